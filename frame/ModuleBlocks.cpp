@@ -1,0 +1,1 @@
+// Module data blocks read by the loader: the configuration section and the signature block.

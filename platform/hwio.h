@@ -1,0 +1,130 @@
+// Register access seam.
+//
+// Every FPGA register, port, block-RAM word, memory-controller register and the
+// timer counter is reached through a typed handle that holds a 32-bit bus
+// address. On the target a handle is a volatile access; here it calls the
+// installed bus, which the simulated programmer provides.
+//
+//   HwReg16 reg(addr);  reg = 0x12;  reg |= 0x100;  uint16_t v = reg;
+//   HwPtr<uint16_t> ram(addr);  ram[3] = v;  HwPtr<uint16_t> next = ram + 8;
+//
+// A register handle's copy assignment is deleted on purpose: `a = b` would be
+// ambiguous between "rebind" and "copy the value". Rebind with Bind(), copy a
+// value with `a = b.Read()`.
+#pragma once
+
+#include <cstdint>
+
+namespace hw {
+
+// The bus behind every handle. Width is the access size in bytes (1, 2 or 4).
+class Bus {
+public:
+    virtual ~Bus() = default;
+    virtual uint32_t Read(uint32_t addr, unsigned width) = 0;
+    virtual void Write(uint32_t addr, uint32_t value, unsigned width) = 0;
+    // Turns of an empty wait loop; the bus decides what they cost.
+    virtual void Spin(uint32_t turns) = 0;
+};
+
+inline Bus* g_bus = nullptr;
+
+inline void InstallBus(Bus* bus) { g_bus = bus; }
+inline Bus* InstalledBus() { return g_bus; }
+
+// A pacing spin of `turns` empty loop iterations. It goes through the bus so
+// that no compiler can remove it and the simulation can charge its time.
+inline void SpinWait(uint32_t turns) {
+    if (g_bus != nullptr) g_bus->Spin(turns);
+}
+
+template <typename T>
+class HwReg {
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4, "bus widths are 8, 16 or 32 bits");
+
+public:
+    HwReg() = default;
+    explicit HwReg(uint32_t addr) : m_addr(addr) {}
+    HwReg(const HwReg&) = default;
+    HwReg& operator=(const HwReg&) = delete;
+
+    void Bind(uint32_t addr) { m_addr = addr; }
+    uint32_t Addr() const { return m_addr; }
+    bool IsNull() const { return m_addr == 0; }
+
+    T Read() const { return static_cast<T>(g_bus->Read(m_addr, sizeof(T))); }
+    void Write(T value) const { g_bus->Write(m_addr, static_cast<uint32_t>(value), sizeof(T)); }
+
+    operator T() const { return Read(); }
+    const HwReg& operator=(T value) const {
+        Write(value);
+        return *this;
+    }
+    const HwReg& operator|=(T bits) const {
+        Write(static_cast<T>(Read() | bits));
+        return *this;
+    }
+    const HwReg& operator&=(T bits) const {
+        Write(static_cast<T>(Read() & bits));
+        return *this;
+    }
+    const HwReg& operator^=(T bits) const {
+        Write(static_cast<T>(Read() ^ bits));
+        return *this;
+    }
+
+private:
+    uint32_t m_addr = 0;
+};
+
+// A pointer-like handle to a run of registers or block-RAM words of one width.
+template <typename T>
+class HwPtr {
+public:
+    HwPtr() = default;
+    explicit HwPtr(uint32_t addr) : m_addr(addr) {}
+
+    uint32_t Addr() const { return m_addr; }
+    bool IsNull() const { return m_addr == 0; }
+    explicit operator bool() const { return m_addr != 0; }
+
+    HwReg<T> operator*() const { return HwReg<T>(m_addr); }
+    HwReg<T> operator[](uint32_t index) const { return HwReg<T>(m_addr + index * sizeof(T)); }
+
+    HwPtr operator+(uint32_t n) const { return HwPtr(m_addr + n * sizeof(T)); }
+    HwPtr operator-(uint32_t n) const { return HwPtr(m_addr - n * sizeof(T)); }
+    HwPtr& operator+=(uint32_t n) {
+        m_addr += n * sizeof(T);
+        return *this;
+    }
+    HwPtr& operator++() {
+        m_addr += sizeof(T);
+        return *this;
+    }
+    HwPtr operator++(int) {
+        HwPtr old = *this;
+        m_addr += sizeof(T);
+        return old;
+    }
+    // Distance in bytes, as the target's address arithmetic on DWORD casts gives it.
+    int32_t ByteDistance(const HwPtr& from) const { return static_cast<int32_t>(m_addr - from.m_addr); }
+
+    // Reinterpret the same bus address at another width.
+    template <typename U>
+    HwPtr<U> As() const {
+        return HwPtr<U>(m_addr);
+    }
+
+    bool operator==(const HwPtr& o) const { return m_addr == o.m_addr; }
+    bool operator!=(const HwPtr& o) const { return m_addr != o.m_addr; }
+
+private:
+    uint32_t m_addr = 0;
+};
+
+}  // namespace hw
+
+using HwReg8 = hw::HwReg<uint8_t>;
+using HwReg16 = hw::HwReg<uint16_t>;
+using HwReg32 = hw::HwReg<uint32_t>;
+using hw::HwPtr;
