@@ -30,5 +30,5 @@ void SmartMediaEcc21(const uint8_t* data, uint8_t* ecc1, uint8_t* ecc2, uint8_t*
     trans_result(static_cast<uint8_t>(lp.LineClear(kIndexBits)), static_cast<uint8_t>(lp.line), &line1, &line2);
     *ecc1 = static_cast<uint8_t>(~line1);
     *ecc2 = static_cast<uint8_t>(~line2);
-    *ecc3 = static_cast<uint8_t>(~ecc::ColumnParities(lp.column) << 2 | kEcc3LowBits);
+    *ecc3 = static_cast<uint8_t>(~static_cast<uint32_t>(ecc::ColumnParities(lp.column)) << 2 | kEcc3LowBits);
 }
