@@ -33,6 +33,18 @@ enum HW_RES_ID_E {
     HWREG_ADDR_MODE = 26,
 };
 
+// Programmer pins by number (PinSet, PinModeSet, NandPinsSet, IsPinValid).
+// Any pin number of the programmer is a valid value; 0 means no pin.
+enum PIN_NAME_E : int32_t {
+    PIN_NONE = 0,
+};
+
+// Pin levels (PinSet, PinModeSet).
+enum PIN_LEVEL_E : int32_t {
+    PIN_LOW = 0,
+    PIN_HIGH = 1,
+};
+
 // Host information texts (InfoStringGet).
 enum INFO_STRING_ID_E {
     INFO_IMAGE_SIZE = 18,  // user image size, decimal
