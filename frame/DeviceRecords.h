@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "frame/ImagePageInfo.h"
+
 // Device parameters (84 bytes on the target, big-endian there).
 struct DEVPARMS {
     uint32_t host_word0;     // host's; not read
@@ -56,28 +58,4 @@ struct DEVSECTORGROUPS {
 // GetDevParms64 and never read by the module.
 struct DEVPARMS_64 {
     uint32_t host_words[32];
-};
-
-// The window of the image in memory for one Program, Verify or Read call. A
-// page at image offset o lies at beg_data_p + o - beg_offset and must end at or
-// before end_data_p.
-struct ImagePageInfo {
-    static constexpr uint32_t SOURCE_MEMORY = 1;
-    static constexpr uint32_t SOURCE_QZ_STREAM = 4;
-    static constexpr uint64_t OFFSET64_NOT_GIVEN = ~uint64_t{0};
-
-    uint8_t* beg_data_p;    // first byte of the window
-    uint8_t* end_data_p;    // last valid byte (inclusive)
-    uint32_t beg_offset;    // image offset of beg_data_p, low 32 bits
-    uint32_t first_blk;     // first logical block of the operation
-    uint32_t num_blks;      // logical blocks of the operation
-    uint8_t host_byte20;    // five host fields, not read
-    uint8_t host_byte21;
-    uint16_t host_half22;
-    uint16_t host_half24;
-    uint8_t host_byte26;
-    uint32_t beg_offset_hi; // image offset, high 32 bits
-    uint32_t image_source;  // SOURCE_MEMORY or SOURCE_QZ_STREAM
-    uint32_t reserved36;
-    uint64_t beg_offset64;  // full image offset; OFFSET64_NOT_GIVEN: use beg_offset_hi:beg_offset
 };

@@ -9,6 +9,8 @@
 // before them; the first 29 bytes are written most significant digit first.
 #include "frame/ModuleBlocks.h"
 
+#include "frame/ByteOrder.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,13 +25,6 @@ namespace {
 constexpr const char* TITLE = "Veltrix Corporation Algorithm";
 constexpr const char* MODULE_NAME = "OSE load module";
 constexpr size_t SIGNATURE_BYTES = ALGO_SIG_DIGITS / 2;
-
-void StoreBE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 std::string SettingsText() {
     std::string id = LM_IDENTITY;
