@@ -149,7 +149,12 @@ int BadBlockMgr::GetAllBBSchemes() {
 
 // ---------------------------------------------------------------- placement in the aligned buffer pool
 
-void* BadBlockMgr::operator new(size_t size, ALIGNED_BUF_E) { return LM_Phapi::AlignedBufGet(static_cast<uint32_t>(size)); }
+void* BadBlockMgr::operator new(size_t size, ALIGNED_BUF_E) {
+    void* block = LM_Phapi::AlignedBufGet(static_cast<uint32_t>(size));
+    // Only without a host does a refused block come back here; never build at NULL.
+    LM_ASSERT(block != nullptr);
+    return block;
+}
 
 void BadBlockMgr::operator delete(void* p, ALIGNED_BUF_E) { LM_Phapi::AlignedBufFree(p); }
 
