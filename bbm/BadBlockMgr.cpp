@@ -99,8 +99,9 @@ void BadBlockMgr::Initialize() {
 
     // A second Initialize starts with fresh lists.
     ReleaseLists();
-    for (auto& list : m_bad_blk_table) list = new BadBlkTable[m_blk_bad_max + 1]();
-    m_bad_blk_scratch = new uint32_t[m_blk_bad_max + 1]();
+    m_bad_blk_capacity = m_blk_bad_max + 1;
+    for (auto& list : m_bad_blk_table) list = new BadBlkTable[m_bad_blk_capacity]();
+    m_bad_blk_scratch = new uint32_t[m_bad_blk_capacity]();
     std::fill(std::begin(m_bad_blk_listed), std::end(m_bad_blk_listed), 0u);
     std::fill(std::begin(m_bad_blk_found), std::end(m_bad_blk_found), 0u);
     m_post_count = 0;
@@ -114,6 +115,7 @@ void BadBlockMgr::ReleaseLists() {
     }
     delete[] m_bad_blk_scratch;
     m_bad_blk_scratch = nullptr;
+    m_bad_blk_capacity = 0;
 }
 
 BadBlockMgr::~BadBlockMgr() {
@@ -162,7 +164,7 @@ void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data,
 void BadBlockMgr::NewDevicesNotify() {
     if (!m_init_done) ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, "not intialized");
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        std::fill(m_bad_blk_table[i], m_bad_blk_table[i] + m_blk_bad_max + 1, BadBlkTable{0, 0});
+        std::fill(m_bad_blk_table[i], m_bad_blk_table[i] + m_bad_blk_capacity, BadBlkTable{0, 0});
         m_bad_blk_listed[i] = 0;
         m_bad_blk_found[i] = 0;
     }
@@ -173,7 +175,8 @@ int BadBlockMgr::ReportBadBlock(uint16_t socket_mask, uint32_t block) {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (!(socket_mask & (1u << i))) continue;
         // One entry beyond the maximum is kept, so that the rule check sees the excess.
-        if (m_bad_blk_listed[i] <= m_blk_bad_max) m_bad_blk_table[i][m_bad_blk_listed[i]++].bad_blk = block;
+        if (m_bad_blk_listed[i] <= m_blk_bad_max && m_bad_blk_listed[i] < m_bad_blk_capacity)
+            m_bad_blk_table[i][m_bad_blk_listed[i]++].bad_blk = block;
         ++m_bad_blk_found[i];
     }
     return 0;

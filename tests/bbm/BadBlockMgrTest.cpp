@@ -91,6 +91,14 @@ TEST_F(BadBlockMgrTest, ListsKeepOneEntryBeyondTheAllowanceAndTheRuleCutsThem) {
     EXPECT_EQ(Scheme()->m_bad_blk_table[0][20].bad_blk, 21u);
 }
 
+TEST_F(BadBlockMgrTest, ListsNeverGrowBeyondWhatInitializeAllocated) {
+    Build(SKIP, Geometry().BadMax(4));
+    Scheme()->m_blk_bad_max = 40;  // raised after the lists were sized
+    ReportBadBlocks({{1, Range(1, 30)}});
+    EXPECT_EQ(Scheme()->m_bad_blk_found[1], 30u);
+    EXPECT_EQ(Scheme()->m_bad_blk_listed[1], 5u);
+}
+
 TEST_F(BadBlockMgrTest, NoSocketLeftEndsTheJob) {
     Build(SKIP);
     // The host answers 0 once the last socket fails.

@@ -93,21 +93,6 @@ TEST_F(RegistryTest, MissingSchemeSettingFailsWith553) {
 
 bool DummyQuery(BadBlockMgr::BB_SUPPORT_QUERY_E, void**) { return false; }
 
-TEST_F(RegistryTest, The257thRegistrationFailsAndChangesNothing) {
-    int count = BadBlockMgr::GetAllBBSchemes();
-    while (count < BadBlockMgr::MAX_BB_SCHEMES) {
-        int next = BadBlockMgr::AddBBScheme(&DummyQuery);
-        ASSERT_EQ(next, count + 1);
-        count = next;
-    }
-    ClearDebug();
-    EXPECT_EQ(BadBlockMgr::AddBBScheme(&DummyQuery), -1);
-    EXPECT_EQ(DebugLines(), (std::vector<std::string>{"BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #256"}));
-    EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 256);
-    // The real schemes are still found.
-    EXPECT_NE(Construct(1), nullptr);
-}
-
 // The IDs in the order the listing of GetAllBBSchemes shows them.
 std::vector<uint32_t> ListedIds(const std::vector<std::string>& lines) {
     std::vector<uint32_t> ids;
@@ -182,6 +167,23 @@ TEST_F(RegistryTest, FailingConstructorReleasesItsPoolBlock) {
     EXPECT_EQ(error->code, ERR_ALG_FAILURE);
     EXPECT_EQ(error->message, "Invalid setting for \"BB Marker Offset\"");
     EXPECT_EQ(PoolBlocks(), 0);
+}
+
+// Fills the registry: kept last, so that a run of all cases in one process
+// still sees the build's registry in the cases before it.
+TEST_F(RegistryTest, The257thRegistrationFailsAndChangesNothing) {
+    int count = BadBlockMgr::GetAllBBSchemes();
+    while (count < BadBlockMgr::MAX_BB_SCHEMES) {
+        int next = BadBlockMgr::AddBBScheme(&DummyQuery);
+        ASSERT_EQ(next, count + 1);
+        count = next;
+    }
+    ClearDebug();
+    EXPECT_EQ(BadBlockMgr::AddBBScheme(&DummyQuery), -1);
+    EXPECT_EQ(DebugLines(), (std::vector<std::string>{"BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #256"}));
+    EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 256);
+    // The real schemes are still found.
+    EXPECT_NE(Construct(1), nullptr);
 }
 
 }  // namespace
