@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "bbm/BadBlockMgr.h"
 #include "frame/AlgorithmTypes.h"
@@ -484,6 +485,7 @@ private:
     void IssueReadID();
     uint16_t CheckIDBytes(uint16_t& expected);
     uint32_t CheckBadBlockConsistency();
+    static std::string SocketListText(uint16_t duts);
 
     // Bad-block detection helpers (StdNand_BadBlocks.cpp).
     bool SafetyIDCheck(uint32_t block);

@@ -21,12 +21,6 @@ constexpr int kDefaultMarkPages = 2;
 // Mark pages per block when layout_flags bits 4-6 choose them; counted once.
 int s_mark_pages = 0;
 
-std::string SocketList(uint16_t duts) {
-    std::string text;
-    for (int i = MAX_SOCKET_NUM - 1; i >= 0; --i)
-        if ((duts & (1u << i)) != 0) text += std::to_string(MAX_SOCKET_NUM - i) + ", ";
-    return text;
-}
 
 }  // namespace
 
@@ -84,7 +78,7 @@ bool StdNand::SafetyIDCheck(uint32_t block) {
     uint16_t differ = CheckIDBytes(expected);
     if (differ == 0) return true;
     EvtLogf("StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): %s", static_cast<int>(block),
-            SocketList(differ).c_str());
+            SocketListText(differ).c_str());
     return MisCompare(AlgorithmTypes::IDCHECK, static_cast<uint8_t>(differ), 0, expected) != 0;
 }
 

@@ -25,15 +25,16 @@ constexpr uint32_t kExtraIDAddress = 0xED00;
 
 bool KeepsPin179(uint32_t adapter) { return adapter == kPin179KeptAdapters[0] || adapter == kPin179KeptAdapters[1]; }
 
-// Operator sockets of a DUT mask, as the event-log lines list them.
-std::string SocketList(uint16_t duts) {
+
+}  // namespace
+
+// Operator sockets of a DUT mask as the event-log lines list them: "1, 2, ".
+std::string StdNand::SocketListText(uint16_t duts) {
     std::string text;
     for (int i = MAX_SOCKET_NUM - 1; i >= 0; --i)
         if ((duts & (1u << i)) != 0) text += std::to_string(MAX_SOCKET_NUM - i) + ", ";
     return text;
 }
-
-}  // namespace
 
 // ---- power-up ----
 
@@ -196,7 +197,7 @@ bool StdNand::IDCheckLoop(int rounds) {
             uint16_t differ = CheckIDBytes(expected);
             if (differ != 0) {
                 int answer = MisCompare(AlgorithmTypes::IDCHECK, static_cast<uint8_t>(differ), 0, expected);
-                EvtLogf("StdNand::IDCheckLoop(): failed on socket(s): %s", SocketList(differ).c_str());
+                EvtLogf("StdNand::IDCheckLoop(): failed on socket(s): %s", SocketListText(differ).c_str());
                 ok = ok && answer != 0;
             }
             if ((Parms().timing_flags & nand_flags::TIM_RESET_EACH_ID_ROUND) != 0 && ResetDie() != 0) ok = false;
