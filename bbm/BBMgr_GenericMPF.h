@@ -1,0 +1,34 @@
+// "Generic Multiple Partition" (ID 116): the partitions of the QMP settings
+// ("QMP Partition 1 Start" .. "QMP Partition 16 Length"), mapped as the
+// Qualcomm multi-partition scheme maps them; the program list keeps exactly
+// each used partition's data blocks (no commit), and small-page devices get
+// a 7-entry special-mark template judging spare byte or word 0 and 5. The
+// base of several controller-layout schemes.
+#pragma once
+
+#include "bbm/BBMgr_MultiPartition.h"
+
+class BBMgr_GenericMPF : public BBMgr_MultiPartition {
+public:
+    static constexpr uint32_t GMPF_PARTITIONS = 16;
+    static constexpr uint32_t TEMPLATE_ENTRIES = 7;
+    static constexpr uint32_t TEMPLATE_PAGE_WORDS_MAX = 512;  // larger pages are not judged
+
+    BBMgr_GenericMPF(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
+                     uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
+                     uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
+                     uint32_t whole_max_size, uint32_t bb_mark_offset);
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GenericMPF>(params); }
+
+    void Initialize() override;
+    bool HasSpecialBBmark() override;
+    ~BBMgr_GenericMPF() override;
+
+protected:
+    // "Partition Start Address is invalid value." / "Partition Length is
+    // invalid value." for a used partition that starts or ends beyond the
+    // device, then the common layout checks; all before the list is touched.
+    void CheckStartAndLength();
+    void BuildTemplate();
+};
