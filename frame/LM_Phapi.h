@@ -14,7 +14,12 @@ class LM_Phapi {
 public:
     static constexpr uint32_t POOL_SIZE = 14336;
     static constexpr int POOL_MAX_BLOCKS = 13;
+    // Pool blocks start and end on this boundary. The target uses 4; host
+    // objects hold 8-byte pointers, so here blocks are rounded to 8.
+    static constexpr uint32_t POOL_ALIGN = 8;
     static constexpr int MAX_INIT_CALLBACKS = 10;
+    static constexpr int PRINT_BUF_SIZE = 1000;
+    static constexpr int EVTLOG_PIECE = 85;
 
     LM_Phapi();
 
@@ -24,6 +29,8 @@ public:
     // With a host registered: the host's ExceptionThrow (does not return).
     // Without one: prints the error to the debug output and returns.
     static void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message);
+    // Runs Initialize when it has not run yet; the free services start with it.
+    static void EnsureInitialized();
 
     static uint16_t ActiveDUTMaskGet();
     static uint16_t ActiveSocketMaskGet();
@@ -33,7 +40,9 @@ public:
     static void SetNandLegacyMode(bool on);
     static void SocketFailStatusSet(AlgorithmTypes::DEV_OP_E op, uint8_t socket_mask, uint64_t value);
     static void SocketFailStatusClear();
-    static void SocketFailStatusGet(int dut, AlgorithmTypes::DEV_OP_E& op, uint64_t& value);
+    static void SocketFailStatusGet(int nDUT, AlgorithmTypes::DEV_OP_E& op, uint64_t& value);
+    // Live blocks of the aligned buffer pool.
+    static int AlignedBufCount();
 
     static void InitCallbackSet(void (*callback)());
     static uint32_t ClockMS();
@@ -80,6 +89,9 @@ public:
 
 extern LM_Phapi theLM_Phapi;
 
+// Name of the setting that sends debug prints to the event log.
+extern const char* const SFDebugMsg;
+
 // Reports a fatal error through the host; initialises the facade first when needed.
 [[noreturn]] void ExcErrorMsg(uint32_t code, uint16_t line, const char* file, const char* message);
 // Posts a text to the event log, one line at a time in pieces of at most 85 characters.
@@ -98,7 +110,8 @@ void AddMallocInfo(void* p, int line, const char* file);
 void RemoveMallocInfo(void* p);
 void DumpMallocInfo();
 
-// Internal assertion: error 32 "assert failed: <expression>".
+// Internal assertion: error 32 "assert failed: <expression>". The expression is
+// quoted as written, so write it the way the message must read (`nDUT>=0`).
 #define LM_ASSERT(expr) \
     do { \
         if (!(expr)) ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, "assert failed: " #expr); \

@@ -1,0 +1,85 @@
+#include "sim/SimBus.h"
+
+#include <stdexcept>
+
+namespace sim {
+
+AddressMapBus::AddressMapBus(SimClock& clock, const SimTiming& timing) : m_clock(clock), m_timing(timing) {}
+
+void AddressMapBus::Map(uint32_t base, uint32_t size, BusDevice& device, const std::string& name) {
+    uint64_t end = uint64_t{base} + size;
+    for (const auto& [b, r] : m_regions) {
+        uint64_t e = uint64_t{b} + r.size;
+        if (base < e && b < end) throw std::logic_error("bus range of " + name + " overlaps " + r.name);
+    }
+    m_regions[base] = Region{size, &device, name};
+}
+
+void AddressMapBus::Unmap(uint32_t base) { m_regions.erase(base); }
+
+const std::pair<const uint32_t, AddressMapBus::Region>* AddressMapBus::Decode(uint32_t addr, unsigned width) const {
+    auto it = m_regions.upper_bound(addr);
+    if (it == m_regions.begin()) return nullptr;
+    --it;
+    if (uint64_t{addr} + width > uint64_t{it->first} + it->second.size) return nullptr;
+    return &*it;
+}
+
+std::string AddressMapBus::DeviceAt(uint32_t addr) const {
+    const auto* hit = Decode(addr, 1);
+    return hit != nullptr ? hit->second.name : std::string();
+}
+
+uint32_t AddressMapBus::Read(uint32_t addr, unsigned width) {
+    m_clock.AdvanceNs(m_timing.bus_access_ns);
+    ++m_accesses;
+    const auto* hit = Decode(addr, width);
+    if (hit == nullptr) {
+        RecordAnomaly('R', addr, 0, width, "no device at this address");
+        return 0;
+    }
+    return hit->second.device->Read(addr - hit->first, width);
+}
+
+void AddressMapBus::Write(uint32_t addr, uint32_t value, unsigned width) {
+    m_clock.AdvanceNs(m_timing.bus_access_ns);
+    ++m_accesses;
+    const auto* hit = Decode(addr, width);
+    if (hit == nullptr) {
+        RecordAnomaly('W', addr, value, width, "no device at this address");
+        return;
+    }
+    hit->second.device->Write(addr - hit->first, value, width);
+}
+
+void AddressMapBus::Spin(uint32_t turns) {
+    m_spin_turns += turns;
+    m_clock.AdvanceNs(uint64_t{turns} * m_timing.spin_turn_ns);
+}
+
+void AddressMapBus::RecordAnomaly(char kind, uint32_t addr, uint32_t value, unsigned width, const std::string& what) {
+    std::lock_guard<std::mutex> lock(m_anomaly_mutex);
+    m_anomalies.push_back(BusAnomaly{kind, addr, value, width, what});
+}
+
+std::vector<BusAnomaly> AddressMapBus::Anomalies() const {
+    std::lock_guard<std::mutex> lock(m_anomaly_mutex);
+    return m_anomalies;
+}
+
+void AddressMapBus::ClearAnomalies() {
+    std::lock_guard<std::mutex> lock(m_anomaly_mutex);
+    m_anomalies.clear();
+}
+
+uint32_t LoadBE(const uint8_t* p, unsigned width) {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < width; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+void StoreBE(uint8_t* p, uint32_t value, unsigned width) {
+    for (unsigned i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
+}  // namespace sim

@@ -1,0 +1,79 @@
+// The processor's bus in the simulated programmer: an address map that decodes
+// each access to the device mapped at that address range. Every access costs
+// the bus access time on the virtual clock, every spin turn the spin time.
+// Accesses that hit no device, or that a device refuses, are recorded as
+// anomalies (and read as 0), so a test can see a wrong address at once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/hwio.h"
+#include "sim/SimClock.h"
+
+namespace sim {
+
+// A device on the bus; offsets are from the start of its mapped range.
+class BusDevice {
+public:
+    virtual ~BusDevice() = default;
+    virtual uint32_t Read(uint32_t offset, unsigned width) = 0;
+    virtual void Write(uint32_t offset, uint32_t value, unsigned width) = 0;
+};
+
+struct BusAnomaly {
+    char kind;  // 'R' or 'W'
+    uint32_t addr;
+    uint32_t value;
+    unsigned width;
+    std::string what;
+};
+
+class AddressMapBus : public hw::Bus {
+public:
+    AddressMapBus(SimClock& clock, const SimTiming& timing);
+
+    // Maps [base, base + size) to `device`; ranges must not overlap.
+    void Map(uint32_t base, uint32_t size, BusDevice& device, const std::string& name);
+    void Unmap(uint32_t base);
+    // Name of the device mapped at `addr`, empty when none.
+    std::string DeviceAt(uint32_t addr) const;
+
+    uint32_t Read(uint32_t addr, unsigned width) override;
+    void Write(uint32_t addr, uint32_t value, unsigned width) override;
+    void Spin(uint32_t turns) override;
+
+    // Devices report accesses they cannot serve through this.
+    void RecordAnomaly(char kind, uint32_t addr, uint32_t value, unsigned width, const std::string& what);
+    std::vector<BusAnomaly> Anomalies() const;
+    void ClearAnomalies();
+
+    uint64_t Accesses() const { return m_accesses; }
+    uint64_t SpinTurns() const { return m_spin_turns; }
+
+private:
+    struct Region {
+        uint32_t size;
+        BusDevice* device;
+        std::string name;
+    };
+    const std::pair<const uint32_t, Region>* Decode(uint32_t addr, unsigned width) const;
+
+    SimClock& m_clock;
+    const SimTiming& m_timing;
+    std::map<uint32_t, Region> m_regions;
+    mutable std::mutex m_anomaly_mutex;
+    std::vector<BusAnomaly> m_anomalies;
+    uint64_t m_accesses = 0;
+    uint64_t m_spin_turns = 0;
+};
+
+// Byte-order helpers for devices that keep big-endian storage: value of
+// `width` bytes at `p`, most significant byte first, as the target's bus sees it.
+uint32_t LoadBE(const uint8_t* p, unsigned width);
+void StoreBE(uint8_t* p, uint32_t value, unsigned width);
+
+}  // namespace sim

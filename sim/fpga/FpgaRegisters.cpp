@@ -1,0 +1,128 @@
+#include "sim/fpga/FpgaRegisters.h"
+
+#include <stdexcept>
+
+namespace sim::fpga {
+
+namespace {
+
+uint32_t WidthMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
+
+}  // namespace
+
+FpgaRegisters::FpgaRegisters(AddressMapBus& bus) : m_bus(bus) {
+    Define(NAND_CTRL, 4, "NAND_CTRL");
+    Define(DUT_CTRL, 2, "DUT_CTRL");
+    Define(SKT_CTRL, 2, "SKT_CTRL");
+    Define(DUT_ENABLE, 2, "DUT_ENABLE", 0x000F);
+    Define(ADDR_MODE, 2, "ADDR_MODE");
+    Define(SCOPE, 2, "SCOPE");
+    Define(PIN_CTRL2, 2, "PIN_CTRL2");
+    Define(PIN_CTRL, 4, "PIN_CTRL");
+    Define(PIN_MODE, 4, "PIN_MODE");
+    Define(FPGA_VERSION, 4, "FPGA_VERSION");
+    SetReadOnly(FPGA_VERSION);
+    for (uint32_t i = 0; i < 4; ++i) {
+        Define(DUT_ADDR0 + 2 * i, 2, "DUT" + std::to_string(i) + "_ADDR");
+        Define(DUT_DATA0 + 2 * i, 2, "DUT" + std::to_string(i) + "_DATA");
+    }
+    Define(GANG_PORT, 2, "GANG_PORT");
+    Define(COMPARE, 2, "COMPARE");
+    Define(AUX_PORT, 2, "AUX_PORT");
+    Define(SINGLE_PORT, 2, "SINGLE_PORT");
+    SetVersion(FPGA_ACCEL, 6);
+}
+
+void FpgaRegisters::Define(uint32_t offset, unsigned width, const std::string& name, uint32_t reset_value) {
+    if (width != 2 && width != 4) throw std::logic_error("register " + name + ": width must be 2 or 4");
+    if (offset % width != 0) throw std::logic_error("register " + name + ": misaligned");
+    for (const auto& [o, r] : m_regs)
+        if (offset < o + r.width && o < offset + width) throw std::logic_error("register " + name + " overlaps " + r.name);
+    Reg r;
+    r.name = name;
+    r.width = width;
+    r.value = reset_value & WidthMask(width);
+    r.reset_value = r.value;
+    m_regs.emplace(offset, std::move(r));
+}
+
+FpgaRegisters::Reg& FpgaRegisters::At(uint32_t offset) {
+    auto it = m_regs.find(offset);
+    if (it == m_regs.end()) throw std::logic_error("no FPGA register at offset " + std::to_string(offset));
+    return it->second;
+}
+
+const FpgaRegisters::Reg& FpgaRegisters::At(uint32_t offset) const {
+    return const_cast<FpgaRegisters*>(this)->At(offset);
+}
+
+uint32_t FpgaRegisters::Apply(const Reg& r, uint32_t value) {
+    return ((value | r.stuck_ones) & ~r.stuck_zeros) & WidthMask(r.width);
+}
+
+uint32_t FpgaRegisters::Get(uint32_t offset) const { return Apply(At(offset), At(offset).value); }
+
+void FpgaRegisters::Set(uint32_t offset, uint32_t value) {
+    Reg& r = At(offset);
+    r.value = Apply(r, value);
+}
+
+void FpgaRegisters::OnRead(uint32_t offset, ReadHook hook) { At(offset).on_read = std::move(hook); }
+void FpgaRegisters::OnWrite(uint32_t offset, WriteHook hook) { At(offset).on_write = std::move(hook); }
+void FpgaRegisters::SetReadOnly(uint32_t offset, uint32_t mask) { At(offset).readonly = mask; }
+
+void FpgaRegisters::StickBits(uint32_t offset, uint32_t ones, uint32_t zeros) {
+    Reg& r = At(offset);
+    r.stuck_ones = ones;
+    r.stuck_zeros = zeros;
+    r.value = Apply(r, r.value);
+}
+
+void FpgaRegisters::SetVersion(uint16_t version, uint8_t revision) {
+    Set(FPGA_VERSION, uint32_t{revision} << 24 | version);
+    At(FPGA_VERSION).reset_value = At(FPGA_VERSION).value;
+}
+
+void FpgaRegisters::Reset() {
+    for (auto& [o, r] : m_regs) r.value = Apply(r, r.reset_value);
+}
+
+std::pair<const uint32_t, FpgaRegisters::Reg>* FpgaRegisters::Containing(uint32_t offset, unsigned width) {
+    auto it = m_regs.upper_bound(offset);
+    if (it == m_regs.begin()) return nullptr;
+    --it;
+    if (uint64_t{offset} + width > uint64_t{it->first} + it->second.width) return nullptr;
+    return &*it;
+}
+
+uint32_t FpgaRegisters::Read(uint32_t offset, unsigned width) {
+    auto* hit = Containing(offset, width);
+    if (hit == nullptr || offset % width != 0) {
+        m_bus.RecordAnomaly('R', FPGA_BASE + offset, 0, width, "no FPGA register of this width here");
+        return 0;
+    }
+    Reg& r = hit->second;
+    uint32_t stored = Apply(r, r.value);
+    uint32_t value = r.on_read ? Apply(r, r.on_read(stored)) : stored;
+    uint8_t bytes[4];
+    StoreBE(bytes, value, r.width);
+    return LoadBE(bytes + (offset - hit->first), width);
+}
+
+void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {
+    auto* hit = Containing(offset, width);
+    if (hit == nullptr || offset % width != 0) {
+        m_bus.RecordAnomaly('W', FPGA_BASE + offset, value, width, "no FPGA register of this width here");
+        return;
+    }
+    Reg& r = hit->second;
+    uint32_t previous = r.value;
+    uint8_t bytes[4];
+    StoreBE(bytes, previous, r.width);
+    StoreBE(bytes + (offset - hit->first), value, width);
+    uint32_t written = LoadBE(bytes, r.width);
+    r.value = Apply(r, (written & ~r.readonly) | (previous & r.readonly));
+    if (r.on_write) r.on_write(r.value, previous);
+}
+
+}  // namespace sim::fpga

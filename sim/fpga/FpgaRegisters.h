@@ -1,0 +1,81 @@
+// The FPGA's register file: every register of the block at B that a part of the
+// model defines, kept as big-endian bytes so that a 16-bit access to a 32-bit
+// register sees its upper half, as on the target's bus. Plain registers store
+// what is written; behaviour is added per register with read and write hooks
+// (the gang port, the compare engine and the sequencer attach theirs). A test
+// can make a register misbehave by sticking bits at 1 or 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "sim/SimBus.h"
+#include "sim/fpga/FpgaAddressMap.h"
+
+namespace sim::fpga {
+
+// FPGA kinds by the version register's low 16 bits.
+enum FpgaVersion : uint16_t {
+    FPGA_STANDARD = 0x0008,
+    FPGA_X16_TSOP = 0xF019,
+    FPGA_ACCEL = 0xF111,
+    FPGA_ACCEL_ERRREC = 0xF116,
+    FPGA_QZ = 0xF112,
+};
+
+class FpgaRegisters : public BusDevice {
+public:
+    // Answers a read: gets the stored value, returns what the bus sees.
+    using ReadHook = std::function<uint32_t(uint32_t stored)>;
+    // Sees a write after it is stored: the new and the previous value.
+    using WriteHook = std::function<void(uint32_t value, uint32_t previous)>;
+
+    explicit FpgaRegisters(AddressMapBus& bus);
+
+    // Adds a register at `offset` from B; width 2 or 4 bytes.
+    void Define(uint32_t offset, unsigned width, const std::string& name, uint32_t reset_value = 0);
+    bool IsDefined(uint32_t offset) const { return m_regs.count(offset) != 0; }
+
+    // Model-side access: no bus time, no hooks, stuck bits applied on Set.
+    uint32_t Get(uint32_t offset) const;
+    void Set(uint32_t offset, uint32_t value);
+
+    void OnRead(uint32_t offset, ReadHook hook);
+    void OnWrite(uint32_t offset, WriteHook hook);
+    // Bits that bus writes cannot change.
+    void SetReadOnly(uint32_t offset, uint32_t mask = 0xFFFFFFFF);
+    // A fault: bits that always read as 1 or 0.
+    void StickBits(uint32_t offset, uint32_t ones, uint32_t zeros);
+
+    void SetVersion(uint16_t version, uint8_t revision);
+    // Bring every register back to its reset value (hooks stay).
+    void Reset();
+
+    uint32_t Read(uint32_t offset, unsigned width) override;
+    void Write(uint32_t offset, uint32_t value, unsigned width) override;
+
+private:
+    struct Reg {
+        std::string name;
+        unsigned width;
+        uint32_t value;
+        uint32_t reset_value;
+        uint32_t readonly = 0;
+        uint32_t stuck_ones = 0;
+        uint32_t stuck_zeros = 0;
+        ReadHook on_read;
+        WriteHook on_write;
+    };
+    // The register that holds [offset, offset + width), or null.
+    std::pair<const uint32_t, Reg>* Containing(uint32_t offset, unsigned width);
+    Reg& At(uint32_t offset);
+    const Reg& At(uint32_t offset) const;
+    static uint32_t Apply(const Reg& r, uint32_t value);
+
+    AddressMapBus& m_bus;
+    std::map<uint32_t, Reg> m_regs;
+};
+
+}  // namespace sim::fpga

@@ -1,0 +1,275 @@
+#include "sim/host/SimHost.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sim/fpga/FpgaAddressMap.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kDefaultWorkSpace = 1u << 20;
+
+}  // namespace
+
+SimHost::SimHost(SimClock& clock) : m_clock(clock), m_work_space(kDefaultWorkSpace) {
+    SetJobSockets({{true, true, true, true}});
+    SetImage({});
+}
+
+SimHost::~SimHost() {
+    for (auto& [p, size] : m_heap) std::free(p);
+    for (void* p : m_texts_handed_out) std::free(p);
+}
+
+void SimHost::RemoveSetting(const std::string& name) {
+    m_numbers.erase(name);
+    m_texts.erase(name);
+}
+
+void SimHost::SetImage(std::vector<uint8_t> image) {
+    m_image = std::move(image);
+    m_image_size_text = std::to_string(m_image.size());
+}
+
+void SimHost::SetWorkSpaceSize(uint32_t bytes) { m_work_space.assign(bytes, 0); }
+
+void SimHost::SetPinValid(int pin, bool valid) {
+    if (valid)
+        m_invalid_pins.erase(pin);
+    else
+        m_invalid_pins.insert(pin);
+}
+
+void SimHost::SetJobSockets(const std::array<bool, MAX_SOCKET_NUM>& sockets) {
+    m_in_job = sockets;
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+        m_socket_state[i] = sockets[i] ? SOCKET_ACTIVE : SOCKET_OFF;
+        m_socket_failed[i] = false;
+    }
+}
+
+uint16_t SimHost::JobDutMask() const {
+    uint16_t mask = 0;
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
+        if (m_in_job[s - 1]) mask |= static_cast<uint16_t>(1u << (MAX_SOCKET_NUM - s));
+    return mask;
+}
+
+bool SimHost::SocketFailed(int socket) const { return ValidSocket(socket) && m_socket_failed[socket - 1]; }
+
+int SimHost::SocketState(int socket) const { return ValidSocket(socket) ? m_socket_state[socket - 1] : 0; }
+
+bool SimHost::BlockEnabled(int kind, uint32_t block) const {
+    if (kind != BLOCK_ERASE && kind != BLOCK_PROGRAM) return false;
+    auto it = m_block_lists[kind].find(block);
+    return it == m_block_lists[kind].end() || it->second;
+}
+
+uint64_t SimHost::LiveBytes() const {
+    uint64_t sum = 0;
+    for (const auto& [p, size] : m_heap) sum += size;
+    return sum;
+}
+
+// --- ProgAPI ----------------------------------------------------------------
+
+void SimHost::SupplyASet(uint16_t level, int last) { m_supply_calls.push_back({'A', level, last}); }
+void SimHost::SupplyBSet(uint16_t level, int last) { m_supply_calls.push_back({'B', level, last}); }
+void SimHost::SupplyCSet(uint16_t level, int last) { m_supply_calls.push_back({'C', level, last}); }
+
+void SimHost::PinSet(int pin, int level, int arg3, int arg4) {
+    Notice("PinSet(" + std::to_string(pin) + "," + std::to_string(level) + "," + std::to_string(arg3) + "," +
+           std::to_string(arg4) + ")");
+}
+
+int SimHost::SysEvtChk() {
+    ++m_sys_evt_checks;
+    return m_stop_at_call != 0 && m_sys_evt_checks >= m_stop_at_call ? 1 : 0;
+}
+
+void SimHost::PinModeSet(int pin, int kind, int level) {
+    Notice("PinModeSet(" + std::to_string(pin) + "," + std::to_string(kind) + "," + std::to_string(level) + ")");
+}
+
+void SimHost::DelayUS(uint32_t us) { m_clock.AdvanceUs(us); }
+void SimHost::DelayMS(uint32_t ms) { m_clock.AdvanceMs(ms); }
+
+uint32_t SimHost::BaseAddrGet() { return fpga::BASE_ADDR; }
+uint32_t SimHost::GangSktBaseAddrGet() { return fpga::GANG_PORT_ADDR; }
+uint32_t SimHost::CompareAddrGet() { return fpga::COMPARE_ADDR; }
+uint32_t SimHost::AuxPortAddrGet() { return fpga::AUX_PORT_ADDR; }
+uint32_t SimHost::SingleSktBaseAddrGet() { return fpga::SINGLE_PORT_ADDR; }
+
+const char* SimHost::InfoStringGet(int id) {
+    if (id == INFO_IMAGE_SIZE) return m_image_size_text.c_str();
+    Anomaly("InfoStringGet of unknown id " + std::to_string(id));
+    return "";
+}
+
+int SimHost::ByteOrderGet(int) { return m_byte_order_low_first ? 1 : 0; }
+
+// --- FlashProgAPI -------------------------------------------------------------
+
+void SimHost::NandPinsSet(int count, int we, int oe, int ale, int cle) {
+    Notice("NandPinsSet(" + std::to_string(count) + "," + std::to_string(we) + "," + std::to_string(oe) + "," +
+           std::to_string(ale) + "," + std::to_string(cle) + ")");
+}
+
+int SimHost::SocketFailSet(AlgorithmTypes::DEV_OP_E op, uint8_t socket_mask, uint32_t address, uint16_t data) {
+    m_socket_failures.push_back({op, socket_mask, address, data});
+    // A failed socket leaves the job: the host switches it off for good.
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        if ((socket_mask & (1u << dut)) == 0) continue;
+        int s = MAX_SOCKET_NUM - dut;
+        m_socket_failed[s - 1] = true;
+        m_socket_state[s - 1] = SOCKET_OFF;
+    }
+    if (m_fail_answer) return *m_fail_answer;
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
+        if (m_in_job[s - 1] && !m_socket_failed[s - 1]) return 1;
+    return 0;
+}
+
+int SimHost::BlockEnableGet(int kind, uint32_t block) {
+    if (kind != BLOCK_ERASE && kind != BLOCK_PROGRAM) {
+        Anomaly("BlockEnableGet of unknown list " + std::to_string(kind));
+        return 0;
+    }
+    return BlockEnabled(kind, block) ? 1 : 0;
+}
+
+void SimHost::BlockEnableSet(int kind, uint32_t block, int on) {
+    if (kind != BLOCK_ERASE && kind != BLOCK_PROGRAM) {
+        Anomaly("BlockEnableSet of unknown list " + std::to_string(kind));
+        return;
+    }
+    m_block_lists[kind][block] = on != 0;
+    ++m_uncommitted;
+}
+
+void SimHost::BlockEnableCommit() {
+    ++m_commits;
+    m_uncommitted = 0;
+}
+
+void SimHost::HwSettingSet(int value) { Notice("HwSettingSet(" + std::to_string(value) + ")"); }
+
+void* SimHost::HeapAlloc(uint32_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    return p;
+}
+
+void* SimHost::Malloc(uint32_t size) {
+    if (m_malloc_successes_left == 0) return nullptr;
+    if (m_malloc_successes_left > 0) --m_malloc_successes_left;
+    void* p = HeapAlloc(size);
+    if (p != nullptr) m_heap[p] = size;
+    return p;
+}
+
+void SimHost::Free(void* p) {
+    if (p == nullptr) return;
+    if (m_heap.erase(p) != 0 || m_texts_handed_out.erase(p) != 0) {
+        std::free(p);
+        return;
+    }
+    Anomaly("Free of a pointer the host heap did not hand out");
+}
+
+int SimHost::SFValueGet(const char* name, uint32_t* value) {
+    std::string key = name != nullptr ? name : "";
+    m_settings_asked.push_back(key);
+    auto it = m_numbers.find(key);
+    if (it == m_numbers.end() || value == nullptr) return 0;
+    *value = it->second;
+    return 1;
+}
+
+int SimHost::SFStringGet(const char* name, char** text) {
+    std::string key = name != nullptr ? name : "";
+    m_settings_asked.push_back(key);
+    auto it = m_texts.find(key);
+    if (it == m_texts.end() || text == nullptr) return 0;
+    // A copy of the host's own: the caller copies it and may hand it to Free.
+    char* copy = static_cast<char*>(HeapAlloc(static_cast<uint32_t>(it->second.size() + 1)));
+    std::memcpy(copy, it->second.c_str(), it->second.size() + 1);
+    m_texts_handed_out.insert(copy);
+    *text = copy;
+    return 1;
+}
+
+void SimHost::EvtLogPost(const char* text) { m_event_log.emplace_back(text != nullptr ? text : ""); }
+
+int SimHost::IsPinValid(int pin) { return m_invalid_pins.count(pin) == 0 ? 1 : 0; }
+
+void SimHost::ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message) {
+    m_exceptions.emplace_back(code, line, file, message);
+    throw m_exceptions.back();
+}
+
+void SimHost::SocketStateSet(int state, int socket) {
+    if (!ValidSocket(socket)) {
+        Anomaly("SocketStateSet of socket " + std::to_string(socket));
+        return;
+    }
+    if (m_socket_failed[socket - 1] || !m_in_job[socket - 1]) return;  // stays off
+    m_socket_state[socket - 1] = state;
+}
+
+int* SimHost::CurrentOpGet() { return m_current_op; }
+
+int SimHost::SocketStateGet(int socket) {
+    if (!ValidSocket(socket)) {
+        Anomaly("SocketStateGet of socket " + std::to_string(socket));
+        return SOCKET_OFF;
+    }
+    return m_socket_state[socket - 1];
+}
+
+uint32_t SimHost::WorkSpaceGet(void** space) {
+    if (space != nullptr) *space = m_work_space.empty() ? nullptr : m_work_space.data();
+    return static_cast<uint32_t>(m_work_space.size());
+}
+
+uint32_t SimHost::ImageBufGet(uint64_t offset, uint8_t** buf, uint32_t length) {
+    if (buf == nullptr || offset >= m_image.size()) return 0;
+    uint64_t n64 = m_image.size() - offset;
+    uint32_t n = n64 < length ? static_cast<uint32_t>(n64) : length;
+    if (*buf == nullptr)
+        *buf = m_image.data() + offset;
+    else
+        std::memcpy(*buf, m_image.data() + offset, n);
+    return n;
+}
+
+void SimHost::SktAccessModeSet(int mode) { Notice("SktAccessModeSet(" + std::to_string(mode) + ")"); }
+
+uint32_t SimHost::RegAddrGet(HW_RES_ID_E id) {
+    uint32_t addr = fpga::ResourceAddress(id);
+    if (addr == 0) Anomaly("RegAddrGet of unknown resource " + std::to_string(static_cast<int>(id)));
+    return addr;
+}
+
+void SimHost::BBScanStateSet(int state) { Notice("BBScanStateSet(" + std::to_string(state) + ")"); }
+void SimHost::PowerStateSet(int state) { Notice("PowerStateSet(" + std::to_string(state) + ")"); }
+
+int SimHost::JobTypeGet() { return m_job_type; }
+
+int SimHost::QZStreamCtrl(int cmd, uint64_t* state, uint64_t* position, uint64_t* extra) {
+    m_qz_calls.push_back({cmd, position != nullptr ? *position : 0});
+    switch (cmd) {
+        case QZ_STREAM_QUERY:
+            if (state != nullptr) *state = 1;
+            if (extra != nullptr) *extra = 0;
+            return 1;
+        case QZ_STREAM_END:
+        case QZ_STREAM_SEEK:
+            return 1;
+    }
+    Anomaly("QZStreamCtrl of unknown command " + std::to_string(cmd));
+    return 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,183 @@
+// The host software's side of one job: the FlashProgAPI object that the module
+// receives at link time. It answers from the job's configuration (settings by
+// display name, the image, the sockets, the address map) and records what the
+// algorithm does (event log, socket failures, block lists, supplies, pins,
+// heap use, raised errors), so that tests and nandprog can check it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/progapi.h"
+#include "sim/SimClock.h"
+#include "sim/host/HostException.h"
+
+namespace sim {
+
+struct SocketFailure {
+    AlgorithmTypes::DEV_OP_E op;
+    uint8_t mask;  // bit i = DUT i
+    uint32_t address;
+    uint16_t data;
+};
+
+struct SupplyCall {
+    char supply;  // 'A', 'B' or 'C'
+    uint16_t level;
+    int last;
+};
+
+struct QZStreamCall {
+    int cmd;
+    uint64_t position;  // the seek target for QZ_STREAM_SEEK
+};
+
+class SimHost : public FlashProgAPI {
+public:
+    explicit SimHost(SimClock& clock);
+    ~SimHost() override;
+    SimHost(const SimHost&) = delete;
+    SimHost& operator=(const SimHost&) = delete;
+
+    // --- job configuration -------------------------------------------------
+    void SetSetting(const std::string& name, uint32_t value) { m_numbers[name] = value; }
+    void SetText(const std::string& name, const std::string& text) { m_texts[name] = text; }
+    void RemoveSetting(const std::string& name);
+    // Every name the algorithm asked for, in order, numbers and texts alike.
+    const std::vector<std::string>& SettingsAsked() const { return m_settings_asked; }
+
+    void SetImage(std::vector<uint8_t> image);
+    const std::vector<uint8_t>& Image() const { return m_image; }
+    void SetByteOrderLowFirst(bool low_first) { m_byte_order_low_first = low_first; }
+    void SetWorkSpaceSize(uint32_t bytes);
+    void SetJobType(int type) { m_job_type = type; }
+    void SetCurrentOp(int op) { m_current_op[0] = op; }
+    void SetPinValid(int pin, bool valid);
+    // Operator sockets 1-4 that take part in the job.
+    void SetJobSockets(const std::array<bool, MAX_SOCKET_NUM>& sockets);
+    // Mask of the DUTs of the job's sockets (bit i = DUT i = operator socket 4 - i).
+    uint16_t JobDutMask() const;
+
+    // --- failure injection ------------------------------------------------
+    // Malloc fails once `successes` more allocations have succeeded; -1: never.
+    void FailMallocAfter(long successes) { m_malloc_successes_left = successes; }
+    // SysEvtChk answers 1 from its `n`-th call on (1-based); 0: never.
+    void RequestStopAtCall(uint64_t n) { m_stop_at_call = n; }
+    // Forces the answer of SocketFailSet; nullopt: 0 exactly when no socket is left.
+    void SetSocketFailAnswer(std::optional<int> answer) { m_fail_answer = answer; }
+
+    // --- what the algorithm did -------------------------------------------
+    const std::vector<std::string>& EventLog() const { return m_event_log; }
+    const std::vector<HostException>& Exceptions() const { return m_exceptions; }
+    const std::vector<SocketFailure>& SocketFailures() const { return m_socket_failures; }
+    // Operator socket 1-4.
+    bool SocketFailed(int socket) const;
+    int SocketState(int socket) const;
+    bool BlockEnabled(int kind, uint32_t block) const;
+    int BlockEnableCommits() const { return m_commits; }
+    // Blocks switched by BlockEnableSet since the last commit.
+    size_t UncommittedBlockChanges() const { return m_uncommitted; }
+    const std::vector<SupplyCall>& SupplyCalls() const { return m_supply_calls; }
+    // Notices in order: pins, pin modes, NAND pins, hardware settings, scan and power states, access modes.
+    const std::vector<std::string>& Notices() const { return m_notices; }
+    const std::vector<QZStreamCall>& QZStreamCalls() const { return m_qz_calls; }
+    uint64_t SysEvtChecks() const { return m_sys_evt_checks; }
+    // Host heap blocks still allocated (text settings handed out are not counted).
+    size_t LiveAllocations() const { return m_heap.size(); }
+    uint64_t LiveBytes() const;
+    // Frees of pointers the heap never handed out, and other misuse.
+    const std::vector<std::string>& Anomalies() const { return m_anomalies; }
+
+    // --- ProgAPI ----------------------------------------------------------
+    void SupplyASet(uint16_t level, int last) override;
+    void SupplyBSet(uint16_t level, int last) override;
+    void SupplyCSet(uint16_t level, int last) override;
+    void PinSet(int pin, int level, int arg3, int arg4) override;
+    int SysEvtChk() override;
+    void PinModeSet(int pin, int kind, int level) override;
+    void DelayUS(uint32_t us) override;
+    void DelayMS(uint32_t ms) override;
+    uint32_t BaseAddrGet() override;
+    uint32_t GangSktBaseAddrGet() override;
+    uint32_t CompareAddrGet() override;
+    uint32_t AuxPortAddrGet() override;
+    const char* InfoStringGet(int id) override;
+    int ByteOrderGet(int bits) override;
+    uint32_t SingleSktBaseAddrGet() override;
+
+    // --- FlashProgAPI -----------------------------------------------------
+    void NandPinsSet(int count, int we, int oe, int ale, int cle) override;
+    int SocketFailSet(AlgorithmTypes::DEV_OP_E op, uint8_t socket_mask, uint32_t address, uint16_t data) override;
+    int BlockEnableGet(int kind, uint32_t block) override;
+    void BlockEnableSet(int kind, uint32_t block, int on) override;
+    void HwSettingSet(int value) override;
+    void* Malloc(uint32_t size) override;
+    void Free(void* p) override;
+    int SFValueGet(const char* name, uint32_t* value) override;
+    int SFStringGet(const char* name, char** text) override;
+    void EvtLogPost(const char* text) override;
+    int IsPinValid(int pin) override;
+    [[noreturn]] void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message) override;
+    void SocketStateSet(int state, int socket) override;
+    int* CurrentOpGet() override;
+    int SocketStateGet(int socket) override;
+    uint32_t WorkSpaceGet(void** space) override;
+    uint32_t ImageBufGet(uint64_t offset, uint8_t** buf, uint32_t length) override;
+    void SktAccessModeSet(int mode) override;
+    uint32_t RegAddrGet(HW_RES_ID_E id) override;
+    void BBScanStateSet(int state) override;
+    void PowerStateSet(int state) override;
+    void BlockEnableCommit() override;
+    int JobTypeGet() override;
+    int QZStreamCtrl(int cmd, uint64_t* state, uint64_t* position, uint64_t* extra) override;
+
+private:
+    static bool ValidSocket(int socket) { return socket >= 1 && socket <= MAX_SOCKET_NUM; }
+    void Notice(const std::string& text) { m_notices.push_back(text); }
+    void Anomaly(const std::string& text) { m_anomalies.push_back(text); }
+    void* HeapAlloc(uint32_t size);
+
+    SimClock& m_clock;
+    std::map<std::string, uint32_t> m_numbers;
+    std::map<std::string, std::string> m_texts;
+    std::vector<std::string> m_settings_asked;
+
+    std::vector<uint8_t> m_image;
+    std::string m_image_size_text;
+    bool m_byte_order_low_first = false;
+    std::vector<uint8_t> m_work_space;
+    int m_job_type = 1;
+    int m_current_op[4] = {HOST_OP_PROGRAM, 0, 0, 0};
+    std::set<int> m_invalid_pins;
+
+    std::array<bool, MAX_SOCKET_NUM> m_in_job{{true, true, true, true}};  // by operator socket - 1
+    std::array<int, MAX_SOCKET_NUM> m_socket_state{};
+    std::array<bool, MAX_SOCKET_NUM> m_socket_failed{};
+
+    long m_malloc_successes_left = -1;
+    uint64_t m_stop_at_call = 0;
+    uint64_t m_sys_evt_checks = 0;
+    std::optional<int> m_fail_answer;
+
+    std::vector<std::string> m_event_log;
+    std::vector<HostException> m_exceptions;
+    std::vector<SocketFailure> m_socket_failures;
+    std::map<uint32_t, bool> m_block_lists[2];  // blocks switched off or on; all others enabled
+    int m_commits = 0;
+    size_t m_uncommitted = 0;
+    std::vector<SupplyCall> m_supply_calls;
+    std::vector<std::string> m_notices;
+    std::vector<QZStreamCall> m_qz_calls;
+    std::vector<std::string> m_anomalies;
+
+    std::map<void*, uint32_t> m_heap;
+    std::set<void*> m_texts_handed_out;  // host-owned; the algorithm may Free them
+};
+
+}  // namespace sim

@@ -1,0 +1,566 @@
+#include "sim/nand/NandDevice.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+constexpr uint8_t CMD_READ = 0x00;
+constexpr uint8_t CMD_READ_CONFIRM = 0x30;
+constexpr uint8_t CMD_READ_SPARE = 0x50;
+constexpr uint8_t CMD_STATUS = 0x70;
+constexpr uint8_t CMD_PROGRAM = 0x80;
+constexpr uint8_t CMD_PROGRAM_CONFIRM = 0x10;
+constexpr uint8_t CMD_ERASE = 0x60;
+constexpr uint8_t CMD_ERASE_CONFIRM = 0xD0;
+constexpr uint8_t CMD_READ_ID = 0x90;
+constexpr uint8_t CMD_RESET = 0xFF;
+
+constexpr uint8_t STATUS_FAIL = 0x01;
+constexpr uint8_t STATUS_NOT_PROTECTED = 0x80;
+
+constexpr uint64_t STUCK = UINT64_MAX;
+
+bool IsStandardCommand(uint8_t cmd) {
+    switch (cmd) {
+        case CMD_READ: case CMD_READ_CONFIRM: case CMD_READ_SPARE: case CMD_STATUS: case CMD_PROGRAM:
+        case CMD_PROGRAM_CONFIRM: case CMD_ERASE: case CMD_ERASE_CONFIRM: case CMD_READ_ID: case CMD_RESET:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string Hex(unsigned v, int digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
+    return buf;
+}
+
+std::string Cycles(unsigned n) { return std::to_string(n) + (n == 1 ? " cycle" : " cycles"); }
+
+}  // namespace
+
+std::string NandGeometry::Problem() const {
+    if (bus_width != 8 && bus_width != 16) return "bus width must be 8 or 16";
+    if (blocks == 0 || pages_per_block == 0 || main_words == 0) return "empty geometry";
+    if (column_cycles < 1 || column_cycles > 2) return "column cycles must be 1 or 2";
+    if (row_cycles < 1 || row_cycles > 3) return "row cycles must be 1 to 3";
+    if (column_cycles == 2 && PageWords() > 0x10000) return "page does not fit the column cycles";
+    if (uint64_t{blocks} * pages_per_block > (uint64_t{1} << (8 * row_cycles))) return "rows do not fit the row cycles";
+    return {};
+}
+
+std::string FormatCycles(const std::vector<NandCycle>& cycles) {
+    std::string out;
+    for (const NandCycle& c : cycles) {
+        if (!out.empty()) out += ' ';
+        char buf[16];
+        switch (c.kind) {
+            case NandCycleKind::Command: std::snprintf(buf, sizeof buf, "C:%02X", c.value); break;
+            case NandCycleKind::Address: std::snprintf(buf, sizeof buf, "A:%02X", c.value); break;
+            case NandCycleKind::DataIn: std::snprintf(buf, sizeof buf, "I:%04X", c.value); break;
+            case NandCycleKind::DataOut: std::snprintf(buf, sizeof buf, "O:%04X", c.value); break;
+        }
+        out += buf;
+    }
+    return out;
+}
+
+NandDevice::NandDevice(const NandSocketConfig& config, const SimTiming& timing)
+    : m_desc(config.device), m_faults(config.faults), m_timing(timing), m_rng(config.faults.random_seed) {
+    std::string problem = Geometry().Problem();
+    if (!problem.empty()) throw std::invalid_argument("NAND device: " + problem);
+    if (m_desc.ready_bit > 7) throw std::invalid_argument("NAND device: ready bit must be 0 to 7");
+    const NandGeometry& g = Geometry();
+    for (uint32_t b : m_faults.fail_erase) m_fail_erase.insert(b);
+    for (const NandPageRef& p : m_faults.fail_program) m_fail_program.insert(g.Row(p.block, p.page));
+    m_register = ErasedPage();
+    ApplyFactoryMarks();
+}
+
+void NandDevice::ApplyFactoryMarks() {
+    const NandGeometry& g = Geometry();
+    uint32_t mark_word = m_faults.bad_mark_word.value_or(g.bus_width == 8 ? 5u : 0u);
+    if (mark_word >= g.spare_words && !m_faults.bad_blocks.empty())
+        throw std::invalid_argument("NAND device: bad-block mark word outside the spare area");
+    for (uint32_t block : m_faults.bad_blocks) {
+        if (block >= g.blocks) throw std::invalid_argument("NAND device: bad block " + std::to_string(block) + " beyond the device");
+        for (uint32_t page : m_faults.bad_mark_pages) {
+            if (page >= g.pages_per_block) throw std::invalid_argument("NAND device: mark page beyond the block");
+            std::vector<uint16_t> words = PageWords(block, page);
+            words[g.main_words + mark_word] = Word(m_faults.bad_mark_value);
+            SetPageWords(block, page, words);
+        }
+    }
+}
+
+// --- power ----------------------------------------------------------------
+
+void NandDevice::PowerOn(uint64_t) {
+    m_powered = true;
+    m_busy_until = 0;
+    m_fail = false;
+    m_otp_mode = false;
+    m_otp_progress = 0;
+    m_cmd_pending = false;
+    m_addr.clear();
+    m_output = Output::None;
+    m_page_loaded = false;
+    m_data_in = false;
+}
+
+void NandDevice::PowerOff() {
+    PowerOn(0);
+    m_powered = false;
+}
+
+// --- bookkeeping ---------------------------------------------------------------
+
+void NandDevice::Anomaly(uint64_t now, const std::string& what) {
+    ++m_anomaly_count;
+    if (m_anomalies.size() < MAX_ANOMALIES_KEPT) m_anomalies.push_back({now, what});
+}
+
+void NandDevice::ClearAnomalies() {
+    m_anomalies.clear();
+    m_anomaly_count = 0;
+}
+
+void NandDevice::Log(NandCycleKind kind, uint16_t value, uint64_t now) {
+    if (m_log_mode == LogMode::Off) return;
+    bool data = kind == NandCycleKind::DataIn || kind == NandCycleKind::DataOut;
+    if (data && m_log_mode != LogMode::All) return;
+    m_log.push_back({kind, value, now});
+}
+
+bool NandDevice::Accepts(const char* cycle, uint64_t now) {
+    if (m_faults.absent) return false;
+    if (!m_powered) {
+        Anomaly(now, std::string(cycle) + " cycle without power");
+        return false;
+    }
+    if (!m_ce) {
+        Anomaly(now, std::string(cycle) + " cycle with CE high");
+        return false;
+    }
+    return true;
+}
+
+void NandDevice::StartBusy(uint64_t now, uint64_t ns) {
+    if (m_busy_until == STUCK) return;
+    m_busy_until = m_faults.stuck_busy ? STUCK : now + ns;
+}
+
+bool NandDevice::Ready(uint64_t now) const { return m_faults.absent || !Busy(now); }
+
+uint8_t NandDevice::Status(uint64_t now) const {
+    uint8_t s = 0;
+    if (!Busy(now)) s |= static_cast<uint8_t>(1u << m_desc.ready_bit);
+    if (m_fail) s |= STATUS_FAIL;
+    if (!m_faults.write_protect) s |= STATUS_NOT_PROTECTED;
+    return s;
+}
+
+// --- commands ------------------------------------------------------------------
+
+bool NandDevice::AdvanceOtpEntry(uint8_t cmd) {
+    const std::vector<uint8_t>& seq = m_desc.otp.entry_cmds;
+    if (seq.empty()) return false;
+    if (cmd == seq[m_otp_progress]) {
+        ++m_otp_progress;
+    } else {
+        m_otp_progress = cmd == seq[0] ? 1 : 0;
+        if (m_otp_progress == 0) return false;
+    }
+    if (m_otp_progress == seq.size()) {
+        m_otp_progress = 0;
+        m_otp_mode = true;
+        m_cmd_pending = false;
+        m_output = Output::None;
+    }
+    return !IsStandardCommand(cmd);
+}
+
+void NandDevice::Command(uint8_t cmd, uint64_t now) {
+    if (!Accepts("command", now)) return;
+    Log(NandCycleKind::Command, cmd, now);
+    if (AdvanceOtpEntry(cmd)) return;
+    if (cmd == CMD_RESET) {
+        Reset(now);
+        return;
+    }
+    if (cmd == CMD_STATUS) {
+        if (m_cmd_pending && !m_addr.empty() && !AddressDone())
+            Anomaly(now, "status command inside an address sequence");
+        m_output = Output::Status;
+        return;
+    }
+    if (Busy(now)) {
+        Anomaly(now, "command " + Hex(cmd, 2) + " while busy");
+        return;
+    }
+
+    bool reading = m_cmd_pending && (m_cmd == CMD_READ || m_cmd == CMD_READ_SPARE);
+    if (reading && cmd == ReadConfirmCommand()) {
+        ConfirmRead(now);
+        return;
+    }
+    if (m_cmd_pending && m_cmd == CMD_PROGRAM && cmd == ProgramConfirmCommand()) {
+        ConfirmProgram(now);
+        return;
+    }
+    if (m_cmd_pending && m_cmd == CMD_ERASE && cmd == CMD_ERASE_CONFIRM) {
+        ConfirmErase(now);
+        return;
+    }
+
+    bool open_otp_program = m_otp_mode && m_cmd == CMD_PROGRAM && ProgramConfirmCommand() < 0;
+    if (m_cmd_pending && (!m_addr.empty() || m_data_in) && !open_otp_program)
+        Anomaly(now, "command " + Hex(cmd, 2) + " abandons command " + Hex(m_cmd, 2));
+    m_cmd_pending = false;
+    m_data_in = false;
+
+    const NandGeometry& g = Geometry();
+    switch (cmd) {
+        case CMD_READ:
+            BeginAddressed(cmd, g.column_cycles + g.row_cycles);
+            m_area_offset = 0;
+            break;
+        case CMD_READ_SPARE:
+            if (m_desc.two_cycle_read) {
+                Anomaly(now, "spare-area read command on a two-cycle-read device");
+                return;
+            }
+            BeginAddressed(cmd, g.column_cycles + g.row_cycles);
+            m_area_offset = g.main_words;
+            break;
+        case CMD_PROGRAM:
+            BeginAddressed(cmd, g.column_cycles + g.row_cycles);
+            m_register = ErasedPage();
+            m_page_loaded = false;
+            m_output = Output::None;
+            break;
+        case CMD_ERASE:
+            BeginAddressed(cmd, g.row_cycles);
+            m_output = Output::None;
+            break;
+        case CMD_READ_ID:
+            BeginAddressed(cmd, 1);
+            break;
+        case CMD_READ_CONFIRM:
+        case CMD_PROGRAM_CONFIRM:
+        case CMD_ERASE_CONFIRM:
+            Anomaly(now, "confirm command " + Hex(cmd, 2) + " without its command");
+            break;
+        default:
+            Anomaly(now, "unknown command " + Hex(cmd, 2));
+            break;
+    }
+}
+
+int NandDevice::ReadConfirmCommand() const {
+    if (m_otp_mode) return m_desc.otp.read_confirm ? *m_desc.otp.read_confirm : -1;
+    return m_desc.two_cycle_read ? CMD_READ_CONFIRM : -1;
+}
+
+int NandDevice::ProgramConfirmCommand() const {
+    if (m_otp_mode) return m_desc.otp.prog_confirm ? *m_desc.otp.prog_confirm : -1;
+    return CMD_PROGRAM_CONFIRM;
+}
+
+void NandDevice::BeginAddressed(uint8_t cmd, unsigned cycles) {
+    m_cmd = cmd;
+    m_cmd_pending = true;
+    m_addr_expected = cycles;
+    m_addr.clear();
+}
+
+void NandDevice::Reset(uint64_t now) {
+    m_otp_mode = false;
+    m_otp_progress = 0;
+    m_cmd_pending = false;
+    m_addr.clear();
+    m_data_in = false;
+    m_page_loaded = false;
+    m_output = Output::None;
+    m_fail = false;
+    StartBusy(now, m_timing.t_reset_ns);
+}
+
+uint32_t NandDevice::AddressColumn() const {
+    uint32_t col = 0;
+    unsigned cc = m_cmd == CMD_ERASE ? 0 : Geometry().column_cycles;
+    for (unsigned i = 0; i < cc && i < m_addr.size(); ++i) col |= uint32_t{m_addr[i]} << (8 * i);
+    return col;
+}
+
+uint32_t NandDevice::AddressRow() const {
+    uint32_t row = 0;
+    unsigned cc = m_cmd == CMD_ERASE ? 0 : Geometry().column_cycles;
+    for (size_t i = cc; i < m_addr.size(); ++i) row |= uint32_t{m_addr[i]} << (8 * (i - cc));
+    return row;
+}
+
+bool NandDevice::RowInRange(uint32_t row, uint64_t now) {
+    if (row < Geometry().Rows()) return true;
+    Anomaly(now, "row " + std::to_string(row) + " beyond the device");
+    return false;
+}
+
+void NandDevice::Address(uint8_t value, uint64_t now) {
+    if (!Accepts("address", now)) return;
+    Log(NandCycleKind::Address, value, now);
+    if (Busy(now)) {
+        Anomaly(now, "address cycle while busy");
+        return;
+    }
+    if (!m_cmd_pending || AddressDone() || m_data_in) {
+        Anomaly(now, "address cycle " + Hex(value, 2) + " that no command expects");
+        return;
+    }
+    m_addr.push_back(value);
+    if (AddressDone()) AddressComplete(now);
+}
+
+void NandDevice::AddressComplete(uint64_t now) {
+    switch (m_cmd) {
+        case CMD_READ_ID:
+            m_cmd_pending = false;
+            m_output = Output::Id;
+            m_id_index = 0;
+            break;
+        case CMD_PROGRAM:
+            m_row = AddressRow();
+            m_column = AddressColumn();
+            m_data_in = RowInRange(m_row, now);
+            if (!m_data_in) m_cmd_pending = false;
+            break;
+        case CMD_READ:
+        case CMD_READ_SPARE:
+            if (ReadConfirmCommand() < 0) ConfirmRead(now);
+            break;
+        default:
+            break;  // erase waits for its confirm
+    }
+}
+
+void NandDevice::ConfirmRead(uint64_t now) {
+    m_cmd_pending = false;
+    if (m_addr.empty() && m_page_loaded) {
+        m_output = Output::Data;  // 0x00 0x30 after a status read: the page stays in the register
+        return;
+    }
+    if (!AddressDone()) {
+        Anomaly(now, "read confirm after " + Cycles(static_cast<unsigned>(m_addr.size())) + " of " +
+                         Cycles(m_addr_expected));
+        return;
+    }
+    LoadPage(AddressRow(), AddressColumn() + m_area_offset, now);
+}
+
+void NandDevice::LoadPage(uint32_t row, uint32_t column, uint64_t now) {
+    if (!RowInRange(row, now)) return;
+    const PageStore& store = Store();
+    auto it = store.find(row);
+    m_register = it != store.end() ? it->second : ErasedPage();
+    if (!m_otp_mode) ApplyReadFlips(row);
+    m_row = row;
+    m_column = column;
+    m_page_loaded = true;
+    m_output = Output::Data;
+    ++m_page_reads;
+    StartBusy(now, m_timing.t_read_ns);
+}
+
+void NandDevice::ApplyReadFlips(uint32_t row) {
+    const NandGeometry& g = Geometry();
+    for (const NandBitFlip& f : m_faults.bitflips) {
+        if (f.block >= g.blocks || f.page >= g.pages_per_block || g.Row(f.block, f.page) != row) continue;
+        if (f.word < g.PageWords() && f.bit < g.bus_width) m_register[f.word] ^= static_cast<uint16_t>(1u << f.bit);
+    }
+    for (uint32_t i = 0; i < m_faults.random_flips_per_read; ++i) {
+        uint64_t pos = m_rng() % (uint64_t{g.PageWords()} * g.bus_width);
+        m_register[pos / g.bus_width] ^= static_cast<uint16_t>(1u << (pos % g.bus_width));
+    }
+}
+
+void NandDevice::ConfirmProgram(uint64_t now) {
+    m_cmd_pending = false;
+    m_data_in = false;
+    if (!AddressDone()) {
+        Anomaly(now, "program confirm after " + Cycles(static_cast<unsigned>(m_addr.size())) + " of " +
+                         Cycles(m_addr_expected));
+        return;
+    }
+    ++m_programs;
+    if (m_faults.write_protect) {
+        m_fail = true;
+        return;
+    }
+    m_fail = !m_otp_mode && m_fail_program.count(m_row) != 0;
+    if (!m_fail) ProgramInto(Store(), m_row, m_register);
+    StartBusy(now, m_timing.t_prog_ns);
+}
+
+void NandDevice::ConfirmErase(uint64_t now) {
+    m_cmd_pending = false;
+    if (!AddressDone()) {
+        Anomaly(now, "erase confirm after " + Cycles(static_cast<unsigned>(m_addr.size())) + " of " +
+                         Cycles(m_addr_expected));
+        return;
+    }
+    uint32_t row = AddressRow();
+    if (!RowInRange(row, now)) return;
+    if (m_otp_mode) {
+        Anomaly(now, "erase in OTP mode");
+        return;
+    }
+    ++m_erases;
+    if (m_faults.write_protect) {
+        m_fail = true;
+        return;
+    }
+    const NandGeometry& g = Geometry();
+    uint32_t block = row / g.pages_per_block;
+    m_fail = m_fail_erase.count(block) != 0;
+    if (!m_fail)
+        for (uint32_t p = 0; p < g.pages_per_block; ++p) m_pages.erase(g.Row(block, p));
+    StartBusy(now, m_timing.t_erase_ns);
+}
+
+void NandDevice::ProgramInto(PageStore& store, uint32_t row, const std::vector<uint16_t>& data) {
+    auto it = store.find(row);
+    if (it == store.end()) {
+        bool all_ones = true;
+        for (uint16_t w : data) all_ones = all_ones && w == Geometry().WordMask();
+        if (all_ones) return;
+        store.emplace(row, data);
+        return;
+    }
+    for (size_t i = 0; i < data.size(); ++i) it->second[i] &= data[i];
+}
+
+// --- data cycles -----------------------------------------------------------------
+
+void NandDevice::DataIn(uint16_t value, uint64_t now) {
+    if (!Accepts("data-in", now)) return;
+    value = Word(value);
+    Log(NandCycleKind::DataIn, value, now);
+    if (Busy(now)) {
+        Anomaly(now, "data-in cycle while busy");
+        return;
+    }
+    if (!m_cmd_pending || m_cmd != CMD_PROGRAM || !m_data_in) {
+        Anomaly(now, "data-in cycle " + Hex(value, 4) + " without a program command");
+        return;
+    }
+    if (m_column >= Geometry().PageWords()) {
+        Anomaly(now, "data-in past the page at column " + std::to_string(m_column));
+        return;
+    }
+    if (m_otp_mode && !m_desc.otp.prog_confirm) {
+        std::vector<uint16_t> one(Geometry().PageWords(), Geometry().WordMask());
+        one[m_column] = value;
+        ProgramInto(m_otp_pages, m_row, one);
+    } else {
+        m_register[m_column] = value;
+    }
+    ++m_column;
+}
+
+uint16_t NandDevice::DataOut(uint64_t now) {
+    if (!Accepts("data-out", now)) return FLOATING_BUS;
+    if (m_cmd_pending && (m_cmd == CMD_READ || m_cmd == CMD_READ_SPARE) && m_addr.empty()) {
+        // 0x00 (0x50) without an address after a status read: back to the page data.
+        m_cmd_pending = false;
+        if (m_page_loaded) m_output = Output::Data;
+        else m_output = Output::None;
+    }
+    uint16_t v = FLOATING_BUS;
+    if (m_cmd_pending && !m_addr.empty()) {
+        Anomaly(now, "data-out cycle inside an address sequence");
+    } else {
+        switch (m_output) {
+            case Output::Status:
+                v = Status(now);
+                break;
+            case Output::Id: {
+                const std::vector<uint16_t>& id = m_faults.id ? *m_faults.id : m_desc.id;
+                if (m_id_index < id.size()) {
+                    v = Word(id[m_id_index++]);
+                } else {
+                    Anomaly(now, "ID read past the device's ID words");
+                    v = 0;
+                }
+                break;
+            }
+            case Output::Data:
+                if (Busy(now)) {
+                    Anomaly(now, "data-out cycle while busy");
+                } else if (m_column >= Geometry().PageWords()) {
+                    Anomaly(now, "read past the page at column " + std::to_string(m_column));
+                } else {
+                    v = m_register[m_column++];
+                }
+                break;
+            case Output::None:
+                Anomaly(now, "data-out cycle with nothing to output");
+                break;
+        }
+    }
+    v = Word(v);
+    Log(NandCycleKind::DataOut, v, now);
+    return v;
+}
+
+// --- raw access --------------------------------------------------------------------
+
+std::vector<uint16_t> NandDevice::ErasedPage() const {
+    return std::vector<uint16_t>(Geometry().PageWords(), Geometry().WordMask());
+}
+
+std::vector<uint16_t> NandDevice::PageWords(uint32_t block, uint32_t page) const {
+    const NandGeometry& g = Geometry();
+    if (block >= g.blocks || page >= g.pages_per_block) throw std::out_of_range("NAND page beyond the device");
+    auto it = m_pages.find(g.Row(block, page));
+    return it != m_pages.end() ? it->second : ErasedPage();
+}
+
+std::vector<uint8_t> NandDevice::PageBytes(uint32_t block, uint32_t page) const {
+    std::vector<uint16_t> words = PageWords(block, page);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(words.size() * Geometry().bus_width / 8);
+    for (uint16_t w : words) {
+        if (Geometry().bus_width == 16) bytes.push_back(static_cast<uint8_t>(w >> 8));
+        bytes.push_back(static_cast<uint8_t>(w));
+    }
+    return bytes;
+}
+
+void NandDevice::SetPageWords(uint32_t block, uint32_t page, const std::vector<uint16_t>& words) {
+    const NandGeometry& g = Geometry();
+    if (block >= g.blocks || page >= g.pages_per_block) throw std::out_of_range("NAND page beyond the device");
+    if (words.size() != g.PageWords()) throw std::invalid_argument("NAND page of the wrong length");
+    std::vector<uint16_t> masked(words.size());
+    bool all_ones = true;
+    for (size_t i = 0; i < words.size(); ++i) {
+        masked[i] = Word(words[i]);
+        all_ones = all_ones && masked[i] == g.WordMask();
+    }
+    if (all_ones) m_pages.erase(g.Row(block, page));
+    else m_pages[g.Row(block, page)] = std::move(masked);
+}
+
+bool NandDevice::PageErased(uint32_t block, uint32_t page) const {
+    return m_pages.count(Geometry().Row(block, page)) == 0;
+}
+
+std::vector<uint16_t> NandDevice::OtpPageWords(uint32_t block, uint32_t page) const {
+    auto it = m_otp_pages.find(Geometry().Row(block, page));
+    return it != m_otp_pages.end() ? it->second : ErasedPage();
+}
+
+}  // namespace sim
