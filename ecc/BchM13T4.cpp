@@ -7,13 +7,12 @@
 namespace {
 
 constexpr uint64_t kGenerator = 0x1381A10BDA2D8F;  // bit n = coefficient of x^n
-constexpr unsigned kParityBits = 52;
 constexpr int kMaxOutBytes = 8;
 
 using Divider = ecc::Gf2PolyDivider<1, ecc::BitOrder::MsbFirst>;
 
 const Divider& Bch4Divider() {
-    static const Divider divider({kGenerator & ((uint64_t{1} << kParityBits) - 1)}, kParityBits);
+    static const Divider divider(kGenerator);  // built at the first call, thread-safe
     return divider;
 }
 

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr uint64_t kGenerator = 0x1000061B19E2E9;  // bit n = coefficient of x^n
-constexpr unsigned kParityBits = 52;
 constexpr uint32_t kFullBytesAtLimit = kBch4MaxMessageBits / 8;         // 1017
 constexpr unsigned kBitsOfLastByteAtLimit = kBch4MaxMessageBits % 8;    // 3
 constexpr uint32_t kParityOffsetInRunSpare = 8;
@@ -16,7 +15,7 @@ constexpr uint32_t kSpareBytesPerRun = 16;
 using Divider = ecc::Gf2PolyDivider<1, ecc::BitOrder::LsbFirst>;
 
 const Divider& Bch4Divider() {
-    static const Divider divider({kGenerator & ((uint64_t{1} << kParityBits) - 1)}, kParityBits);
+    static const Divider divider(kGenerator);  // built at the first call, thread-safe
     return divider;
 }
 

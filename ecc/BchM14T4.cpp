@@ -7,14 +7,13 @@
 namespace {
 
 constexpr uint64_t kGenerator = 0x1B98B3A06375B75;  // bit n = coefficient of x^n
-constexpr unsigned kParityBits = 56;
 constexpr int kCodeBits = 4224;
 constexpr int kFillBytes = kBch14MessageBytes - kBch14SectorBytes;  // nine 0xFF
 
 using Divider = ecc::Gf2PolyDivider<1, ecc::BitOrder::MsbFirst>;
 
 const Divider& Bch14Divider() {
-    static const Divider divider({kGenerator & ((uint64_t{1} << kParityBits) - 1)}, kParityBits);
+    static const Divider divider(kGenerator);  // built at the first call, thread-safe
     return divider;
 }
 

@@ -56,6 +56,11 @@ public:
         }
     }
 
+    // W = 1: g as a full coefficient mask (bit n = coefficient of x^n), x^degree included.
+    explicit Gf2PolyDivider(uint64_t generator) : Gf2PolyDivider({generator & ~TopBit(generator)}, DegreeOf(generator)) {
+        static_assert(W == 1, "a 64-bit mask holds generators of degree below 64");
+    }
+
     unsigned Degree() const { return m_degree; }
 
     // 64 message bits; the first is bit 63 (MsbFirst) or bit 0 (LsbFirst).
@@ -105,6 +110,12 @@ public:
     const Register& ByteRemainder(uint8_t v) const { return m_table[7][v]; }
 
 private:
+    static unsigned DegreeOf(uint64_t g) {
+        unsigned d = 0;
+        while (g >> (d + 1)) ++d;
+        return d;
+    }
+    static uint64_t TopBit(uint64_t g) { return uint64_t{1} << DegreeOf(g); }
     static unsigned GroupByte(uint64_t f, unsigned k) {
         return static_cast<unsigned>(Order == BitOrder::MsbFirst ? f >> (56 - 8 * k) : f >> (8 * k)) & 0xFF;
     }

@@ -9,12 +9,13 @@
 
 #include <cstdio>
 
+#include "ecc/GfSymbolArithmetic.h"
 #include "frame/ByteOrder.h"
 #include "platform/ose.h"
 
 namespace {
 
-constexpr uint32_t kFieldPoly = 0x211;  // x^9 + x^4 + 1
+constexpr ecc::GfSymbolArithmetic kField(0x211, 9);  // x^9 + x^4 + 1
 constexpr int kSymbolBits = 9;
 constexpr int kRoots = 8;
 constexpr int kGroupBytes = 9;                                           // 8 symbols
@@ -23,22 +24,6 @@ constexpr int kTailBytes = kNfcMessageBytes - kGroups * kGroupBytes;     // 6
 constexpr int kTailSymbols = 6;                                          // 48 bits + 6 of the next byte
 // Logarithms of g0 .. g7 of g(x) = x^8 + g7 x^7 + ... + g0.
 constexpr uint32_t kGeneratorLog[kRoots] = {36, 427, 227, 130, 112, 121, 209, 400};
-
-uint32_t GfMultiply(uint32_t a, uint32_t b) {
-    uint32_t product = 0;
-    for (; b != 0; b >>= 1) {
-        if (b & 1) product ^= a;
-        a <<= 1;
-        if (a & (1u << kSymbolBits)) a ^= kFieldPoly;
-    }
-    return product;
-}
-
-uint32_t GfAlphaPower(uint32_t e) {
-    uint32_t v = 1;
-    for (uint32_t i = 0; i < e; ++i) v = GfMultiply(v, 2);
-    return v;
-}
 
 // 72 bits in stream order: bits 0-63 in lo, 64-71 in hi.
 struct Stream72 {
@@ -51,7 +36,7 @@ struct Stream72 {
 class NfcEncoder {
 public:
     NfcEncoder() {
-        for (int i = 0; i < kRoots; ++i) m_generator[i] = GfAlphaPower(kGeneratorLog[i]);
+        for (int i = 0; i < kRoots; ++i) m_generator[i] = kField.AlphaPower(kGeneratorLog[i]);
         for (unsigned b = 0; b < kGroupBytes; ++b) {
             for (unsigned v = 0; v < 256; ++v) {
                 Stream72 f;
@@ -60,7 +45,7 @@ public:
                 for (int j = 0; j < kRoots; ++j) {
                     uint32_t symbol = 0;
                     for (int k = 0; k < kSymbolBits; ++k) symbol |= f.Bit(kSymbolBits * j + k) << k;
-                    DivideSymbol(r, symbol);
+                    kField.DivideSymbol(r, kRoots, m_generator, symbol);
                 }
                 const Stream72 z = ToStream(r);
                 m_groupLo[b][v] = z.lo;
@@ -69,7 +54,7 @@ public:
         }
         for (uint32_t s = 0; s < (1u << kSymbolBits); ++s) {
             uint32_t r[kRoots] = {};
-            DivideSymbol(r, s);
+            kField.DivideSymbol(r, kRoots, m_generator, s);
             const Stream72 z = ToStream(r);
             m_symbolLo[s] = z.lo;
             m_symbolHi[s] = static_cast<uint8_t>(z.hi);
@@ -110,12 +95,6 @@ public:
     }
 
 private:
-    // One symbol step of the systematic encoder; r[i] is the coefficient of x^i.
-    void DivideSymbol(uint32_t* r, uint32_t symbol) const {
-        const uint32_t fb = symbol ^ r[kRoots - 1];
-        for (int i = kRoots - 1; i > 0; --i) r[i] = r[i - 1] ^ GfMultiply(fb, m_generator[i]);
-        r[0] = GfMultiply(fb, m_generator[0]);
-    }
     static Stream72 ToStream(const uint32_t* r) {
         Stream72 z;
         for (int j = 0; j < kRoots; ++j) {

@@ -6,6 +6,7 @@
 // P0 move up by four places and the four feedback symbols add their tables.
 #include "ecc/ReedSolomon512.h"
 
+#include "ecc/GfSymbolArithmetic.h"
 #include "frame/ByteOrder.h"
 
 namespace {
@@ -24,12 +25,15 @@ class Rs512Encoder {
 public:
     Rs512Encoder() {
         const ReedSolomonCode code;
+        const ecc::GfSymbolArithmetic field(code.field.PrimitivePolynomial(), kSymbolBits);
+        uint32_t generator[kRoots];
+        for (int i = 0; i < kRoots; ++i) generator[i] = code.generator[i];
         for (int j = 0; j < kGroupSymbols; ++j) {
             for (uint32_t f = 0; f <= kSymbolMask; ++f) {
                 // f x^(8 + 3 - j) mod g: the symbol, then 3 - j zero symbols.
                 uint32_t r[kRoots] = {};
-                DivideSymbol(r, f, code);
-                for (int z = 0; z < kGroupSymbols - 1 - j; ++z) DivideSymbol(r, 0, code);
+                field.DivideSymbol(r, kRoots, generator, f);
+                for (int z = 0; z < kGroupSymbols - 1 - j; ++z) field.DivideSymbol(r, kRoots, generator, 0);
                 uint64_t lo = 0;
                 uint64_t hi = 0;
                 for (int k = 0; k < kRoots; ++k) {
@@ -61,12 +65,6 @@ public:
     }
 
 private:
-    static void DivideSymbol(uint32_t* r, uint32_t symbol, const ReedSolomonCode& code) {
-        const uint32_t fb = symbol ^ r[kRoots - 1];
-        for (int i = kRoots - 1; i > 0; --i) r[i] = r[i - 1] ^ code.field.Multiply(fb, code.generator[i]);
-        r[0] = code.field.Multiply(fb, code.generator[0]);
-    }
-
     uint64_t m_tableLo[kGroupSymbols][kSymbolMask + 1];
     uint16_t m_tableHi[kGroupSymbols][kSymbolMask + 1];
 };

@@ -8,33 +8,18 @@
 // places and the four feedback symbols add their tables.
 #include "ecc/ReedSolomon520.h"
 
+#include "ecc/GfSymbolArithmetic.h"
 #include "frame/ByteOrder.h"
 
 namespace {
 
-constexpr uint32_t kFieldPoly = 0x409;  // x^10 + x^3 + 1
+constexpr ecc::GfSymbolArithmetic kField(0x409, 10);  // x^10 + x^3 + 1
 constexpr int kSymbolBits = 10;
 constexpr uint32_t kSymbolMask = (1u << kSymbolBits) - 1;
 constexpr int kRoots = 6;
 constexpr int kGroupSymbols = 4;
 // Logarithms of g0 .. g5 of g(x) = x^6 + g5 x^5 + ... + g0.
 constexpr uint32_t kGeneratorLog[kRoots] = {15, 976, 308, 603, 303, 966};
-
-uint32_t GfMultiply(uint32_t a, uint32_t b) {
-    uint32_t product = 0;
-    for (; b != 0; b >>= 1) {
-        if (b & 1) product ^= a;
-        a <<= 1;
-        if (a & (1u << kSymbolBits)) a ^= kFieldPoly;
-    }
-    return product;
-}
-
-uint32_t GfAlphaPower(uint32_t e) {
-    uint32_t v = 1;
-    for (uint32_t i = 0; i < e; ++i) v = GfMultiply(v, 2);
-    return v;
-}
 
 uint32_t Reverse10(uint32_t v) {
     uint32_t r = 0;
@@ -46,13 +31,13 @@ class Rs520Encoder {
 public:
     Rs520Encoder() {
         uint32_t generator[kRoots];
-        for (int i = 0; i < kRoots; ++i) generator[i] = GfAlphaPower(kGeneratorLog[i]);
+        for (int i = 0; i < kRoots; ++i) generator[i] = kField.AlphaPower(kGeneratorLog[i]);
         // Table j: feedback symbol j of a group, i.e. f x^(6 + 3 - j) mod g.
         for (int j = 0; j < kGroupSymbols; ++j) {
             for (uint32_t f = 0; f <= kSymbolMask; ++f) {
                 uint32_t r[kRoots] = {};
-                DivideSymbol(r, Reverse10(f), generator);
-                for (int z = 0; z < kGroupSymbols - 1 - j; ++z) DivideSymbol(r, 0, generator);
+                kField.DivideSymbol(r, kRoots, generator, Reverse10(f));
+                for (int z = 0; z < kGroupSymbols - 1 - j; ++z) kField.DivideSymbol(r, kRoots, generator, 0);
                 uint64_t packed = 0;
                 for (int i = 0; i < kRoots; ++i) packed |= uint64_t{Reverse10(r[i])} << (kSymbolBits * i);
                 m_table[j][f] = packed;
@@ -78,12 +63,6 @@ public:
     }
 
 private:
-    static void DivideSymbol(uint32_t* r, uint32_t symbol, const uint32_t* generator) {
-        const uint32_t fb = symbol ^ r[kRoots - 1];
-        for (int i = kRoots - 1; i > 0; --i) r[i] = r[i - 1] ^ GfMultiply(fb, generator[i]);
-        r[0] = GfMultiply(fb, generator[0]);
-    }
-
     uint64_t m_table[kGroupSymbols][kSymbolMask + 1];
 };
 

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "BchReference.h"
+#include "CodecCases.h"
 #include "ecc/BchM13T4.h"
 #include "ecc/BchM13T4Chunk.h"
 #include "ecc/BchM13T8.h"
 #include "ecc/BchM14T4.h"
 #include "ecc/Monahans_BCH.h"
 
+namespace ecctest {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using bchref::AppendLsbFirst;
 using bchref::AppendMsbFirst;
 using bchref::Poly;
@@ -62,13 +63,6 @@ TEST(BchGenerator, EqualsProductOfMinimalPolynomials) {
 
 // ---- Encoders and their references, for the random and linearity cases ----
 
-struct Codec {
-    std::string name;
-    size_t messageBytes;
-    std::function<Bytes(const Bytes&)> encode;
-    std::function<Bytes(const Bytes&)> reference;
-};
-
 Bytes PackMsbFirst(const Poly& r, size_t bytes, int topDegree) {
     Bytes out(bytes, 0);
     for (size_t i = 0; i < bytes; ++i) {
@@ -80,7 +74,9 @@ Bytes PackMsbFirst(const Poly& r, size_t bytes, int topDegree) {
     return out;
 }
 
-std::vector<Codec> Codecs() {
+}  // namespace
+
+std::vector<Codec> BchCodecs() {
     std::vector<Codec> codecs;
     codecs.push_back({"BootRom", 2080,
                       [](const Bytes& m) {
@@ -180,44 +176,7 @@ std::vector<Codec> Codecs() {
     return codecs;
 }
 
-void PrintTo(const Codec& c, std::ostream* os) { *os << c.name; }
-
-class BchCodec : public ::testing::TestWithParam<Codec> {};
-
-TEST_P(BchCodec, RandomMessagesMatchBitSerialReference) {
-    const Codec& c = GetParam();
-    std::mt19937 rng(0xB0C4);
-    for (int n = 0; n < 100; ++n) {
-        const Bytes m = bchref::RandomBytes(rng, c.messageBytes);
-        ASSERT_EQ(c.encode(m), c.reference(m)) << "message " << n;
-    }
-}
-
-TEST_P(BchCodec, SingleBitMessagesMatchBitSerialReference) {
-    const Codec& c = GetParam();
-    for (size_t bit = 0; bit < 8 * c.messageBytes; bit += 37) {
-        Bytes m(c.messageBytes, 0);
-        m[bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
-        ASSERT_EQ(c.encode(m), c.reference(m)) << "bit " << bit;
-    }
-}
-
-TEST_P(BchCodec, IsLinear) {
-    const Codec& c = GetParam();
-    std::mt19937 rng(0x11EA);
-    const Bytes zero = c.encode(Bytes(c.messageBytes, 0));
-    for (int n = 0; n < 50; ++n) {
-        const Bytes a = bchref::RandomBytes(rng, c.messageBytes);
-        const Bytes b = bchref::RandomBytes(rng, c.messageBytes);
-        Bytes ab(c.messageBytes);
-        for (size_t i = 0; i < ab.size(); ++i) ab[i] = a[i] ^ b[i];
-        const Bytes pa = c.encode(a), pb = c.encode(b), pab = c.encode(ab);
-        for (size_t i = 0; i < pab.size(); ++i) ASSERT_EQ(pab[i], pa[i] ^ pb[i] ^ zero[i]) << n;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Codecs, BchCodec, ::testing::ValuesIn(Codecs()),
-                         [](const auto& info) { return info.param.name; });
+namespace {
 
 // ---- Known vectors, one table per codec ----
 
@@ -249,7 +208,7 @@ TEST(BitParallelBchM13, KnownVectors) {
 
 TEST(BitParallelBchM13, CountsWholePairsOnly) {
     std::mt19937 rng(7);
-    const Bytes m = bchref::RandomBytes(rng, 513);
+    const Bytes m = RandomBytes(rng, 513);
     Bytes even(8), odd(8);
     BCH_4bits_m13(m.data(), even.data(), 512, 8);
     BCH_4bits_m13(m.data(), odd.data(), 513, 8);
@@ -282,7 +241,7 @@ TEST(BitSerialBchM14, KnownVectors) {
 
 TEST(BitSerialBchM14, SpareGroupsPerSector) {
     std::mt19937 rng(3);
-    const Bytes main = bchref::RandomBytes(rng, 2048);
+    const Bytes main = RandomBytes(rng, 2048);
     Bytes spare(64, 0xC3);
     CalculateSpareData(main.data(), spare.data(), 2048);
     for (int s = 0; s < 4; ++s) {
@@ -298,7 +257,7 @@ TEST(BitSerialBchM14, SpareGroupsPerSector) {
 TEST(BitSerialBchM14, PartialLastSectorReadsOnlyTheMainArea) {
     // 600 main bytes: sector 1 holds 88 bytes; the rest counts as erased.
     std::mt19937 rng(5);
-    Bytes main = bchref::RandomBytes(rng, 600);
+    Bytes main = RandomBytes(rng, 600);
     Bytes spare(32, 0);
     CalculateSpareData(main.data(), spare.data(), 600);
     Bytes message(main.begin() + 512, main.end());
@@ -356,7 +315,7 @@ TEST(BootRomBch, KnownVectors) {
 
 TEST(BootRomBch, ClassEncoderAgreesOnBitArrays) {
     std::mt19937 rng(11);
-    const Bytes m = bchref::RandomBytes(rng, 2080);
+    const Bytes m = RandomBytes(rng, 2080);
     static const BCH bch;
     static uint32_t msg[BCH::kMessageBits];
     for (int j = 0; j < 2080; ++j) {
@@ -382,7 +341,7 @@ TEST(Chunk528Bch, KnownVectors) {
 
     std::mt19937 rng(13);
     for (int n = 0; n < 20; ++n) {
-        const Bytes m = bchref::RandomBytes(rng, 528);
+        const Bytes m = RandomBytes(rng, 528);
         CalculateParity(m.data(), 528, p);
         EXPECT_EQ(p[1] & 0xFFF00000u, 0u);  // bits 20-31 of the second word
     }
@@ -390,7 +349,7 @@ TEST(Chunk528Bch, KnownVectors) {
 
 TEST(Chunk528Bch, MessageLengthLimit) {
     std::mt19937 rng(17);
-    Bytes m = bchref::RandomBytes(rng, 1020);
+    Bytes m = RandomBytes(rng, 1020);
     uint32_t a[2], b[2];
     // From 1018 bytes on, exactly 8139 bits count: bits 0-2 of byte 1017.
     CalculateParity(m.data(), 1018, a);
@@ -423,7 +382,7 @@ Bytes RunParityBytes(const uint8_t* run, uint32_t length) {
 
 TEST(Chunk528Bch, OneRunPage) {
     std::mt19937 rng(19);
-    Bytes page = bchref::RandomBytes(rng, 528);
+    Bytes page = RandomBytes(rng, 528);
     const Bytes before = page;
     EXPECT_EQ(Calculate4bitECC(page.data(), 528, 512, false), 0);
     EXPECT_EQ(Bytes(page.begin() + 520, page.end()), RunParityBytes(before.data(), 520));
@@ -432,7 +391,7 @@ TEST(Chunk528Bch, OneRunPage) {
 
 TEST(Chunk528Bch, LastRunCoversEarlierParities) {
     std::mt19937 rng(23);
-    Bytes page = bchref::RandomBytes(rng, 2112);
+    Bytes page = RandomBytes(rng, 2112);
     Bytes expected = page;
     for (int j = 0; j < 4; ++j) {
         const Bytes p = RunParityBytes(expected.data() + 528 * j, j == 3 ? 520 : 528);
@@ -445,7 +404,7 @@ TEST(Chunk528Bch, LastRunCoversEarlierParities) {
     EXPECT_EQ(page, expected);
     EXPECT_EQ(changed, expected);
 
-    Bytes other = bchref::RandomBytes(rng, 2112);
+    Bytes other = RandomBytes(rng, 2112);
     Bytes moved = other;
     moved[2100] ^= 0x01;
     Calculate4bitECC(other.data(), 2112, 2048, false);
@@ -459,7 +418,7 @@ TEST(Chunk528Bch, LastRunCoversEarlierParities) {
 
 TEST(Chunk528Bch, SixteenBitPagesUseWordOrder) {
     std::mt19937 rng(29);
-    Bytes page = bchref::RandomBytes(rng, 2112);
+    Bytes page = RandomBytes(rng, 2112);
     // The same page in 8-bit order: the two bytes of every word exchanged.
     Bytes swapped(page.size());
     for (size_t i = 0; i < page.size(); ++i) swapped[i] = page[i ^ 1];
@@ -468,7 +427,7 @@ TEST(Chunk528Bch, SixteenBitPagesUseWordOrder) {
     for (size_t i = 0; i < page.size(); ++i) ASSERT_EQ(page[i], swapped[i ^ 1]) << i;
 
     // Layout of one run's parity: P+0 = bits 8-15, P+1 = bits 0-7, P+6 = 0, P+7 = bits 48-51.
-    Bytes one = bchref::RandomBytes(rng, 528);
+    Bytes one = RandomBytes(rng, 528);
     Bytes one8(528);
     for (size_t i = 0; i < 528; ++i) one8[i] = one[i ^ 1];
     const Bytes p = RunParityBytes(one8.data(), 520);
@@ -526,3 +485,4 @@ TEST(Ecc13B, KnownVectors) {
 }
 
 }  // namespace
+}  // namespace ecctest

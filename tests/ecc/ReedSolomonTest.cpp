@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CodecCases.h"
 #include "ecc/NfcReedSolomon.h"
 #include "ecc/ReedSolomon512.h"
 #include "ecc/ReedSolomon520.h"
@@ -17,15 +18,8 @@ extern "C" {
 #include <fec.h>
 }
 
+namespace ecctest {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes RandomBytes(std::mt19937& rng, size_t n) {
-    Bytes bytes(n);
-    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
-    return bytes;
-}
 
 // libfec: data[0] is the highest-degree coefficient, parity[0] the highest
 // parity coefficient; the generator roots are alpha^(fcr + i), i < nroots.
@@ -105,16 +99,9 @@ Bytes Rs512ByFec(const uint8_t* data) {
     return out;
 }
 
-struct Codec {
-    std::string name;
-    size_t messageBytes;
-    std::function<Bytes(const Bytes&)> encode;
-    std::function<Bytes(const Bytes&)> reference;
-};
+}  // namespace
 
-void PrintTo(const Codec& c, std::ostream* os) { *os << c.name; }
-
-std::vector<Codec> Codecs() {
+std::vector<Codec> ReedSolomonCodecs() {
     return {
         {"NfcCalcEcc", 519,
          [](const Bytes& m) {
@@ -147,42 +134,7 @@ std::vector<Codec> Codecs() {
     };
 }
 
-class RsCodec : public ::testing::TestWithParam<Codec> {};
-
-TEST_P(RsCodec, RandomMessagesMatchLibfec) {
-    const Codec& c = GetParam();
-    std::mt19937 rng(0x5EED);
-    for (int n = 0; n < 300; ++n) {
-        const Bytes m = RandomBytes(rng, c.messageBytes);
-        ASSERT_EQ(c.encode(m), c.reference(m)) << "message " << n;
-    }
-}
-
-TEST_P(RsCodec, SingleBitMessagesMatchLibfec) {
-    const Codec& c = GetParam();
-    for (size_t bit = 0; bit < 8 * c.messageBytes; bit += 29) {
-        Bytes m(c.messageBytes, 0);
-        m[bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
-        ASSERT_EQ(c.encode(m), c.reference(m)) << "bit " << bit;
-    }
-}
-
-TEST_P(RsCodec, IsLinear) {
-    const Codec& c = GetParam();
-    std::mt19937 rng(0x1EAF);
-    const Bytes zero = c.encode(Bytes(c.messageBytes, 0));
-    for (int n = 0; n < 50; ++n) {
-        const Bytes a = RandomBytes(rng, c.messageBytes);
-        const Bytes b = RandomBytes(rng, c.messageBytes);
-        Bytes ab(c.messageBytes);
-        for (size_t i = 0; i < ab.size(); ++i) ab[i] = a[i] ^ b[i];
-        const Bytes pa = c.encode(a), pb = c.encode(b), pab = c.encode(ab);
-        for (size_t i = 0; i < pab.size(); ++i) ASSERT_EQ(pab[i], pa[i] ^ pb[i] ^ zero[i]) << n;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Codecs, RsCodec, ::testing::ValuesIn(Codecs()),
-                         [](const auto& info) { return info.param.name; });
+namespace {
 
 // ---- Known vectors and edge cases, per codec ----
 
@@ -334,3 +286,4 @@ TEST(ReedSolomon512, KnownVectorsAndCheck) {
 }
 
 }  // namespace
+}  // namespace ecctest
