@@ -140,9 +140,12 @@ TEST_F(HostTest, DelaysStopRequestsAndNotices) {
     EXPECT_EQ(host.SysEvtChk(), 0);
     EXPECT_EQ(host.SysEvtChk(), 1);
     EXPECT_EQ(host.SysEvtChk(), 1);
+    host.PinSet(8, PIN_LOW, 0, 0);
+    EXPECT_EQ(host.PinLevel(8), PIN_LOW);
+    EXPECT_EQ(host.PinLevel(9), -1);
     host.PowerStateSet(1);
     host.NandPinsSet(16, 186, 187, 188, 189);
-    EXPECT_EQ(host.Notices(), (std::vector<std::string>{"PowerStateSet(1)", "NandPinsSet(16,186,187,188,189)"}));
+    EXPECT_EQ(host.Notices(), (std::vector<std::string>{"PinSet(8,0,0,0)", "PowerStateSet(1)", "NandPinsSet(16,186,187,188,189)"}));
     EXPECT_EQ(host.CurrentOpGet()[0], HOST_OP_PROGRAM);
     EXPECT_EQ(host.JobTypeGet(), 1);
     void* space = nullptr;
