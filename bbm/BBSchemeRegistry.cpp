@@ -92,6 +92,7 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* settin
     char name[SETTING_NAME_LEN];
     std::snprintf(name, sizeof name, "%s", setting_name != nullptr ? setting_name : m_spec_func_BB_type);
 
+    LM_ASSERT(params != nullptr && params->flash_api != nullptr);
     FlashProgAPI* host = params->flash_api;
     uint32_t id = 0;
     if (!host->SFValueGet(name, &id)) {

@@ -39,7 +39,7 @@ TEST_P(SkipLikeTest, KeepsTheAllowanceFreeAtTheTop) {
 
 TEST_P(SkipLikeTest, LastLogicalBlockAndTheDeviceEnd) {
     Build(GetParam());
-    ReportBadBlocks({{1, Blocks{1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017,
+    ReportBadBlocks({{bbtest::DutOfSocket(3), Blocks{1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017,
                                 1018, 1019, 1020, 1021, 1022, 1023}}});
     EXPECT_EQ(Translate(1003)[1], 1003u);
 

@@ -39,6 +39,9 @@ using Blocks = std::vector<uint32_t>;
 // Bad blocks by DUT index.
 using BadBlocksByDut = std::map<int, Blocks>;
 
+// The DUT index of an operator socket (1 to 4).
+constexpr int DutOfSocket(int socket) { return MAX_SOCKET_NUM - socket; }
+
 // Device and image geometry, with the other values a scheme is built from.
 struct Geometry {
     uint8_t bus_width = 16;
