@@ -78,7 +78,9 @@ void SimProgrammer::Load(void (*entry)()) {
 
 union SIGNAL* SimProgrammer::WaitAnswer(SIGSELECT sig_no) {
     const SIGSELECT selection[] = {1, sig_no};
-    return m_kernel->ReceiveOrIdle(selection);
+    union SIGNAL* answer = m_kernel->ReceiveOrIdle(selection);
+    m_kernel->WaitOthersIdle();
+    return answer;
 }
 
 LinkResult SimProgrammer::Link() {
@@ -113,6 +115,7 @@ bool SimProgrammer::Destroy() {
 void SimProgrammer::SendToModule(SIGSELECT sig_no, OSBUFSIZE size) {
     union SIGNAL* sig = ose::alloc(size, sig_no);
     ose::send(&sig, m_module_pid);
+    m_kernel->WaitOthersIdle();
 }
 
 void SimProgrammer::Unload() {
