@@ -15,28 +15,14 @@
 #include "sim/host/SimProgrammer.h"
 #include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "stdnand/StdNand.h"
+#include "support/HostErrors.h"
 #include "support/ProgrammerFixture.h"
 
 namespace stdnand_test {
 
-// The host error that `f` raised, or nothing.
-template <typename F>
-std::optional<sim::HostException> HostErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const sim::HostException& e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
-inline bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-inline bool AnyContains(const std::vector<std::string>& lines, const std::string& part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
+using test::AnyContains;
+using test::Contains;
+using test::HostErrorOf;
 
 class StdNandTest : public test::LinkedTest {
 protected:
