@@ -39,6 +39,12 @@ SimProgrammer::SimProgrammer(const ProgrammerConfig& config) : m_config(config),
     m_bus->Map(fpga::FPGA_BASE, fpga::REG_BLOCK_SIZE, *m_fpga, "FPGA registers");
     m_bus->Map(fpga::MEMCTRL_ADDR, fpga::MEMCTRL_SIZE, *m_memctrl, "memory controller");
     m_fpga->SetVersion(config.fpga_version, config.fpga_revision);
+    // The host's socket states drive the FPGA's active-DUT bits (DUT control
+    // bits 12-15) and the DUTs that see gang cycles.
+    m_host->OnActiveDutsChanged([this](uint16_t duts) {
+        m_fpga->Set(fpga::DUT_CTRL, (m_fpga->Get(fpga::DUT_CTRL) & 0x0FFF) | uint32_t{duts} << 12);
+        m_fpga->Set(fpga::DUT_ENABLE, duts);
+    });
     m_memctrl->SetBoard(config.board, config.boot_wait_states, config.option_bit15);
 
     hw::InstallBus(m_bus.get());
