@@ -1,8 +1,9 @@
 // Creation, register discovery and the FPGA kinds of the hardware layer.
-#include "tests/nandapi/NandApiFixture.h"
+#include "nandapi/NandApiFixture.h"
 
 #include <cstdio>
 
+#include "frame/LM_Phapi.h"
 #include "sim/fpga/FpgaAddressMap.h"
 
 namespace {
@@ -86,15 +87,15 @@ TEST_F(NandApiTest, VersionBelowEightFailsAfterItsEventLogLine) {
 
 TEST_F(NandApiTest, NullHostReturnsOneAndTouchesNoRegister) {
     Build(0x0008, 0);
-    const uint64_t before = m_prog->Bus().Accesses();
+    const uint64_t before = Prog().Bus().Accesses();
     EXPECT_EQ(m_api->Initialize(nullptr, false), 1);
-    EXPECT_EQ(m_prog->Bus().Accesses(), before);
+    EXPECT_EQ(Prog().Bus().Accesses(), before);
     EXPECT_TRUE(Host().EventLog().empty());
 }
 
 TEST_F(NandApiTest, RegistersAreAskedOfTheHostInOrder) {
     Build(0x0008, 0);
-    RecordingHost host(m_prog->Clock());
+    RecordingHost host(Prog().Clock());
     ASSERT_EQ(m_api->Initialize(&host, false), 0);
     EXPECT_EQ(host.asked, (std::vector<std::string>{"single", "gang", "compare", "4", "0", "1", "2", "3", "13", "14",
                                                     "15", "16", "7", "26", "21", "8", "9", "5", "12"}));
@@ -112,14 +113,14 @@ TEST_F(NandApiTest, RegistersAreAskedOfTheHostInOrder) {
 TEST_F(NandApiTest, LivesInThePoolAndRestoresTheDefaultsWhenDeleted) {
     ASSERT_FALSE(Start(0x0008, 0));
     EXPECT_EQ(LM_Phapi::AlignedBufCount(), 1);
-    m_prog->Fpga().Set(fpga::ADDR_MODE, 0x0110);
+    Fpga().Set(fpga::ADDR_MODE, 0x0110);
     m_api->DeleteObj();
     m_api = nullptr;
     EXPECT_EQ(LM_Phapi::AlignedBufCount(), 0);
     EXPECT_TRUE(Contains(DebugLines(), "NANDHardwareAPI: dtor"));
     EXPECT_TRUE(Contains(Host().Notices(), "HwSettingSet(0)"));
     // NAND address mode (bit 8) and legacy wiring (bit 4) are off again.
-    EXPECT_EQ(m_prog->Fpga().Get(fpga::ADDR_MODE), 0x0000u);
+    EXPECT_EQ(Fpga().Get(fpga::ADDR_MODE), 0x0000u);
 }
 
 TEST_F(NandApiTest, PerSectorErrorBitsWithoutARecordAreaFail) {
