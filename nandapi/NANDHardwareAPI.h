@@ -247,6 +247,9 @@ public:
     uint8_t m_SectorStructure;
 
 private:
+    // Objects in the pool are destroyed in place, never deleted.
+    static void operator delete(void*) noexcept {}
+
     bool IsQZKind() const { return m_FPGAVersion == FPGA_QZ; }
     uint32_t FPGABase() const { return m_NandCtrlReg.Addr() & 0xFFFF0000u; }
     void BindRegisters();
