@@ -1,5 +1,5 @@
-// The programmer hardware behind the host's calls: what driving a pin, a
-// supply or a socket state does to the FPGA and the devices, and the host's
+// The programmer hardware behind the host's calls: what driving a pin or a
+// supply does to the FPGA and the devices, and the host's
 // image stream that the FPGA's streaming unit reads. The simulated programmer
 // attaches the FPGA model here; a host without hardware only records the calls.
 #pragma once
@@ -15,8 +15,6 @@ public:
     virtual void PinSet(int pin, int level) = 0;
     virtual void NandPinsSet(int we, int oe, int ale, int cle) = 0;
     virtual void SupplySet(char supply, uint16_t level) = 0;
-    // DUT i (operator socket 4 - i) takes part in gang cycles or not.
-    virtual void SocketActiveSet(int dut, bool active) = 0;
     // The host positioned its image stream (a seek, or the end of a pass).
     virtual void StreamPositioned() = 0;
 };

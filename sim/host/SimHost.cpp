@@ -49,6 +49,7 @@ void SimHost::SetJobSockets(const std::array<bool, MAX_SOCKET_NUM>& sockets) {
         m_socket_state[i] = sockets[i] ? SOCKET_ACTIVE : SOCKET_OFF;
         m_socket_failed[i] = false;
     }
+    PublishActiveDuts();
 }
 
 uint16_t SimHost::JobDutMask() const {
@@ -56,6 +57,22 @@ uint16_t SimHost::JobDutMask() const {
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
         if (m_in_job[s - 1]) mask |= static_cast<uint16_t>(1u << (MAX_SOCKET_NUM - s));
     return mask;
+}
+
+uint16_t SimHost::ActiveDutMask() const {
+    uint16_t mask = 0;
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
+        if (m_socket_state[s - 1] == SOCKET_ACTIVE) mask |= static_cast<uint16_t>(1u << (MAX_SOCKET_NUM - s));
+    return mask;
+}
+
+void SimHost::OnActiveDutsChanged(std::function<void(uint16_t)> listener) {
+    m_active_duts_listener = std::move(listener);
+    PublishActiveDuts();
+}
+
+void SimHost::PublishActiveDuts() {
+    if (m_active_duts_listener) m_active_duts_listener(ActiveDutMask());
 }
 
 bool SimHost::SocketFailed(int socket) const { return ValidSocket(socket) && m_socket_failed[socket - 1]; }
@@ -121,6 +138,8 @@ uint32_t SimHost::SingleSktBaseAddrGet() { return fpga::SINGLE_PORT_ADDR; }
 
 const char* SimHost::InfoStringGet(int id) {
     if (id == INFO_IMAGE_SIZE) return m_image_size_text.c_str();
+    auto it = m_info_strings.find(id);
+    if (it != m_info_strings.end()) return it->second.c_str();
     Anomaly("InfoStringGet of unknown id " + std::to_string(id));
     return "";
 }
@@ -142,8 +161,9 @@ int SimHost::SocketFailSet(AlgorithmTypes::DEV_OP_E op, uint8_t socket_mask, uin
         if ((socket_mask & (1u << dut)) == 0) continue;
         int s = MAX_SOCKET_NUM - dut;
         m_socket_failed[s - 1] = true;
-        SetSocketState(s, SOCKET_OFF);
+        m_socket_state[s - 1] = SOCKET_OFF;
     }
+    PublishActiveDuts();
     if (m_fail_answer) return *m_fail_answer;
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
         if (m_in_job[s - 1] && !m_socket_failed[s - 1]) return 1;
@@ -233,12 +253,8 @@ void SimHost::SocketStateSet(int state, int socket) {
         return;
     }
     if (m_socket_failed[socket - 1] || !m_in_job[socket - 1]) return;  // stays off
-    SetSocketState(socket, state);
-}
-
-void SimHost::SetSocketState(int socket, int state) {
     m_socket_state[socket - 1] = state;
-    if (m_hw != nullptr) m_hw->SocketActiveSet(MAX_SOCKET_NUM - socket, state == SOCKET_ACTIVE);
+    PublishActiveDuts();
 }
 
 int* SimHost::CurrentOpGet() { return m_current_op; }

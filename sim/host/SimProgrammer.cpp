@@ -31,7 +31,6 @@ public:
     void PinSet(int pin, int level) override { m_nand.HostPinSet(pin, level); }
     void NandPinsSet(int we, int oe, int ale, int cle) override { m_nand.HostNandPinsSet(we, oe, ale, cle); }
     void SupplySet(char supply, uint16_t level) override { m_nand.HostSupplySet(supply, level); }
-    void SocketActiveSet(int dut, bool active) override { m_nand.SetSocketActive(dut, active); }
     void StreamPositioned() override { m_nand.Streaming().StreamRestarted(); }
 
 private:
@@ -62,6 +61,12 @@ SimProgrammer::SimProgrammer(const ProgrammerConfig& config) : m_config(config),
     m_host->AttachHardware(m_hardware.get());
     SimHost* host = m_host.get();
     m_nand->Streaming().SetStreamReader([host](uint8_t* dst, size_t n) { return host->ReadStream(dst, n); });
+    // The host's socket states drive the FPGA's active-DUT bits (DUT control
+    // bits 12-15) and the DUTs that see gang cycles.
+    m_host->OnActiveDutsChanged([this](uint16_t duts) {
+        m_fpga->Set(fpga::DUT_CTRL, (m_fpga->Get(fpga::DUT_CTRL) & 0x0FFF) | uint32_t{duts} << 12);
+        m_fpga->Set(fpga::DUT_ENABLE, duts);
+    });
     m_memctrl->SetBoard(config.board, config.boot_wait_states, config.option_bit15);
 
     hw::InstallBus(m_bus.get());
