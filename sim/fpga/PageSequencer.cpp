@@ -2,17 +2,11 @@
 
 #include "sim/fpga/FpgaKind.h"
 #include "sim/fpga/NandFpga.h"
+#include "sim/nand/NandCommands.h"
 
 namespace sim::fpga {
 
 namespace {
-
-constexpr uint8_t CMD_READ = 0x00;
-constexpr uint8_t CMD_READ_CONFIRM = 0x30;
-constexpr uint8_t CMD_STATUS = 0x70;
-constexpr uint8_t CMD_PROGRAM = 0x80;
-constexpr uint8_t CMD_PROGRAM_CONFIRM = 0x10;
-constexpr uint16_t STATUS_FAIL = 0x01;
 
 constexpr uint32_t SECOND_BUFFER_BOUNDARY_X16 = 4096;   // bus words
 constexpr uint32_t SECOND_BUFFER_BOUNDARY_X8 = 0x4000;  // bytes
@@ -175,19 +169,19 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
     uint8_t failed = 0;
     if (run.program) {
         const uint64_t cyc = m_timing.nand_cycle_ns;
-        m_fpga.Drive(NandCycleKind::Command, run.duts, CMD_PROGRAM, t);
+        m_fpga.Drive(NandCycleKind::Command, run.duts, nandcmd::PROGRAM, t);
         t += cyc;
         Address(run.address, run.duts, t);
         for (uint16_t w : run.words) {
             m_fpga.Drive(NandCycleKind::DataIn, run.duts, w, t);
             t += cyc;
         }
-        m_fpga.Drive(NandCycleKind::Command, run.duts, CMD_PROGRAM_CONFIRM, t);
+        m_fpga.Drive(NandCycleKind::Command, run.duts, nandcmd::PROGRAM_CONFIRM, t);
         t += cyc;
         uint16_t status[DUT_COUNT] = {};
         failed = WaitReady(run.duts, status, t);
         for (int i = 0; i < DUT_COUNT; ++i)
-            if ((run.duts >> i & 1) != 0 && (status[i] & STATUS_FAIL) != 0) failed |= static_cast<uint8_t>(1u << i);
+            if ((run.duts >> i & 1) != 0 && (status[i] & nandcmd::STATUS_FAIL) != 0) failed |= static_cast<uint8_t>(1u << i);
         uint8_t live = run.duts & ~failed;
         if (run.interleaved_verify && live != 0) {
             std::vector<std::array<uint16_t, 4>> data;
@@ -219,7 +213,7 @@ uint8_t PageSequencer::WaitReady(uint8_t duts, uint16_t status[4], uint64_t& t) 
     const uint64_t cyc = m_timing.nand_cycle_ns;
     if (KindOf(m_regs).HasBusyPollDelay())
         t += uint64_t{m_regs.Get(SM_BUSYWAIT)} * 1'000'000'000 / BUSYWAIT_CLOCK_HZ;
-    m_fpga.Drive(NandCycleKind::Command, duts, CMD_STATUS, t);
+    m_fpga.Drive(NandCycleKind::Command, duts, nandcmd::STATUS, t);
     t += cyc;
     const uint64_t deadline = t + m_timeout_ns;
     uint64_t ready_at = t;
@@ -240,17 +234,17 @@ uint8_t PageSequencer::WaitReady(uint8_t duts, uint16_t status[4], uint64_t& t) 
 
 uint8_t PageSequencer::ReadBack(const Run& run, uint8_t duts, uint64_t& t, std::vector<std::array<uint16_t, 4>>& data) {
     const uint64_t cyc = m_timing.nand_cycle_ns;
-    m_fpga.Drive(NandCycleKind::Command, duts, CMD_READ, t);
+    m_fpga.Drive(NandCycleKind::Command, duts, nandcmd::READ, t);
     t += cyc;
     Address(run.address, duts, t);
     if (run.two_cycle_read) {
-        m_fpga.Drive(NandCycleKind::Command, duts, CMD_READ_CONFIRM, t);
+        m_fpga.Drive(NandCycleKind::Command, duts, nandcmd::READ_CONFIRM, t);
         t += cyc;
     }
     uint16_t status[DUT_COUNT] = {};
     uint8_t timed_out = WaitReady(duts, status, t);
     uint8_t live = duts & ~timed_out;
-    m_fpga.Drive(NandCycleKind::Command, live, CMD_READ, t);
+    m_fpga.Drive(NandCycleKind::Command, live, nandcmd::READ, t);
     t += cyc;
     data.assign(run.words.size(), {0, 0, 0, 0});
     for (auto& word : data) {
