@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/ConstructLine.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -16,14 +17,7 @@ public:
     static constexpr uint32_t MAX_PARTITIONS = 32;
     static constexpr uint32_t UNUSED = 0xFFFFFFFF;
 
-    BBMgr_MTK_MTD_MP(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                     uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
-                     uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                     uint32_t whole_max_size, uint32_t bb_mark_offset)
-        : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
-                      data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {
-        dbgprintf("BBMgr_MTK_MTD_MP: ctor\n");
-    }
+    using BadBlockMgr::BadBlockMgr;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MTK_MTD_MP>(params); }
 
@@ -40,6 +34,8 @@ public:
     uint32_t m_part_data_blocks[MAX_PARTITIONS] = {};  // image blocks of the partition's data
 
 private:
+    ConstructLine m_construct_line{"BBMgr_MTK_MTD_MP: ctor\n"};
+
     // The used partition whose data holds image block `logical`; -1: none.
     int PartitionOf(uint32_t logical) const;
     // Two used partitions whose device ranges share a block would write two

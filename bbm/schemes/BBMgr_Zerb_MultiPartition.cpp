@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/ConstructLine.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -24,14 +25,7 @@ const char* const kOSImageStart = "ZMP: OS Image Parition Physical Block starts"
 
 class BBMgr_ZerbMP : public BadBlockMgr {
 public:
-    BBMgr_ZerbMP(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                 uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
-                 uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                 uint32_t whole_max_size, uint32_t bb_mark_offset)
-        : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
-                      data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {
-        dbgprintf("BBMgr_ZerbMP: contruct\n");
-    }
+    using BadBlockMgr::BadBlockMgr;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_ZerbMP>(params); }
 
@@ -48,6 +42,8 @@ public:
     uint32_t m_dwOSImagePhyStartBlock = 0;  // O: first block of the OS image partition
 
 private:
+    ConstructLine m_construct_line{"BBMgr_ZerbMP: contruct\n"};
+
     void ReadSetting(const char* name, uint32_t* value, const char* missing_text);
     bool InReserve(uint32_t logical) const;
     uint32_t PartitionStart(uint32_t logical) const;
