@@ -18,34 +18,13 @@
 #include "ecc/SmartMediaEcc.h"
 #include "ecc/YaffsEcc.h"
 
+#include "EccBlocks.h"
+
 namespace {
 
-constexpr size_t kBufferBytes = 128 * 1024;
-
-const std::vector<uint8_t>& Data() {
-    static const std::vector<uint8_t> data = [] {
-        std::vector<uint8_t> d(kBufferBytes);
-        std::mt19937 rng(42);
-        for (auto& b : d) {
-            b = static_cast<uint8_t>(rng());
-        }
-        return d;
-    }();
-    return data;
-}
-
-// Runs encode(block) over consecutive blocks of `block` bytes.
-template <typename Encode>
-void RunBlocks(benchmark::State& state, size_t block, Encode encode) {
-    const uint8_t* data = Data().data();
-    const size_t blocks = kBufferBytes / block;
-    size_t i = 0;
-    for (auto _ : state) {
-        encode(data + i * block);
-        i = i + 1 == blocks ? 0 : i + 1;
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block));
-}
+using eccbench::Data;
+using eccbench::kBufferBytes;
+using eccbench::RunBlocks;
 
 void BM_EccGen3(benchmark::State& state) {
     RunBlocks(state, 512, [](const uint8_t* p) {
