@@ -14,10 +14,7 @@ public:
     static constexpr uint32_t TEMPLATE_ENTRIES = 7;
     static constexpr uint32_t TEMPLATE_PAGE_WORDS_MAX = 512;  // larger pages are not judged
 
-    BBMgr_GenericMPF(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                     uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
-                     uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                     uint32_t whole_max_size, uint32_t bb_mark_offset);
+    using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GenericMPF>(params); }
 
@@ -26,6 +23,7 @@ public:
     ~BBMgr_GenericMPF() override;
 
 protected:
+    const char* ShortPartitionFormat() const override;
     // "Partition Start Address is invalid value." / "Partition Length is
     // invalid value." for a used partition that starts or ends beyond the
     // device, then the common layout checks; all before the list is touched.

@@ -17,23 +17,6 @@ constexpr uint32_t kSmallPageWordsX16 = 256;
 
 }  // namespace
 
-BBMgr_MultiPartition::BBMgr_MultiPartition(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                                           uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                           FlashProgAPI* flash_api, uint8_t data_width, uint32_t die_start,
-                                           uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                                           uint32_t whole_max_size, uint32_t bb_mark_offset)
-    : BBMgr_Qualcomm(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
-                     data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset),
-      m_part_count(0),
-      m_part_start{},
-      m_part_end{},
-      m_part_length{},
-      m_part_size{},
-      m_part_bad_cnt{},
-      m_gap_blocks{},
-      m_maps(*this),
-      m_short_partition_text("Not enough blocks in partition %d on SKT %d \n") {}
-
 BBMgr_MultiPartition::~BBMgr_MultiPartition() = default;
 
 // ---------------------------------------------------------------- settings
@@ -178,13 +161,15 @@ uint16_t* BBMgr_MultiPartition::GetSpecialBBmark() { return m_special_bbmark.Cod
 
 // ---------------------------------------------------------------- maps
 
+const char* BBMgr_MultiPartition::ShortPartitionFormat() const { return "Not enough blocks in partition %d on SKT %d \n"; }
+
 void BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
     const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
     m_part_bad_cnt[dut][n] = bad;
     // Room for the data: Size - Length spare blocks (a Length beyond the size never fits).
     if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return;
     char text[96];
-    std::snprintf(text, sizeof text, m_short_partition_text, static_cast<int>(n),
+    std::snprintf(text, sizeof text, ShortPartitionFormat(), static_cast<int>(n),
                   static_cast<int>(SocketNumChange(dut + 1)));
     m_flashapi_p->EvtLogPost(text);
     // The other sockets go on whatever the host answers.

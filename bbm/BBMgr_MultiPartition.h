@@ -33,10 +33,7 @@ public:
     static constexpr uint32_t MAX_PARTITIONS = 32;
     static constexpr uint32_t UNUSED = 0xFFFFFFFF;  // a Start of all ones: partition not used
 
-    BBMgr_MultiPartition(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                         uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
-                         uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                         uint32_t whole_max_size, uint32_t bb_mark_offset);
+    using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
     // phys[i] := DUT i's map entry (all ones: not mapped).
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -52,15 +49,15 @@ public:
     // Rebuilds the four maps from the bad-block lists, partition by partition.
     void MapBlocks();
 
-    uint32_t m_part_count;                   // partitions of the layout
-    uint32_t m_part_start[MAX_PARTITIONS];   // first device block; UNUSED: partition not used
-    uint32_t m_part_end[MAX_PARTITIONS];     // last device block
-    uint32_t m_part_length[MAX_PARTITIONS];  // image blocks of the partition
-    uint32_t m_part_size[MAX_PARTITIONS];    // End - Start + 1
-    uint32_t m_part_bad_cnt[MAX_SOCKET_NUM][MAX_PARTITIONS];  // listed bad blocks inside the partition
-    uint32_t m_gap_blocks[MAX_PARTITIONS];   // blocks SwitchOffGapBlocks took out for the partition
+    uint32_t m_part_count = 0;                    // partitions of the layout
+    uint32_t m_part_start[MAX_PARTITIONS] = {};   // first device block; UNUSED: partition not used
+    uint32_t m_part_end[MAX_PARTITIONS] = {};     // last device block
+    uint32_t m_part_length[MAX_PARTITIONS] = {};  // image blocks of the partition
+    uint32_t m_part_size[MAX_PARTITIONS] = {};    // End - Start + 1
+    uint32_t m_part_bad_cnt[MAX_SOCKET_NUM][MAX_PARTITIONS] = {};  // listed bad blocks inside the partition
+    uint32_t m_gap_blocks[MAX_PARTITIONS] = {};   // blocks SwitchOffGapBlocks took out for the partition
     BBMarkTemplate m_special_bbmark;
-    BlockMaps m_maps;
+    BlockMaps m_maps{*this};
 
 protected:
     // How CheckPartitionLayout judges the used partitions.
@@ -115,8 +112,8 @@ protected:
     // of the partition; none runs past End.
     virtual void MapPartition(int dut, uint32_t n);
 
-    // The reserve line: "%d" partition index from 0, then the socket number.
-    const char* m_short_partition_text;
+    // The reserve line's format: partition index from 0, then the socket number.
+    virtual const char* ShortPartitionFormat() const;
 
 private:
     const PartitionFamily* m_family = nullptr;

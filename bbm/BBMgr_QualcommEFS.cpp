@@ -6,22 +6,6 @@
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
-BBMgr_QualcommEFS::BBMgr_QualcommEFS(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                                     uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                     FlashProgAPI* flash_api, uint8_t data_width, uint32_t die_start,
-                                     uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                                     uint32_t whole_max_size, uint32_t bb_mark_offset)
-    : BBMgr_Qualcomm(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
-                     data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset),
-      m_img_fs_start(DEFAULT_FS_START),
-      m_dev_fs_start(DEFAULT_FS_START),
-      m_fs_padding(0),
-      m_boot_size(DEFAULT_BOOT_SIZE),
-      m_spec_func_dev_fs_start("EFS: Device Start block"),
-      m_spec_func_img_fs_start("EFS: Image Start block"),
-      m_spec_func_boot_size("EFS: Boot/Code Partition Size"),
-      m_maps(*this) {}
-
 BBMgr_QualcommEFS::~BBMgr_QualcommEFS() { dbgprintf("BBMgr_QualcommEFS: dtor\n"); }
 
 uint32_t BBMgr_QualcommEFS::FsBlocks() {

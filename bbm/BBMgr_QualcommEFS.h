@@ -17,10 +17,7 @@ public:
     static constexpr uint32_t DEFAULT_FS_START = 1023;
     static constexpr uint32_t DEFAULT_BOOT_SIZE = 900;
 
-    BBMgr_QualcommEFS(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                      uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
-                      uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                      uint32_t whole_max_size, uint32_t bb_mark_offset);
+    using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QualcommEFS>(params); }
 
@@ -35,14 +32,14 @@ public:
 
     void MapBlocks();
 
-    uint32_t m_img_fs_start;  // first image block of the FS area
-    uint32_t m_dev_fs_start;  // first device block of the FS area
-    uint32_t m_fs_padding;    // m_dev_fs_start - m_boot_size
-    uint32_t m_boot_size;     // image blocks of the boot/code partition
-    const char* m_spec_func_dev_fs_start;
-    const char* m_spec_func_img_fs_start;
-    const char* m_spec_func_boot_size;
-    BlockMaps m_maps;
+    uint32_t m_img_fs_start = DEFAULT_FS_START;  // first image block of the FS area
+    uint32_t m_dev_fs_start = DEFAULT_FS_START;  // first device block of the FS area
+    uint32_t m_fs_padding = 0;                   // m_dev_fs_start - m_boot_size
+    uint32_t m_boot_size = DEFAULT_BOOT_SIZE;    // image blocks of the boot/code partition
+    const char* m_spec_func_dev_fs_start = "EFS: Device Start block";
+    const char* m_spec_func_img_fs_start = "EFS: Image Start block";
+    const char* m_spec_func_boot_size = "EFS: Boot/Code Partition Size";
+    BlockMaps m_maps{*this};
 
 protected:
     // Logical blocks of the FS area that are programmed (from the image FS start up to NumBlocksProgGet).
