@@ -53,20 +53,19 @@ TEST_P(SkipAliasTest, TheListingNamesItsOwnFile) {
 }
 
 TEST_P(SkipAliasTest, SameJobSameResultAsSkipBadBlocks) {
-    const bbtest::BadBlocksByDut bad = {{0, {0}}, {1, {5, 6, 1000}}, {3, {17}}};
+    const bbtest::BadBlocksByDut bad = {{1, {5, 6, 1000}}, {3, {17}}};
     // What a job shows of the scheme: its translations, its program list, and
-    // the event-log lines and socket failures of one power-up.
+    // the event-log lines of one power-up (a failed socket would stay failed for the second run).
     auto run = [&](uint32_t id) {
         Build(id);
         const size_t log_from = EventLog().size();
-        const size_t failures_from = SocketFailures().size();
         ReportBadBlocks(bad);
         const std::vector<std::string> log(EventLog().begin() + log_from, EventLog().end());
-        return std::make_tuple(TranslationTable(0, 1004), ProgrammedBlocks(1), log,
-                               SocketFailures().size() - failures_from);
+        return std::make_tuple(TranslationTable(0, 1004), ProgrammedBlocks(1), log);
     };
     const auto skip = run(1);
     EXPECT_TRUE(run(GetParam().id) == skip);
+    EXPECT_TRUE(SocketFailures().empty());
 }
 
 }  // namespace
