@@ -33,14 +33,14 @@ void BBMgr_GenericMPF::CheckStartAndLength() {
 
 void BBMgr_GenericMPF::BuildTemplate() {
     if (m_special_bbmark.Exists()) return;
-    uint16_t code;
+    SPECIAL_BBMARK_E code;
     if (m_dev_word_size == 1)
         code = SBM_AND_FF00;
     else if (m_dev_word_size == 2)
         code = SBM_AND_0000;
     else
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified niether 16 nor 8!?");
-    m_special_bbmark.Create(m_flashapi_p, TEMPLATE_ENTRIES);
+    CreateMarkTemplate(TEMPLATE_ENTRIES, TEMPLATE_BYTES);
     m_special_bbmark.Set(0, code);
     m_special_bbmark.Set(kSecondMarkIndex, code);
 }

@@ -12,6 +12,7 @@ class BBMgr_GenericMPF : public BBMgr_MultiPartition {
 public:
     static constexpr uint32_t GMPF_PARTITIONS = 16;
     static constexpr uint32_t TEMPLATE_ENTRIES = 7;
+    static constexpr uint32_t TEMPLATE_BYTES = 18;  // the heap block the template takes
     static constexpr uint32_t TEMPLATE_PAGE_WORDS_MAX = 512;  // larger pages are not judged
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;

@@ -124,9 +124,24 @@ void BBMgr_MultiPartition::KeepOnlyDataBlocks(bool commit) {
 
 // ---------------------------------------------------------------- special-mark template
 
+void BBMgr_MultiPartition::CreateMarkTemplate(uint32_t entries, uint32_t bytes) {
+    LM_ASSERT(entries>=2);
+    m_special_bbmark.Create(m_flashapi_p, entries, bytes);
+    m_special_bbmark.Set(entries - 1, SBM_END);
+}
+
+void BBMgr_MultiPartition::CheckMarkPosition(uint32_t position, const char* setting_name) const {
+    const uint32_t entries = m_special_bbmark.Entries();
+    if (position < entries - 1) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "Invalid setting for \"%s\": %u lies beyond the special bad block mark template (%u entries)",
+                  setting_name, position, entries);
+    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+}
+
 void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
     if (m_special_bbmark.Exists()) return;
-    m_special_bbmark.Create(m_flashapi_p, entries);
+    CreateMarkTemplate(entries);
     uint32_t valid = 0, offset = 0, masks = 0;
     m_flashapi_p->SFValueGet(kMarkValid, &valid);
     m_flashapi_p->SFValueGet(kMarkOffset, &offset);
@@ -135,15 +150,19 @@ void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
     if (m_dev_word_size == 1) {
         m_special_bbmark.Set(0, SBM_AND_FF00);
         if (m_page_size == kSmallPageWordsX8) m_special_bbmark.Set(kSmallPageMarkIndex, SBM_AND_FF00);
-        if (valid != 0) m_special_bbmark.SetFromSetting(offset, SBM_AND_FF00, kMarkOffset);
+        if (valid != 0) {
+            CheckMarkPosition(offset, kMarkOffset);
+            m_special_bbmark.Set(offset, SBM_AND_FF00);
+        }
     } else if (m_dev_word_size == 2) {
         const bool small_page = m_page_size == kSmallPageWordsX16;
         m_special_bbmark.Set(0, SBM_AND_0000);
         if (small_page) m_special_bbmark.Set(kSmallPageMarkIndex, SBM_AND_0000);
         if (valid != 0) {
-            m_special_bbmark.SetFromSetting(offset, SBM_AND_0000, kMarkOffset);
+            CheckMarkPosition(offset, kMarkOffset);
+            m_special_bbmark.Set(offset, SBM_AND_0000);
             // Another compare mask for every judged word.
-            const uint16_t code = masks == 1 ? SBM_AND_FF00 : masks == 2 ? SBM_AND_00FF : SBM_AND_0000;
+            const SPECIAL_BBMARK_E code = masks == 1 ? SBM_AND_FF00 : masks == 2 ? SBM_AND_00FF : SBM_AND_0000;
             if (code != SBM_AND_0000) {
                 m_special_bbmark.Set(offset, code);
                 m_special_bbmark.Set(0, code);
@@ -171,9 +190,8 @@ void BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
     char text[96];
     std::snprintf(text, sizeof text, ShortPartitionFormat(), static_cast<int>(n),
                   static_cast<int>(SocketNumChange(dut + 1)));
-    m_flashapi_p->EvtLogPost(text);
     // The other sockets go on whatever the host answers.
-    m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), 0, 1);
+    FailSocket(dut, text);
 }
 
 void BBMgr_MultiPartition::MapPartition(int dut, uint32_t n) {

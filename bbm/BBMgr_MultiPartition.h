@@ -17,9 +17,9 @@
 
 #include <cstdint>
 
-#include "bbm/BBMarkTemplate.h"
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/BlockMaps.h"
+#include "bbm/SpecialMarkTemplate.h"
 
 // One numbered family of partition settings: "<prefix> N Start", "<prefix> N
 // End" and "<prefix> N Length", N counting from first_number.
@@ -56,7 +56,7 @@ public:
     uint32_t m_part_size[MAX_PARTITIONS] = {};    // End - Start + 1
     uint32_t m_part_bad_cnt[MAX_SOCKET_NUM][MAX_PARTITIONS] = {};  // listed bad blocks inside the partition
     uint32_t m_gap_blocks[MAX_PARTITIONS] = {};   // blocks SwitchOffGapBlocks took out for the partition
-    BBMarkTemplate m_special_bbmark;
+    SpecialMarkTemplate m_special_bbmark;
     BlockMaps m_maps{*this};
 
 protected:
@@ -103,6 +103,11 @@ protected:
     // Offset" when "Special BB Mark Valid" is set, with the compare mask
     // chosen by "Bad Block Mark Masks" on x16 devices. Built once.
     void BuildQmpMarkTemplate(uint32_t entries);
+    // Creates the template with its end code in the last entry.
+    void CreateMarkTemplate(uint32_t entries, uint32_t bytes = 0);
+    // A position from a setting must lie before the end code: error 553
+    // naming the setting and the template's length otherwise.
+    void CheckMarkPosition(uint32_t position, const char* setting_name) const;
 
     // Counts DUT `dut`'s bad blocks inside partition n and fails the socket
     // (event-log line, SocketFailSet READ) when they leave too few blocks for

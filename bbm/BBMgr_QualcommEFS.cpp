@@ -87,9 +87,7 @@ bool BBMgr_QualcommEFS::BadBlocksReadNotify() {
     bool stop = false;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         char text[160];
-        if (!SocketRuleBroken(i, text, sizeof text)) continue;
-        m_flashapi_p->EvtLogPost(text);
-        if (m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0) stop = true;
+        if (SocketRuleBroken(i, text, sizeof text) && FailSocket(i, text)) stop = true;
     }
     if (!stop) MapBlocks();
     return stop;
