@@ -32,9 +32,7 @@ void UnfitSockets::Fail(BadBlockMgr& scheme, int dut, const char* text) {
     m_mask |= bit;
     // A socket that has left the job (failed by the base rules, or absent) is not reported again.
     if (reported || (LM_Phapi::ActiveDUTMaskGet() & bit) == 0) return;
-    scheme.m_flashapi_p->EvtLogPost(text);
-    if (scheme.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, static_cast<uint8_t>(bit), 0, 1) == 0)
-        m_no_socket_left = true;
+    if (scheme.FailSocket(dut, text)) m_no_socket_left = true;
 }
 
 void UnfitSockets::FailWhereBeyondDevice(BadBlockMgr& scheme, uint32_t position) {
