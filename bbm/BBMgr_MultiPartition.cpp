@@ -122,6 +122,16 @@ void BBMgr_MultiPartition::KeepOnlyDataBlocks(bool commit) {
     if (commit) m_flashapi_p->BlockEnableCommit();
 }
 
+void BBMgr_MultiPartition::SwitchOffAllButData(uint32_t shift) {
+    for (uint32_t b = 0; b < m_dev_blocks; ++b) {
+        bool data = false;
+        for (uint32_t n = 0; n < m_part_count && !data; ++n)
+            data = IsPartitionUsed(n) && uint64_t{m_part_start[n]} + shift <= b &&
+                   b < uint64_t{m_part_start[n]} + shift + m_part_length[n];
+        if (!data) SwitchOffProgram(b);
+    }
+}
+
 // ---------------------------------------------------------------- special-mark template
 
 void BBMgr_MultiPartition::CreateMarkTemplate(uint32_t entries, uint32_t bytes) {

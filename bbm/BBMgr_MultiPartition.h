@@ -98,6 +98,10 @@ protected:
     void SwitchOffGapBlocks(const GapRules& rules);
     // Every block off, then each used partition's data blocks on.
     void KeepOnlyDataBlocks(bool commit);
+    // Every block outside the used partitions' data (image blocks Start +
+    // shift .. Start + shift + Length - 1) off; the data blocks keep the
+    // host's setting. No commit.
+    void SwitchOffAllButData(uint32_t shift);
 
     // The template of the QMP layouts: `entries` codes, spare byte or word 0
     // (and 5 on small pages) judged, and the position of "Bad Block Marker
