@@ -228,6 +228,9 @@ public:
     uint32_t m_post_count;                         // PostBadBlockInfo calls since Initialize
 
 private:
+    // Entries allocated per list: a scheme may change m_blk_bad_max after Initialize.
+    uint32_t m_bad_blk_capacity = 0;
+
     static BBSchemeQuery BBQ_Ptrs[MAX_BB_SCHEMES];
     static int iNumBBQEntries;
 

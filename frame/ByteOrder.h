@@ -36,3 +36,15 @@ inline void StoreLE32(uint8_t* p, uint32_t v) {
     p[2] = static_cast<uint8_t>(v >> 16);
     p[3] = static_cast<uint8_t>(v >> 24);
 }
+
+inline uint64_t LoadBE64(const uint8_t* p) { return static_cast<uint64_t>(LoadBE32(p)) << 32 | LoadBE32(p + 4); }
+inline uint64_t LoadLE64(const uint8_t* p) { return static_cast<uint64_t>(LoadLE32(p + 4)) << 32 | LoadLE32(p); }
+
+inline void StoreBE64(uint8_t* p, uint64_t v) {
+    StoreBE32(p, static_cast<uint32_t>(v >> 32));
+    StoreBE32(p + 4, static_cast<uint32_t>(v));
+}
+inline void StoreLE64(uint8_t* p, uint64_t v) {
+    StoreLE32(p, static_cast<uint32_t>(v));
+    StoreLE32(p + 4, static_cast<uint32_t>(v >> 32));
+}

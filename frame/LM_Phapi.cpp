@@ -274,8 +274,8 @@ void LM_Phapi::SocketFailStatusClear() {
 }
 
 void LM_Phapi::SocketFailStatusGet(int nDUT, AlgorithmTypes::DEV_OP_E& op, uint64_t& value) {
-    LM_ASSERT(nDUT >= 0);
-    LM_ASSERT(nDUT < MAX_SOCKET_NUM);
+    if (nDUT < 0) ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, "assert failed: nDUT>=0");
+    if (nDUT >= MAX_SOCKET_NUM) ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, "assert failed: nDUT<MAX_SOCKET_NUM");
     op = theLM_Phapi.m_fail_status[nDUT].op;
     value = theLM_Phapi.m_fail_status[nDUT].value;
 }

@@ -110,7 +110,8 @@ void AddMallocInfo(void* p, int line, const char* file);
 void RemoveMallocInfo(void* p);
 void DumpMallocInfo();
 
-// Internal assertion: error 32 "assert failed: <expression>".
+// Internal assertion: error 32 "assert failed: <expression>". The expression is
+// quoted as written, so write it the way the message must read (`nDUT>=0`).
 #define LM_ASSERT(expr) \
     do { \
         if (!(expr)) ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, "assert failed: " #expr); \

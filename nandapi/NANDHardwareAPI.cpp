@@ -106,7 +106,7 @@ void NANDHardwareAPI::EvtLogPrintf(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    m_flashapi_p->EvtLogPost(text);
+    Post2EvtLog(text);
 }
 
 int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacy_wiring) {
@@ -134,7 +134,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacy_wiring) {
     char text[64];
     std::snprintf(text, sizeof text, "FPGA version (0x%X; revision %d)\n", m_FPGAVersion, m_FPGARevision);
     dbgprintf("%s", text);
-    api->EvtLogPost(text);
+    Post2EvtLog(text);
 
     DecodeFPGAKind();
     LM_Phapi::SetFPGAAccessWS(-1);

@@ -10,6 +10,7 @@
 namespace ppc {
 
 constexpr int SPR_IMMR = 638;  // internal memory map register
+constexpr int SPR_PVR = 287;   // processor version register; the upper half names the core
 
 // Memory-controller register offsets from the internal memory map's base.
 constexpr uint32_t MC_BR0 = 0x100;
@@ -25,6 +26,11 @@ public:
     virtual uint32_t MaskExternalInterrupts() = 0;
     virtual void RestoreExternalInterrupts(uint32_t state) = 0;
     virtual void FlushDataCache() = 0;
+    // Flushes the data-cache line holding `address`; without a finer model, the whole cache.
+    virtual void FlushDataCacheLine(uint32_t address) {
+        (void)address;
+        FlushDataCache();
+    }
 };
 
 inline Cpu* g_cpu = nullptr;
@@ -43,6 +49,9 @@ inline uint32_t MaskExternalInterrupts() { return g_cpu->MaskExternalInterrupts(
 inline void RestoreExternalInterrupts(uint32_t state) { g_cpu->RestoreExternalInterrupts(state); }
 inline void FlushDataCache() {
     if (g_cpu != nullptr) g_cpu->FlushDataCache();
+}
+inline void FlushDataCacheLine(uint32_t address) {
+    if (g_cpu != nullptr) g_cpu->FlushDataCacheLine(address);
 }
 
 }  // namespace ppc

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "bbm/BadBlockMgr.h"
 #include "frame/AlgorithmTypes.h"
@@ -353,6 +354,8 @@ public:
 
     // Brings the source files' statics back to their load-time state.
     static void ResetForNewLoad();
+    // A constructor refused the records; CreateObj then gives no object.
+    bool CtorFailed() const { return m_bCtorFailed; }
 
     // ---- static state of the source files ----
     // Mark template of x16 small-page devices when the scheme has none.
@@ -440,6 +443,9 @@ public:
     uint32_t m_ExtraIDCount;
     uint16_t m_ExtraID[MAX_EXTRA_IDS];
 
+    // Entries of m_PreProgFlags_p (the scheme's count at set-up plus five).
+    uint32_t m_PreProgFlagsLen = 0;
+
     // ---- small shared helpers (bodies in StdNand_Bus.cpp unless inline) ----
     DEVPARMS& Parms() const { return *m_dev_parms_p; }
     FlashProgAPI* Host() const { return m_flash_api_p; }
@@ -462,9 +468,9 @@ public:
     void CEHigh();
     void CELow();
     void CEPulse();  // high, then low
-    // Fails the current operation through the host (never returns).
-    [[noreturn]] void Fail(uint32_t code, uint16_t line, const char* message);
-    [[noreturn]] void Failf(uint32_t code, uint16_t line, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    // Fails the current operation through the host with a formatted message (never returns).
+    [[noreturn]] static void Failf(uint32_t code, uint16_t line, const char* file, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
     void EvtLogf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Reads a setting by name into value (preset kept when missing); true when found.
     bool SettingGet(const char* name, uint32_t& value);
@@ -474,6 +480,10 @@ public:
 private:
     // Common tail of every constructor.
     void CtorInit();
+    // Reports a constructor's refusal (no host is linked yet: the debug output).
+    void CtorFail(uint16_t line, const char* message);
+    static void ResetSmallPageTemplate();
+    static void ResetMarkPageCount();
     // Copies the records' values into the members (the constructors' step 2).
     void CopyRecords(StdNandParamsPins* nand, NAND_OTP_Info* otp, NandDieInfo* dies, uint64_t die_start,
                      uint64_t die_img_start, uint64_t die_end, uint64_t die_img_end, uint64_t whole_max_size,
@@ -504,6 +514,7 @@ private:
     void IssueReadID();
     uint16_t CheckIDBytes(uint16_t& expected);
     uint32_t CheckBadBlockConsistency();
+    static std::string SocketListText(uint16_t duts);
 
     // Bad-block detection helpers (StdNand_BadBlocks.cpp).
     bool SafetyIDCheck(uint32_t block);
@@ -520,6 +531,9 @@ private:
 
     // The die table of a single-die device made by Initialize.
     NandDieInfo m_own_die_info;
+    // What PowerUp returns: the pre-program flags' restore at its end.
+    int m_PowerUpResult;
+    bool m_bCtorFailed;
 };
 
 // Number of 512-byte units of `bytes`, rounded up.

@@ -79,7 +79,13 @@ void SimHost::SupplyASet(uint16_t level, int last) { m_supply_calls.push_back({'
 void SimHost::SupplyBSet(uint16_t level, int last) { m_supply_calls.push_back({'B', level, last}); }
 void SimHost::SupplyCSet(uint16_t level, int last) { m_supply_calls.push_back({'C', level, last}); }
 
+int SimHost::PinLevel(int pin) const {
+    auto it = m_pin_levels.find(pin);
+    return it == m_pin_levels.end() ? -1 : it->second;
+}
+
 void SimHost::PinSet(int pin, int level, int arg3, int arg4) {
+    m_pin_levels[pin] = level;
     Notice("PinSet(" + std::to_string(pin) + "," + std::to_string(level) + "," + std::to_string(arg3) + "," +
            std::to_string(arg4) + ")");
 }

@@ -84,6 +84,8 @@ public:
     // Blocks switched by BlockEnableSet since the last commit.
     size_t UncommittedBlockChanges() const { return m_uncommitted; }
     const std::vector<SupplyCall>& SupplyCalls() const { return m_supply_calls; }
+    // The level a pin was last driven to by PinSet, or -1.
+    int PinLevel(int pin) const;
     // Notices in order: pins, pin modes, NAND pins, hardware settings, scan and power states, access modes.
     const std::vector<std::string>& Notices() const { return m_notices; }
     const std::vector<QZStreamCall>& QZStreamCalls() const { return m_qz_calls; }
@@ -155,6 +157,7 @@ private:
     int m_job_type = 1;
     int m_current_op[4] = {HOST_OP_PROGRAM, 0, 0, 0};
     std::set<int> m_invalid_pins;
+    std::map<int, int> m_pin_levels;
 
     std::array<bool, MAX_SOCKET_NUM> m_in_job{{true, true, true, true}};  // by operator socket - 1
     std::array<int, MAX_SOCKET_NUM> m_socket_state{};

@@ -45,6 +45,11 @@ SimProgrammer::SimProgrammer(const ProgrammerConfig& config) : m_config(config),
     ppc::InstallCpu(m_cpu.get());
     ose::InstallKernel(m_kernel.get());
     m_host_pid = m_kernel->AttachCurrentThread("host");
+    SwitchJobSocketsOn();
+}
+
+void SimProgrammer::SwitchJobSocketsOn() {
+    m_fpga->Set(fpga::DUT_CTRL, (m_fpga->Get(fpga::DUT_CTRL) & 0x0FFF) | uint32_t{m_host->JobDutMask()} << 12);
 }
 
 SimProgrammer::~SimProgrammer() {
@@ -60,15 +65,16 @@ void SimProgrammer::Load(void (*entry)()) {
     if (Loaded()) throw std::logic_error("the module is loaded already");
     ResetModuleForNewLoad();
     LmAlgCreatorSet(m_config.creator);
-    // The host software switches the job's sockets on before it starts the module.
-    m_fpga->Set(fpga::DUT_CTRL, (m_fpga->Get(fpga::DUT_CTRL) & 0x0FFF) | uint32_t{m_host->JobDutMask()} << 12);
+    SwitchJobSocketsOn();
     m_algorithm = nullptr;
     m_module_pid = m_kernel->CreateProcess(lm_alg_main_process.name, entry);
 }
 
 union SIGNAL* SimProgrammer::WaitAnswer(SIGSELECT sig_no) {
     const SIGSELECT selection[] = {1, sig_no};
-    return m_kernel->ReceiveOrIdle(selection);
+    union SIGNAL* answer = m_kernel->ReceiveOrIdle(selection);
+    m_kernel->WaitOthersIdle();
+    return answer;
 }
 
 LinkResult SimProgrammer::Link() {
@@ -103,6 +109,7 @@ bool SimProgrammer::Destroy() {
 void SimProgrammer::SendToModule(SIGSELECT sig_no, OSBUFSIZE size) {
     union SIGNAL* sig = ose::alloc(size, sig_no);
     ose::send(&sig, m_module_pid);
+    m_kernel->WaitOthersIdle();
 }
 
 void SimProgrammer::Unload() {

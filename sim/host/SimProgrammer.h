@@ -79,7 +79,12 @@ public:
     // Sends the destroy request; true when it was answered.
     bool Destroy();
     // Sends any signal of `size` bytes to the module (a test's stray signal).
+    // Like Link and Destroy, it returns once the module's process waits again.
     void SendToModule(SIGSELECT sig_no, OSBUFSIZE size);
+    // The host software switches the job's sockets on in the DUT control
+    // register (bits 12-15) before it starts the module; done at construction
+    // and at every Load, after a test changed the host's job sockets.
+    void SwitchJobSocketsOn();
     // Ends the module's process and joins it.
     void Unload();
     // What ended the module's process, if it ended by an exception.

@@ -197,6 +197,12 @@ union SIGNAL* SimKernel::Receive(const SIGSELECT* selection) { return Wait(selec
 
 union SIGNAL* SimKernel::ReceiveOrIdle(const SIGSELECT* selection) { return Wait(selection, true); }
 
+void SimKernel::WaitOthersIdle() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    PROCESS self = t_current_pid;
+    m_changed.wait(lock, [&] { return OthersIdle(self); });
+}
+
 union SIGNAL* SimKernel::Alloc(OSBUFSIZE size, SIGSELECT sig_no) {
     OSBUFSIZE real = size < sizeof(SIGSELECT) ? sizeof(SIGSELECT) : size;
     void* mem = ::operator new(real, kBufferAlign);

@@ -49,6 +49,10 @@ public:
     // other process has ended or waits with nothing selectable in its mailbox,
     // no signal can arrive any more.
     union SIGNAL* ReceiveOrIdle(const SIGSELECT* selection);
+    // Waits until every other process has ended or waits with nothing
+    // selectable: the module's process runs at a higher priority than the
+    // host's, so on the target it finishes its turn before the host goes on.
+    void WaitOthersIdle();
 
     size_t LiveBuffers() const;
     // Kernel misuse seen so far (freeing an unknown buffer, sending to a dead process, ...).

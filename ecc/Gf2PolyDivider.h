@@ -1,0 +1,144 @@
+// Table-driven remainder of a binary message polynomial by a fixed binary
+// generator g(x) of degree d <= 64 W: the engine of the binary BCH encoders.
+//
+// Eight remainder tables of 256 entries ("slicing by eight") take 64 message
+// bits per step; the table of the last byte of a group also serves single
+// bytes, and a plain shift step serves single bits. The tables are built once
+// from g by the bit-serial division they replace.
+//
+// Register layouts (word 0 always meets the next message bits):
+//  - MsbFirst: message bits enter most significant bit first; the register is
+//    r(x) x^(64 W - d) as a 64 W-bit number, word 0 holding its top 64 bits.
+//  - LsbFirst (reflected): message bits enter least significant bit first; bit
+//    i of the register (word i / 64, bit i % 64) is the coefficient of
+//    x^(d - 1 - i).
+// In both layouts the first message bit is the highest-degree coefficient.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace ecc {
+
+enum class BitOrder { MsbFirst, LsbFirst };
+
+template <size_t W>
+struct Gf2Register {
+    uint64_t w[W] = {};
+};
+
+// Exchanges the two bytes of every 16-bit lane (the byte order of 16-bit
+// device words).
+inline uint64_t SwapBytePairs64(uint64_t x) {
+    return (x & 0x00FF00FF00FF00FFull) << 8 | ((x >> 8) & 0x00FF00FF00FF00FFull);
+}
+
+template <size_t W, BitOrder Order>
+class Gf2PolyDivider {
+public:
+    using Register = Gf2Register<W>;
+    static constexpr unsigned kRegisterBits = 64 * W;
+
+    // lowCoefficients: the coefficients of x^0 .. x^(degree - 1) of g (bit n of
+    // word n / 64); the coefficient of x^degree is 1 and implied.
+    Gf2PolyDivider(const std::array<uint64_t, W>& lowCoefficients, unsigned degree) : m_degree(degree) {
+        for (unsigned n = 0; n < degree; ++n) {
+            if ((lowCoefficients[n / 64] >> (n % 64)) & 1) SetCoefficient(m_generator, n);
+        }
+        for (unsigned k = 0; k < 8; ++k) {
+            for (unsigned v = 0; v < 256; ++v) {
+                Register r;
+                r.w[0] = Order == BitOrder::MsbFirst ? uint64_t{v} << (56 - 8 * k) : uint64_t{v} << (8 * k);
+                for (unsigned i = 0; i < 64; ++i) StepBit(r, 0);
+                m_table[k][v] = r;
+            }
+        }
+    }
+
+    // W = 1: g as a full coefficient mask (bit n = coefficient of x^n), x^degree included.
+    explicit Gf2PolyDivider(uint64_t generator) : Gf2PolyDivider({generator & ~TopBit(generator)}, DegreeOf(generator)) {
+        static_assert(W == 1, "a 64-bit mask holds generators of degree below 64");
+    }
+
+    unsigned Degree() const { return m_degree; }
+
+    // 64 message bits; the first is bit 63 (MsbFirst) or bit 0 (LsbFirst).
+    void Step64(Register& r, uint64_t bits) const {
+        const uint64_t f = r.w[0] ^ bits;
+        for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i + 1];
+        r.w[W - 1] = 0;
+        for (unsigned k = 0; k < 8; ++k) Xor(r, m_table[k][GroupByte(f, k)]);
+    }
+
+    // 8 message bits; the first is bit 7 (MsbFirst) or bit 0 (LsbFirst).
+    void StepByte(Register& r, uint8_t byte) const {
+        unsigned v;
+        if constexpr (Order == BitOrder::MsbFirst) {
+            v = static_cast<unsigned>(r.w[0] >> 56) ^ byte;
+            for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i] << 8 | r.w[i + 1] >> 56;
+            r.w[W - 1] <<= 8;
+        } else {
+            v = static_cast<unsigned>(r.w[0] & 0xFF) ^ byte;
+            for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i] >> 8 | r.w[i + 1] << 56;
+            r.w[W - 1] >>= 8;
+        }
+        Xor(r, m_table[7][v]);
+    }
+
+    void StepBit(Register& r, unsigned bit) const {
+        unsigned feedback;
+        if constexpr (Order == BitOrder::MsbFirst) {
+            feedback = static_cast<unsigned>(r.w[0] >> 63) ^ (bit & 1);
+            for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i] << 1 | r.w[i + 1] >> 63;
+            r.w[W - 1] <<= 1;
+        } else {
+            feedback = static_cast<unsigned>(r.w[0] & 1) ^ (bit & 1);
+            for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i] >> 1 | r.w[i + 1] << 63;
+            r.w[W - 1] >>= 1;
+        }
+        if (feedback) Xor(r, m_generator);
+    }
+
+    // Coefficient of x^n (n < degree) of the remainder held in r.
+    unsigned Coefficient(const Register& r, unsigned n) const {
+        const unsigned bit = BitOf(n);
+        return static_cast<unsigned>(r.w[bit / 64] >> (bit % 64)) & 1;
+    }
+
+    // The remainder of the byte-table entry v: (v(x) x^d) mod g.
+    const Register& ByteRemainder(uint8_t v) const { return m_table[7][v]; }
+
+private:
+    static unsigned DegreeOf(uint64_t g) {
+        unsigned d = 0;
+        while (g >> (d + 1)) ++d;
+        return d;
+    }
+    static uint64_t TopBit(uint64_t g) { return uint64_t{1} << DegreeOf(g); }
+    static unsigned GroupByte(uint64_t f, unsigned k) {
+        return static_cast<unsigned>(Order == BitOrder::MsbFirst ? f >> (56 - 8 * k) : f >> (8 * k)) & 0xFF;
+    }
+    static void Xor(Register& r, const Register& t) {
+        for (size_t i = 0; i < W; ++i) r.w[i] ^= t.w[i];
+    }
+    // Word-and-bit position (word * 64 + bit) of the coefficient of x^n.
+    unsigned BitOf(unsigned n) const {
+        if constexpr (Order == BitOrder::MsbFirst) {
+            const unsigned q = n + kRegisterBits - m_degree;  // bit of the 64 W-bit number
+            return (W - 1 - q / 64) * 64 + q % 64;
+        } else {
+            return m_degree - 1 - n;
+        }
+    }
+    void SetCoefficient(Register& r, unsigned n) const {
+        const unsigned bit = BitOf(n);
+        r.w[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+
+    unsigned m_degree;
+    Register m_generator;
+    Register m_table[8][256];
+};
+
+}  // namespace ecc
