@@ -1,5 +1,6 @@
 #include "sim/host/SimHost.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,6 +49,7 @@ void SimHost::SetJobSockets(const std::array<bool, MAX_SOCKET_NUM>& sockets) {
         m_socket_state[i] = sockets[i] ? SOCKET_ACTIVE : SOCKET_OFF;
         m_socket_failed[i] = false;
     }
+    PublishActiveDuts();
 }
 
 uint16_t SimHost::JobDutMask() const {
@@ -55,6 +57,22 @@ uint16_t SimHost::JobDutMask() const {
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
         if (m_in_job[s - 1]) mask |= static_cast<uint16_t>(1u << (MAX_SOCKET_NUM - s));
     return mask;
+}
+
+uint16_t SimHost::ActiveDutMask() const {
+    uint16_t mask = 0;
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
+        if (m_socket_state[s - 1] == SOCKET_ACTIVE) mask |= static_cast<uint16_t>(1u << (MAX_SOCKET_NUM - s));
+    return mask;
+}
+
+void SimHost::OnActiveDutsChanged(std::function<void(uint16_t)> listener) {
+    m_active_duts_listener = std::move(listener);
+    PublishActiveDuts();
+}
+
+void SimHost::PublishActiveDuts() {
+    if (m_active_duts_listener) m_active_duts_listener(ActiveDutMask());
 }
 
 bool SimHost::SocketFailed(int socket) const { return ValidSocket(socket) && m_socket_failed[socket - 1]; }
@@ -75,9 +93,18 @@ uint64_t SimHost::LiveBytes() const {
 
 // --- ProgAPI ----------------------------------------------------------------
 
-void SimHost::SupplyASet(uint16_t level, int last) { m_supply_calls.push_back({'A', level, last}); }
-void SimHost::SupplyBSet(uint16_t level, int last) { m_supply_calls.push_back({'B', level, last}); }
-void SimHost::SupplyCSet(uint16_t level, int last) { m_supply_calls.push_back({'C', level, last}); }
+void SimHost::SupplyASet(uint16_t level, int last) {
+    m_supply_calls.push_back({'A', level, last});
+    if (m_hw != nullptr) m_hw->SupplySet('A', level);
+}
+void SimHost::SupplyBSet(uint16_t level, int last) {
+    m_supply_calls.push_back({'B', level, last});
+    if (m_hw != nullptr) m_hw->SupplySet('B', level);
+}
+void SimHost::SupplyCSet(uint16_t level, int last) {
+    m_supply_calls.push_back({'C', level, last});
+    if (m_hw != nullptr) m_hw->SupplySet('C', level);
+}
 
 int SimHost::PinLevel(int pin) const {
     auto it = m_pin_levels.find(pin);
@@ -86,6 +113,7 @@ int SimHost::PinLevel(int pin) const {
 
 void SimHost::PinSet(int pin, int level, int arg3, int arg4) {
     m_pin_levels[pin] = level;
+    if (m_hw != nullptr) m_hw->PinSet(pin, level);
     Notice("PinSet(" + std::to_string(pin) + "," + std::to_string(level) + "," + std::to_string(arg3) + "," +
            std::to_string(arg4) + ")");
 }
@@ -110,6 +138,8 @@ uint32_t SimHost::SingleSktBaseAddrGet() { return fpga::SINGLE_PORT_ADDR; }
 
 const char* SimHost::InfoStringGet(int id) {
     if (id == INFO_IMAGE_SIZE) return m_image_size_text.c_str();
+    auto it = m_info_strings.find(id);
+    if (it != m_info_strings.end()) return it->second.c_str();
     Anomaly("InfoStringGet of unknown id " + std::to_string(id));
     return "";
 }
@@ -121,6 +151,7 @@ int SimHost::ByteOrderGet(int) { return m_byte_order_low_first ? 1 : 0; }
 void SimHost::NandPinsSet(int count, int we, int oe, int ale, int cle) {
     Notice("NandPinsSet(" + std::to_string(count) + "," + std::to_string(we) + "," + std::to_string(oe) + "," +
            std::to_string(ale) + "," + std::to_string(cle) + ")");
+    if (m_hw != nullptr) m_hw->NandPinsSet(we, oe, ale, cle);
 }
 
 int SimHost::SocketFailSet(AlgorithmTypes::DEV_OP_E op, uint8_t socket_mask, uint32_t address, uint16_t data) {
@@ -132,6 +163,7 @@ int SimHost::SocketFailSet(AlgorithmTypes::DEV_OP_E op, uint8_t socket_mask, uin
         m_socket_failed[s - 1] = true;
         m_socket_state[s - 1] = SOCKET_OFF;
     }
+    PublishActiveDuts();
     if (m_fail_answer) return *m_fail_answer;
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
         if (m_in_job[s - 1] && !m_socket_failed[s - 1]) return 1;
@@ -222,6 +254,7 @@ void SimHost::SocketStateSet(int state, int socket) {
     }
     if (m_socket_failed[socket - 1] || !m_in_job[socket - 1]) return;  // stays off
     m_socket_state[socket - 1] = state;
+    PublishActiveDuts();
 }
 
 int* SimHost::CurrentOpGet() { return m_current_op; }
@@ -269,13 +302,32 @@ int SimHost::QZStreamCtrl(int cmd, uint64_t* state, uint64_t* position, uint64_t
         case QZ_STREAM_QUERY:
             if (state != nullptr) *state = 1;
             if (extra != nullptr) *extra = 0;
+            // The stream opens at the image's start on the first query.
+            if (!m_stream_opened) PositionStream(0);
+            if (position != nullptr) *position = m_stream_pos;
             return 1;
         case QZ_STREAM_END:
         case QZ_STREAM_SEEK:
+            if (position != nullptr) PositionStream(*position);
             return 1;
     }
     Anomaly("QZStreamCtrl of unknown command " + std::to_string(cmd));
     return 0;
+}
+
+void SimHost::PositionStream(uint64_t position) {
+    m_stream_opened = true;
+    m_stream_pos = position;
+    m_stream_read = position;
+    if (m_hw != nullptr) m_hw->StreamPositioned();
+}
+
+size_t SimHost::ReadStream(uint8_t* dst, size_t bytes) {
+    if (m_stream_read >= m_image.size()) return 0;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, m_image.size() - m_stream_read));
+    std::memcpy(dst, m_image.data() + m_stream_read, n);
+    m_stream_read += n;
+    return n;
 }
 
 }  // namespace sim
