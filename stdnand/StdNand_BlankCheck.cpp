@@ -27,6 +27,7 @@ public:
         if (!nand.m_bb_mgr_p->BBMDisturbBlankCheck()) return;
         const uint32_t bytes = 2 * nand.m_PageBytes;
         m_window.beg_data_p = nand.HostAlloc(bytes);
+        if (m_window.beg_data_p == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
         std::memset(m_window.beg_data_p, 0xFF, bytes);
         // The buffer holds two pages; the window claims no more than that.
         m_window.end_data_p = m_window.beg_data_p + bytes - 1;
@@ -177,6 +178,7 @@ int StdNand::BlankCheck_SM() {
     const uint32_t bytes = (m_MainWords + m_SpareWords) * m_DataWidth / 8;
     BlankSequencerSetUp(*this);
     uint8_t* erased = HostAlloc(bytes + 10);
+    if (erased == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
     std::memset(erased, 0xFF, bytes + 10);
     Nand().CopyData2BRAM(erased, false, bytes);
     HostFree(erased);
@@ -190,7 +192,7 @@ int StdNand::BlankCheck_SM() {
 
 int StdNand::CreatePseudoImagePageInfo(ImagePageInfo& impi, int block, int page) {
     uint8_t* buf = static_cast<uint8_t*>(Host()->Malloc(m_PageBytes));
-    if (buf == nullptr) Fail(ERR_INTERNAL, __LINE__, "assert failed: impi.beg_data_p != NULL");
+    if (buf == nullptr) ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, "assert failed: impi.beg_data_p != NULL");
     std::memset(buf, PSEUDO_FILL, m_PageBytes);
     const uint64_t k = static_cast<uint64_t>(page) + static_cast<uint64_t>(block) * m_PagesPerBlk;
     const uint64_t offset = static_cast<uint64_t>(m_PageBytes) * k;
@@ -216,5 +218,5 @@ void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo& impi) {
         RunFromStart(buf, m_PageBytes) >= PSEUDO_RUN_LIMIT || RunFromEnd(buf, m_PageBytes) >= PSEUDO_RUN_LIMIT;
     HostFree(buf);
     impi.beg_data_p = impi.end_data_p = nullptr;
-    if (filler_kept) Fail(ERR_ALG_USAGE, __LINE__, "QZ not compatible with this BBM\n");
+    if (filler_kept) ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "QZ not compatible with this BBM\n");
 }

@@ -33,7 +33,7 @@ uint32_t OtpAreaWords(StdNand& nand, const NandOtpArea& area) {
         char text[96];
         std::snprintf(text, sizeof text, "OTP area of sector %u does not fit its page",
                       static_cast<unsigned>(area.sector));
-        nand.Fail(ERR_ADDR_RANGE, __LINE__, text);
+        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
     }
     return static_cast<uint32_t>(size);
 }
@@ -46,7 +46,7 @@ uint8_t* OtpAreaData(StdNand& nand, const NandOtpArea& area, const ImagePageInfo
     uint64_t bytes = static_cast<uint64_t>(words) * nand.m_DataWidth / 8;
     uint64_t window_bytes = static_cast<uint64_t>(impi.end_data_p - impi.beg_data_p) + 1;
     if (area_start < first_start || offset + bytes > window_bytes)
-        nand.Fail(ERR_ADDR_RANGE, __LINE__, "OTP area data lies outside the image window");
+        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "OTP area data lies outside the image window");
     return impi.beg_data_p + offset;
 }
 

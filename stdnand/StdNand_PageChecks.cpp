@@ -178,7 +178,7 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t** data, DATA_MODE_E m
                               "Datafile has invalid bad block mark: blk=%d, page=%d skt=%d BBmark != NULL i =  %d\n",
                               static_cast<int>(block), static_cast<int>(page), 4 - dut, stop);
             Host()->EvtLogPost(text);
-            Fail(ERR_ALG_FAILURE, __LINE__, text);
+            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
         }
 
         uint32_t mark_byte = 0;  // byte offset judged with 8-bit marking, else 0 in the report
@@ -204,6 +204,6 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t** data, DATA_MODE_E m
             m_DataWidth, m_bUse8BitBadBlockMarking ? 1 : 0, static_cast<int>(mark_byte),
             static_cast<int>(m_BadBlkmarkOffset));
         Host()->EvtLogPost(text);
-        Fail(ERR_ALG_FAILURE, __LINE__, text);
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
     }
 }

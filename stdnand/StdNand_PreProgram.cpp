@@ -51,7 +51,7 @@ void WriteMarkPages(StdNand& nand, int dut, uint32_t block) {
 
 void StdNand::WriteNewBadBlocks() {
     dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
-    if (ResetDevice() != 0) Fail(ERR_ALG_FAILURE, __LINE__, "Unknown error calling ResetDie");
+    if (ResetDevice() != 0) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Unknown error calling ResetDie");
     uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         if ((active & (1u << dut)) == 0 || m_MarkBadLists[dut] == nullptr) continue;
@@ -65,11 +65,12 @@ void StdNand::WriteNewBadBlocks() {
         }
     }
     dbgprintf("\n");
-    if (ResetDevice() != 0) Fail(ERR_ALG_FAILURE, __LINE__, "Unknown error calling ResetDie");
+    if (ResetDevice() != 0) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Unknown error calling ResetDie");
 }
 
 void StdNand::FillBadBlock() {
     uint8_t* zeros = HostAlloc(m_PageBytes);
+    if (zeros == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
     std::memset(zeros, 0x00, m_PageBytes);
     for (uint32_t die = 0; die < NumDies(); ++die) {
         SwitchToDie(die, nullptr);
@@ -97,8 +98,9 @@ void StdNand::FillBadBlock() {
 
 void StdNand::MarkBadBlock() {
     if (m_MainWords != LARGE_PAGE_MAIN_WORDS)
-        Fail(ERR_ALG_USAGE, __LINE__, "MarkBadBlock() can only run with large page device!");
+        ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "MarkBadBlock() can only run with large page device!");
     uint8_t* marks = HostAlloc(m_PageBytes);
+    if (marks == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
     std::memset(marks, 0xFF, m_PageBytes);
     for (uint32_t at : LARGE_PAGE_MARK_BYTES) {
         if (at < m_PageBytes) marks[at] = 0x00;
@@ -162,7 +164,7 @@ void StdNand::DevSectorRangeGet(uint32_t sector, uint64_t& start, uint64_t& size
     char text[96];
     std::snprintf(text, sizeof text, "sector %u has no entry in the device's sector table",
                   static_cast<unsigned>(sector));
-    Fail(ERR_ADDR_RANGE, __LINE__, text);
+    ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
 }
 
 int StdNand::PreProgVeriBlocks() {
@@ -174,7 +176,7 @@ int StdNand::PreProgVeriBlocks() {
     uint64_t image_size = size_text != nullptr ? std::strtoull(size_text, nullptr, 10) : 0;
     const uint32_t block_bytes = m_PagesPerBlk * m_PageBytes;
     uint8_t* buffer = static_cast<uint8_t*>(Host()->Malloc(block_bytes));
-    if (buffer == nullptr) Fail(ERR_ALG_FAILURE, __LINE__, "No Enough Memory!");
+    if (buffer == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
 
     ImagePageInfo window;
     std::memset(&window, 0, sizeof window);
@@ -207,7 +209,7 @@ int StdNand::PreProgVeriBlocks() {
             }
             uint8_t* at = buffer;
             if (Host()->ImageBufGet(offset, &at, block_bytes) < block_bytes)
-                Fail(ERR_ALG_USAGE, __LINE__, "ImageBufGet Failed");
+                ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "ImageBufGet Failed");
             if (at != buffer) std::memmove(buffer, at, block_bytes);
             Host()->BlockEnableSet(BLOCK_PROGRAM, block, 0);
             m_PreProgFlags_p[i] = 1;

@@ -50,7 +50,7 @@ public:
     void LoadAhead(const char* assertion) {
         if (m_loaded >= m_needed) return;
         const int units = (m_needed - m_loaded + STREAM_UNIT - 1) / STREAM_UNIT;
-        if (units <= 0) m_nand.Fail(ERR_INTERNAL, __LINE__, assertion);
+        if (units <= 0) ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, assertion);
         m_nand.Nand().SD_MassStorageWaitDone();
         m_nand.Nand().SD_MassStorageLoad(units);
         m_loaded += units * STREAM_UNIT;
@@ -63,7 +63,8 @@ public:
     // Every block's image bytes fill whole 512-byte units.
     void FillCheck() {
         if (m_loaded != m_needed)
-            m_nand.Fail(ERR_INTERNAL, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+            ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__,
+                        "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
     }
 
     // Streams one block through the sequencer; returns the pass's result so far.
@@ -131,14 +132,15 @@ private:
     void PageCheck(uint32_t block, uint32_t page, StdNand::PageRequest& req) {
         StdNand& nand = m_nand;
         const uint32_t words = nand.m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
-        if (words != nand.m_PageWords) nand.Fail(ERR_ALG_FAILURE, __LINE__, "QZ des not support  partial page yet\n");
+        if (words != nand.m_PageWords)
+            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "QZ des not support  partial page yet\n");
         nand.PageRequestGet(m_impi, block, page, req);
         if (req.mode == BadBlockMgr::DATA_MODE_COMMON) {
             const uint64_t offset =
                 (static_cast<uint64_t>(block) * nand.m_PagesPerBlk + page) * nand.m_PageBytes - m_position;
             if (req.data[0] != m_impi.beg_data_p + offset) {
                 dbgprintf("This special BBM might can't run with QZ\n");
-                nand.Fail(ERR_ALG_FAILURE, __LINE__, "buf_p != data_pp[0]");
+                ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "buf_p != data_pp[0]");
             }
         } else if (req.mode == BadBlockMgr::DATA_MODE_PER_DUT) {
             ImagePageInfo pseudo;
@@ -147,7 +149,7 @@ private:
             nand.PageRequestGet(pseudo, block, page, unused);
             nand.DestroyPseudoImagePageInfo(pseudo);
         } else {
-            nand.Fail(ERR_ALG_FAILURE, __LINE__, nullptr);
+            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, nullptr);
         }
     }
 
@@ -167,8 +169,7 @@ private:
     }
 
     // A per-DUT page is programmed or compared by the processor while the stream goes on.
-    int PagePerDut(StdNand::PageRequest& req, uint32_t block, uint32_t* die_blocks, uint32_t page,
-                   uint32_t words) {
+    int PagePerDut(StdNand::PageRequest& req, uint32_t block, uint32_t* die_blocks, uint32_t page, uint32_t words) {
         if (m_op == PROGRAM) {
             m_nand.ProgramPagePerDut(req, block, die_blocks, page);
             return 0;
@@ -198,14 +199,14 @@ int StdNand::QZ_Seek(uint64_t position, int& loaded, int& needed, int& /*spare*/
     Nand().SD_MassStorageWaitDone();
     uint64_t state = 0, host_position = 0, extra = 0;
     Host()->QZStreamCtrl(QZ_STREAM_QUERY, &state, &host_position, &extra);
-    if (state != STREAM_READY) Fail(ERR_ALG_USAGE, __LINE__, nullptr);
+    if (state != STREAM_READY) ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, nullptr);
     if (host_position != position) {
         dbgprintf("StdNand::PV_QZ: runnning Seek\n");
         state = STREAM_READY;
         host_position = position;
         extra = 0;
         if (Host()->QZStreamCtrl(QZ_STREAM_SEEK, &state, &host_position, &extra) == 0)
-            Fail(ERR_QZ_STREAM, __LINE__, nullptr);
+            ExcErrorMsg(ERR_QZ_STREAM, __LINE__, __FILE_NAME__, nullptr);
     }
     loaded = STREAM_HALF;
     needed = 0;
@@ -228,7 +229,7 @@ int StdNand::PV_QZ(ImagePageInfo& impi, DEV_OP_E op) {
         fail_code = ALG_VERIFY_FAIL;
         mode_name = "Verify ";
     } else if (op != PROGRAM) {
-        Fail(ERR_INTERNAL, __LINE__, nullptr);
+        ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, nullptr);
     }
 
     const uint32_t end = WindowEnd(impi, VerifyBlockCount());

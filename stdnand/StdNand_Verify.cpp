@@ -178,7 +178,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& impi, uint32_t block, uint32_t* die_
     VerifyLimitsLoad(block);
     if (m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(block)) < NO_BLOCK_BUDGET) {
         dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
-        Fail(ERR_ALG_USAGE, __LINE__, "TotallyErrorBitsAllowedInBlock not supported on VPEI");
+        ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "TotallyErrorBitsAllowedInBlock not supported on VPEI");
     }
     uint32_t skip = UncomparedSpareWords(*this, block);
     bool mask_irq = (Parms().layout_flags & nand_flags::LAY_MASK_VERIFY_READ) != 0;
