@@ -16,7 +16,8 @@ constexpr AlgorithmTypes::DEV_OP_E VERIFY = AlgorithmTypes::VERIFY;
 
 namespace {
 
-constexpr int32_t NO_BLOCK_BUDGET = 0x0FFFFFFF;  // budgets at or above this need no sequencer
+// Budgets at or above this (the scheme default -1 taken unsigned) need no sequencer.
+constexpr uint32_t NO_BLOCK_BUDGET = 0x0FFFFFFF;
 constexpr uint16_t ADDR_MODE_PER_DUT_COMPARE = 0x8;
 constexpr uint32_t SECTOR_BYTES = 512;
 
@@ -176,7 +177,7 @@ int StdNand::PageReadCommand(uint32_t block, uint32_t* die_blocks, uint32_t page
 
 int StdNand::VerifyBlock_Std(ImagePageInfo& impi, uint32_t block, uint32_t* die_blocks) {
     VerifyLimitsLoad(block);
-    if (m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(block)) < NO_BLOCK_BUDGET) {
+    if (static_cast<uint32_t>(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(block))) < NO_BLOCK_BUDGET) {
         dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
         ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "TotallyErrorBitsAllowedInBlock not supported on VPEI");
     }
