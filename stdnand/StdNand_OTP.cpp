@@ -102,97 +102,106 @@ uint32_t OtpFailAddress(const uint32_t* die_blocks, const NandOtpArea& area) {
 
 }  // namespace
 
-int StdNand::BlankCheckOTP() {
-    dbgprintf("StdNand::BlankCheckOTP()\n");
+namespace {
+
+// Runs `access(index, area, die_blocks)` on every die of every area that
+// `selected` takes, in table order, while the result stays 0.
+template <typename Select, typename Access>
+int ForEachOtpArea(StdNand& nand, Select selected, Access access) {
     int result = 0;
-    for (uint32_t a = 0; a < m_otp_info_p->otp_count && result == 0; ++a) {
-        const NandOtpArea& area = m_otp_info_p->otp_areas[a];
-        if (Host()->BlockEnableGet(BLOCK_PROGRAM, area.sector) == 0 && !m_bForceOTPBlankCheck) continue;
-        uint32_t words = OtpAreaWords(*this, area);
+    for (uint32_t a = 0; a < nand.m_otp_info_p->otp_count && result == 0; ++a) {
+        const NandOtpArea& area = nand.m_otp_info_p->otp_areas[a];
+        if (!selected(a, area)) continue;
         uint32_t die_blocks[MAX_SOCKET_NUM], die_index[MAX_SOCKET_NUM];
-        BlockNumTranslate(area.block, nullptr, die_blocks, die_index);
-        for (uint32_t die = 0; die < NumDies() && result == 0; ++die) {
-            if (!CheckDieExist(die, die_index) || !SwitchToDie(die, die_index)) continue;
-            if (OtpAccessOpen(*this, die_blocks, area, nand_cmd::READ, false) != 0) return ALG_READ_FAIL;
-            OtpReadConfirm(*this);
-            OtpAccessClose(*this);
-            CompareMaskReg() = m_DataCompareMask;
-            CompareReg() = ERASED_WORD;
-            uint32_t base = OtpFailAddress(die_blocks, area);
-            for (uint32_t k = 0; k < words && result == 0; ++k) {
-                uint8_t mask = static_cast<uint8_t>(Nand().m_GangPort.Read());
-                if (mask != 0 && MisCompare(BLANKCHECK, mask, base + k, ERASED_WORD) == 0) result = ALG_BLANKCHECK_FAIL;
-            }
+        nand.BlockNumTranslate(area.block, nullptr, die_blocks, die_index);
+        for (uint32_t die = 0; die < nand.NumDies() && result == 0; ++die) {
+            if (nand.CheckDieExist(die, die_index) && nand.SwitchToDie(die, die_index))
+                result = access(a, area, die_blocks);
         }
     }
+    return result;
+}
+
+// Selects the areas of the window that the host's program list enables and
+// writes the operation's line for each.
+auto InWindow(StdNand& nand, const ImagePageInfo& impi, const char* line) {
+    return [&nand, &impi, line](uint32_t index, const NandOtpArea& area) {
+        if (!OtpAreaInWindow(nand, area, impi)) return false;
+        dbgprintf(line, static_cast<int>(index));
+        return true;
+    };
+}
+
+}  // namespace
+
+int StdNand::BlankCheckOTP() {
+    dbgprintf("StdNand::BlankCheckOTP()\n");
+    auto selected = [this](uint32_t, const NandOtpArea& area) {
+        return Host()->BlockEnableGet(BLOCK_PROGRAM, area.sector) != 0 || m_bForceOTPBlankCheck;
+    };
+    const int result = ForEachOtpArea(*this, selected, [this](uint32_t, const NandOtpArea& area, uint32_t* die_blocks) {
+        const uint32_t words = OtpAreaWords(*this, area);
+        if (OtpAccessOpen(*this, die_blocks, area, nand_cmd::READ, false) != 0) return static_cast<int>(ALG_READ_FAIL);
+        OtpReadConfirm(*this);
+        OtpAccessClose(*this);
+        CompareMaskReg() = m_DataCompareMask;
+        CompareReg() = ERASED_WORD;
+        const uint32_t base = OtpFailAddress(die_blocks, area);
+        for (uint32_t k = 0; k < words; ++k) {
+            const uint8_t mask = static_cast<uint8_t>(Nand().m_GangPort.Read());
+            if (mask != 0 && MisCompare(BLANKCHECK, mask, base + k, ERASED_WORD) == 0)
+                return static_cast<int>(ALG_BLANKCHECK_FAIL);
+        }
+        return 0;
+    });
     if (result == 0) dbgprintf("StdNand::BlankCheck()  BlankCheck OTP pages finished\n");
     return result;
 }
 
 int StdNand::ProgramOTP(ImagePageInfo& impi) {
-    for (uint32_t a = 0; a < m_otp_info_p->otp_count; ++a) {
-        const NandOtpArea& area = m_otp_info_p->otp_areas[a];
-        if (!OtpAreaInWindow(*this, area, impi)) continue;
-        dbgprintf("StdNand::ProgramOTP() sector #%d\n", static_cast<int>(a));
-        uint32_t words = OtpAreaWords(*this, area);
+    auto selected = InWindow(*this, impi, "StdNand::ProgramOTP() sector #%d\n");
+    return ForEachOtpArea(*this, selected, [&](uint32_t, const NandOtpArea& area, uint32_t* die_blocks) {
+        const uint32_t words = OtpAreaWords(*this, area);
         const uint8_t* data = OtpAreaData(*this, area, impi, words);
-        uint32_t die_blocks[MAX_SOCKET_NUM], die_index[MAX_SOCKET_NUM];
-        BlockNumTranslate(area.block, nullptr, die_blocks, die_index);
-        for (uint32_t die = 0; die < NumDies(); ++die) {
-            if (!CheckDieExist(die, die_index) || !SwitchToDie(die, die_index)) continue;
-            if (OtpAccessOpen(*this, die_blocks, area, nand_cmd::PROGRAM, false) != 0) return ALG_PROGRAM_FAIL;
-            PageProgramGang(data, words);
-            if (m_otp_info_p->otp_flags & NAND_OTP_Info::OTP_PROG_CONFIRM) CommandCycle(m_otp_info_p->prog_confirm_cmd);
-            OtpAccessClose(*this);
-        }
-    }
-    return 0;
+        if (OtpAccessOpen(*this, die_blocks, area, nand_cmd::PROGRAM, false) != 0)
+            return static_cast<int>(ALG_PROGRAM_FAIL);
+        PageProgramGang(data, words);
+        if (m_otp_info_p->otp_flags & NAND_OTP_Info::OTP_PROG_CONFIRM) CommandCycle(m_otp_info_p->prog_confirm_cmd);
+        OtpAccessClose(*this);
+        return 0;
+    });
 }
 
 int StdNand::VerifyOTP(ImagePageInfo& impi) {
-    int result = 0;
-    for (uint32_t a = 0; a < m_otp_info_p->otp_count && result == 0; ++a) {
-        const NandOtpArea& area = m_otp_info_p->otp_areas[a];
-        if (!OtpAreaInWindow(*this, area, impi)) continue;
-        dbgprintf("StdNand_MT29FOTP::VerifyOTP() sector #%d\n", static_cast<int>(a));
-        uint32_t words = OtpAreaWords(*this, area);
+    auto selected = InWindow(*this, impi, "StdNand_MT29FOTP::VerifyOTP() sector #%d\n");
+    return ForEachOtpArea(*this, selected, [&](uint32_t, const NandOtpArea& area, uint32_t* die_blocks) {
+        const uint32_t words = OtpAreaWords(*this, area);
         const uint8_t* data = OtpAreaData(*this, area, impi, words);
-        uint32_t die_blocks[MAX_SOCKET_NUM], die_index[MAX_SOCKET_NUM];
-        BlockNumTranslate(area.block, nullptr, die_blocks, die_index);
-        for (uint32_t die = 0; die < NumDies() && result == 0; ++die) {
-            if (!CheckDieExist(die, die_index) || !SwitchToDie(die, die_index)) continue;
-            if (OtpAccessOpen(*this, die_blocks, area, nand_cmd::READ, false) != 0) return ALG_READ_FAIL;
-            OtpReadConfirm(*this);
-            OtpAccessClose(*this);
-            CompareMaskReg() = m_DataCompareMask;
-            uint32_t base = OtpFailAddress(die_blocks, area);
-            for (uint32_t k = 0; k < words && result == 0; ++k) {
-                uint16_t expected = m_DataWidth == 8 ? data[k] : LoadBE16(data + 2 * k);
-                CompareReg() = expected;
-                uint8_t mask = static_cast<uint8_t>(Nand().m_GangPort.Read());
-                if (mask != 0 && MisCompare(VERIFY, mask, base + k, CompareReg().Read()) == 0) result = ALG_VERIFY_FAIL;
-            }
+        if (OtpAccessOpen(*this, die_blocks, area, nand_cmd::READ, false) != 0) return static_cast<int>(ALG_READ_FAIL);
+        OtpReadConfirm(*this);
+        OtpAccessClose(*this);
+        CompareMaskReg() = m_DataCompareMask;
+        const uint32_t base = OtpFailAddress(die_blocks, area);
+        for (uint32_t k = 0; k < words; ++k) {
+            CompareReg() = m_DataWidth == 8 ? data[k] : LoadBE16(data + 2 * k);
+            const uint8_t mask = static_cast<uint8_t>(Nand().m_GangPort.Read());
+            if (mask != 0 && MisCompare(VERIFY, mask, base + k, CompareReg().Read()) == 0)
+                return static_cast<int>(ALG_VERIFY_FAIL);
         }
-    }
-    return result;
+        return 0;
+    });
 }
 
 int StdNand::ReadOTP(ImagePageInfo& impi) {
-    for (uint32_t a = 0; a < m_otp_info_p->otp_count; ++a) {
-        const NandOtpArea& area = m_otp_info_p->otp_areas[a];
-        if (!OtpAreaInWindow(*this, area, impi)) continue;
-        dbgprintf("StdNand::ReadOTP() sector #%d\n", static_cast<int>(a));
-        uint32_t words = OtpAreaWords(*this, area);
+    auto selected = InWindow(*this, impi, "StdNand::ReadOTP() sector #%d\n");
+    return ForEachOtpArea(*this, selected, [&](uint32_t index, const NandOtpArea& area, uint32_t* die_blocks) {
+        const uint32_t words = OtpAreaWords(*this, area);
         uint8_t* dest = OtpAreaData(*this, area, impi, words);
-        uint32_t die_blocks[MAX_SOCKET_NUM], die_index[MAX_SOCKET_NUM];
-        BlockNumTranslate(area.block, nullptr, die_blocks, die_index);
-        for (uint32_t die = 0; die < NumDies(); ++die) {
-            if (!CheckDieExist(die, die_index) || !SwitchToDie(die, die_index)) continue;
-            if (OtpAccessOpen(*this, die_blocks, area, nand_cmd::READ, a == 0) != 0) return ALG_READ_FAIL;
-            OtpReadConfirm(*this);
-            OtpAccessClose(*this);
-            ReadPortToBuffer(dest, words);
-        }
-    }
-    return 0;
+        if (OtpAccessOpen(*this, die_blocks, area, nand_cmd::READ, index == 0) != 0)
+            return static_cast<int>(ALG_READ_FAIL);
+        OtpReadConfirm(*this);
+        OtpAccessClose(*this);
+        ReadPortToBuffer(dest, words);
+        return 0;
+    });
 }

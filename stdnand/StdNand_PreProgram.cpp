@@ -68,57 +68,67 @@ void StdNand::WriteNewBadBlocks() {
     if (ResetDevice() != 0) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Unknown error calling ResetDie");
 }
 
-void StdNand::FillBadBlock() {
-    uint8_t* zeros = HostAlloc(m_PageBytes);
-    if (zeros == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
-    std::memset(zeros, 0x00, m_PageBytes);
-    for (uint32_t die = 0; die < NumDies(); ++die) {
-        SwitchToDie(die, nullptr);
-        for (uint32_t block = m_die_info_p[die].first_blk; block <= m_die_info_p[die].last_blk; ++block) {
-            if (block >= m_DevBlocks || m_PrimaryBadBlockInfo_p[block] == 0) continue;
+namespace {
+
+// Calls `each(block, die_blocks)` for every initial bad block of every die
+// (a block whose power-up bad-block byte is not 0).
+template <typename Each>
+void ForEachInitialBadBlock(StdNand& nand, Each each) {
+    for (uint32_t die = 0; die < nand.NumDies(); ++die) {
+        nand.SwitchToDie(die, nullptr);
+        for (uint32_t block = nand.m_die_info_p[die].first_blk; block <= nand.m_die_info_p[die].last_blk; ++block) {
+            if (block >= nand.m_DevBlocks || nand.m_PrimaryBadBlockInfo_p[block] == 0) continue;
             uint32_t die_blocks[MAX_SOCKET_NUM];
-            BlockNumTranslate(block, nullptr, die_blocks, nullptr);
-            if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros()) {
-                BlkAddSet(nand_cmd::ERASE, false, block, die_blocks, 0, m_read_timeout, true);
-                CommandCycle(nand_cmd::ERASE_CONFIRM);
-                hw::SpinWait(ERASE_SETTLE_TURNS);
-            }
-            for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-                if (!IsBlockBad(static_cast<uint32_t>(dut), block)) continue;
-                for (uint32_t page = 0; page < ZERO_FILL_PAGES; ++page) {
-                    PageProgramDut(dut, block, die_blocks, page, zeros, m_PageWords);
-                    CEHigh();
-                    CELow();
-                }
-            }
+            nand.BlockNumTranslate(block, nullptr, die_blocks, nullptr);
+            each(block, die_blocks);
         }
     }
+}
+
+// A page buffer from the host; error 553 when the host has none.
+uint8_t* PageBuffer(StdNand& nand, uint8_t fill) {
+    uint8_t* page = nand.HostAlloc(nand.m_PageBytes);
+    if (page == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
+    std::memset(page, fill, nand.m_PageBytes);
+    return page;
+}
+
+}  // namespace
+
+void StdNand::FillBadBlock() {
+    uint8_t* zeros = PageBuffer(*this, 0x00);
+    ForEachInitialBadBlock(*this, [&](uint32_t block, uint32_t* die_blocks) {
+        if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros()) {
+            BlkAddSet(nand_cmd::ERASE, false, block, die_blocks, 0, m_read_timeout, true);
+            CommandCycle(nand_cmd::ERASE_CONFIRM);
+            hw::SpinWait(ERASE_SETTLE_TURNS);
+        }
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+            if (!IsBlockBad(static_cast<uint32_t>(dut), block)) continue;
+            for (uint32_t page = 0; page < ZERO_FILL_PAGES; ++page) {
+                PageProgramDut(dut, block, die_blocks, page, zeros, m_PageWords);
+                CEPulse();
+            }
+        }
+    });
     HostFree(zeros);
 }
 
 void StdNand::MarkBadBlock() {
     if (m_MainWords != LARGE_PAGE_MAIN_WORDS)
         ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "MarkBadBlock() can only run with large page device!");
-    uint8_t* marks = HostAlloc(m_PageBytes);
-    if (marks == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
-    std::memset(marks, 0xFF, m_PageBytes);
+    uint8_t* marks = PageBuffer(*this, 0xFF);
     for (uint32_t at : LARGE_PAGE_MARK_BYTES) {
         if (at < m_PageBytes) marks[at] = 0x00;
     }
-    for (uint32_t die = 0; die < NumDies(); ++die) {
-        SwitchToDie(die, nullptr);
-        for (uint32_t block = m_die_info_p[die].first_blk; block <= m_die_info_p[die].last_blk; ++block) {
-            if (block >= m_DevBlocks || m_PrimaryBadBlockInfo_p[block] == 0) continue;
-            uint32_t die_blocks[MAX_SOCKET_NUM];
-            BlockNumTranslate(block, nullptr, die_blocks, nullptr);
-            for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-                if (!IsBlockBad(static_cast<uint32_t>(dut), block)) continue;
-                for (uint32_t page = 0; page < m_PagesPerBlk; ++page)
-                    PageProgramDut(dut, block, die_blocks, page, marks, m_PageWords);
-                CELow();
-            }
+    ForEachInitialBadBlock(*this, [&](uint32_t block, uint32_t* die_blocks) {
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+            if (!IsBlockBad(static_cast<uint32_t>(dut), block)) continue;
+            for (uint32_t page = 0; page < m_PagesPerBlk; ++page)
+                PageProgramDut(dut, block, die_blocks, page, marks, m_PageWords);
+            CELow();
         }
-    }
+    });
     HostFree(marks);
     ResetDevice();
     CELow();

@@ -156,6 +156,23 @@ void ImageMarkCheck(StdNand& nand, StdNand::PageRequest& req, uint32_t block, ui
     nand.CheckImageBadBlkmark(req.words, req.data, req.mode, block, page, ImageMarkTemplate(nand, req.words));
 }
 
+// The start of every page of both block routines: pages recorded as free are
+// skipped, the scheme is asked for the page, the DUTs without data are switched
+// off for it and the image's marks are checked. Returns the DUTs with data (0:
+// the page is left out; not 0xF: EndPage switches the others on again).
+uint8_t StartPage(StdNand& nand, ImagePageInfo& impi, uint32_t block, uint32_t page, StdNand::PageRequest& req) {
+    if (nand.SkipPageAsFree(block, page)) return 0;
+    const uint8_t live = nand.PageRequestGet(impi, block, page, req);
+    if (live == 0) return 0;
+    if (live != 0xF) nand.SetDutsState(live);
+    ImageMarkCheck(nand, req, block, page);
+    return live;
+}
+
+void EndPage(StdNand& nand, uint8_t live) {
+    if (live != 0xF) nand.SetDutsState(0xFF);
+}
+
 }  // namespace
 
 int StdNand::ProgramBlock_Std(ImagePageInfo& impi, uint32_t block, uint32_t* die_blocks) {
@@ -163,14 +180,9 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& impi, uint32_t block, uint32_t* die
     if (m_PagesPerBlk == 0) return 0;
     int result = 0;
     for (uint32_t page = 0; page < m_PagesPerBlk && result == 0; ++page) {
-        if (SkipPageAsFree(block, page)) continue;
         PageRequest req;
-        const uint8_t live = PageRequestGet(impi, block, page, req);
+        const uint8_t live = StartPage(*this, impi, block, page, req);
         if (live == 0) continue;
-        const bool narrowed = live != 0xF;
-        if (narrowed) SetDutsState(live);
-
-        ImageMarkCheck(*this, req, block, page);
         result = GetProgResult(block, die_blocks, page);
         if (result == 0 &&
             BlkAddSet(nand_cmd::PROGRAM, false, block, die_blocks, page, Parms().prog_timeout, false) != 0)
@@ -184,7 +196,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& impi, uint32_t block, uint32_t* die
             hw::SpinWait(SETTLE_TURNS);
             if (Parms().cmd_flags & nand_flags::CMD_STATUS_EVERY_PAGE) result = GetProgResult(block, die_blocks, page);
         }
-        if (narrowed) SetDutsState(0xFF);
+        EndPage(*this, live);
     }
     return result;
 }
@@ -203,14 +215,9 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& impi, uint32_t block, uint32_t* die_
     Nand().SM_SetSwitchMask(2, 1);
     bool second = false;
     for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
-        if (SkipPageAsFree(block, page)) continue;
         PageRequest req;
-        const uint8_t live = PageRequestGet(impi, block, page, req);
+        const uint8_t live = StartPage(*this, impi, block, page, req);
         if (live == 0) continue;
-        const bool narrowed = live != 0xF;
-        if (narrowed) SetDutsState(live);
-
-        ImageMarkCheck(*this, req, block, page);
         uint32_t addr[5];
         GenerateDevAddr(die_blocks, page, addr);
         Nand().SM_SetNandAddr(addr, second);
@@ -227,7 +234,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& impi, uint32_t block, uint32_t* die_
             Nand().SM_SetSwitchMask(2, 1);
         }
         second = !second;
-        if (narrowed) SetDutsState(0xFF);
+        EndPage(*this, live);
         if (result != 0) {
             Nand().SM_ResetSwitchMask();
             return result;
