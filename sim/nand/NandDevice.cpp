@@ -185,6 +185,10 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
     if (cmd == STATUS) {
         if (m_cmd_pending && !m_addr.empty() && !AddressDone())
             Anomaly(now, "status command inside an address sequence");
+        // A read set up but not confirmed is dropped (its address only loaded the
+        // address register), and so is a read command still waiting for its address.
+        if (m_cmd_pending && (m_cmd == READ || m_cmd == READ_SPARE) && (AddressDone() || m_addr.empty()))
+            m_cmd_pending = false;
         m_output = Output::Status;
         return;
     }
