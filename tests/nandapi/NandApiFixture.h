@@ -18,6 +18,16 @@ namespace nandapi_test {
 using test::Contains;
 using test::HostErrorOf;
 
+// A sequencer address set for this build's four cycles: two column cycles (0),
+// then the two row bytes, DUT i's byte in bits 8i..8i+7 of each word.
+inline void SequencerAddressSet(const uint32_t rows[4], uint32_t out[5]) {
+    out[0] = out[1] = out[2] = out[3] = out[4] = 0;
+    for (int i = 0; i < 4; ++i) {
+        out[2] |= (rows[i] & 0xFF) << (8 * i);
+        out[3] |= (rows[i] >> 8 & 0xFF) << (8 * i);
+    }
+}
+
 class NandApiTest : public test::FacadeTest {
 protected:
     // The programmer is built by Build or Start, with the FPGA kind of the test.

@@ -12,6 +12,7 @@ namespace {
 using nandapi_test::Contains;
 using nandapi_test::HostErrorOf;
 using nandapi_test::NandApiTest;
+using nandapi_test::SequencerAddressSet;
 namespace fpga = sim::fpga;
 
 constexpr uint32_t kPageWords = 1056;
@@ -35,16 +36,6 @@ std::vector<uint8_t> PatternPage(uint8_t seed) {
     return page;
 }
 
-// A sequencer address set: two column cycles, then the two row bytes of DUT i in bits 8i..8i+7.
-void AddressSet(const uint32_t rows[4], uint32_t out[5]) {
-    out[0] = out[1] = out[4] = 0;
-    out[2] = out[3] = 0;
-    for (int i = 0; i < 4; ++i) {
-        out[2] |= (rows[i] & 0xFF) << (8 * i);
-        out[3] |= (rows[i] >> 8 & 0xFF) << (8 * i);
-    }
-}
-
 class SequencerTest : public NandApiTest {
 protected:
     void SetUp() override { Ready(0xF111, 6); }
@@ -56,12 +47,17 @@ protected:
         ASSERT_EQ(m_api->SM_InitNandParameters(&parms), 0);
     }
 
-    uint8_t ProgramRun(const uint32_t rows[4], const std::vector<uint8_t>& page, bool second) {
+    // The address set and the page of a block-RAM run, as the module loads them.
+    void LoadRun(const uint32_t rows[4], const std::vector<uint8_t>& page, bool second) {
         uint32_t address[5];
-        AddressSet(rows, address);
+        SequencerAddressSet(rows, address);
         m_api->SM_SetNandAddr(address, second);
         m_api->CopyData2BRAM(page.data(), second, kPageBytes);
         m_api->SM_SetSwitchMask(2, 1);
+    }
+
+    uint8_t ProgramRun(const uint32_t rows[4], const std::vector<uint8_t>& page, bool second) {
+        LoadRun(rows, page, second);
         m_api->SM_DataWriteBuff8(kPageWords, second);
         const uint8_t result = m_api->SM_ProgData_GetResult();
         m_api->SM_ResetSwitchMask();
@@ -69,11 +65,7 @@ protected:
     }
 
     uint8_t CompareRun(const uint32_t rows[4], const std::vector<uint8_t>& page, bool second) {
-        uint32_t address[5];
-        AddressSet(rows, address);
-        m_api->SM_SetNandAddr(address, second);
-        m_api->CopyData2BRAM(page.data(), second, kPageBytes);
-        m_api->SM_SetSwitchMask(2, 1);
+        LoadRun(rows, page, second);
         EXPECT_EQ(m_api->SM_DataCompareBuff8(kPageWords, second, false), 0);
         const uint8_t result = m_api->SM_VerData_GetResult();
         m_api->SM_ResetSwitchMask();

@@ -202,11 +202,8 @@ TEST_F(StreamTest, SequencerRunsFromTheStreamingRamAcrossItsEnd) {
     Load(0x4000, 5, true);
     m_api->SD_MassStorageWaitDone();
     const uint32_t rows[4] = {300, 301, 302, 303};
-    uint32_t address[5] = {0, 0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        address[2] |= (rows[i] & 0xFF) << (8 * i);
-        address[3] |= (rows[i] >> 8) << (8 * i);
-    }
+    uint32_t address[5];
+    nandapi_test::SequencerAddressSet(rows, address);
     m_api->SM_SetNandAddr(address, false);
     m_api->SM_SetSwitchMask(2, 0);
     m_api->QZ_StartOp(AlgorithmTypes::PROGRAM, kPageWords, 0x4000, false, true, false);
