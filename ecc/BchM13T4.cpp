@@ -9,7 +9,7 @@ namespace {
 constexpr uint64_t kGenerator = 0x1381A10BDA2D8F;  // bit n = coefficient of x^n
 constexpr int kMaxOutBytes = 8;
 
-using Divider = ecc::Gf2PolyDivider<1, ecc::BitOrder::MsbFirst>;
+using Divider = ecc::Gf2PolyDivider<1, ecc::BitOrder::MsbFirst, 16>;
 
 const Divider& Bch4Divider() {
     static const Divider divider(kGenerator);  // built at the first call, thread-safe
@@ -23,6 +23,7 @@ void BCH_4bits_m13(const uint8_t* data, uint8_t* out, int length, int outLength)
     Divider::Register r;
     const int bytes = length > 0 ? length / 2 * 2 : 0;
     int i = 0;
+    for (; i + 16 <= bytes; i += 16) divider.Step128(r, LoadBE64(data + i), LoadBE64(data + i + 8));
     for (; i + 8 <= bytes; i += 8) divider.Step64(r, LoadBE64(data + i));
     for (; i < bytes; ++i) divider.StepByte(r, data[i]);
 

@@ -12,7 +12,7 @@ constexpr unsigned kBitsOfLastByteAtLimit = kBch4MaxMessageBits % 8;    // 3
 constexpr uint32_t kParityOffsetInRunSpare = 8;
 constexpr uint32_t kSpareBytesPerRun = 16;
 
-using Divider = ecc::Gf2PolyDivider<1, ecc::BitOrder::LsbFirst>;
+using Divider = ecc::Gf2PolyDivider<1, ecc::BitOrder::LsbFirst, 16>;
 
 const Divider& Bch4Divider() {
     static const Divider divider(kGenerator);  // built at the first call, thread-safe
@@ -34,11 +34,13 @@ uint64_t Parity(const uint8_t* data, uint32_t length, bool x16) {
     } else {
         zeroBytes = (4 - length % 4) % 4;
     }
+    auto load = [&](uint32_t at) {
+        const uint64_t word = LoadLE64(data + at);
+        return x16 ? ecc::SwapBytePairs64(word) : word;
+    };
     uint32_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        const uint64_t word = LoadLE64(data + i);
-        divider.Step64(r, x16 ? ecc::SwapBytePairs64(word) : word);
-    }
+    for (; i + 16 <= bytes; i += 16) divider.Step128(r, load(i), load(i + 8));
+    for (; i + 8 <= bytes; i += 8) divider.Step64(r, load(i));
     for (; i < bytes; ++i) divider.StepByte(r, MessageByte(data, i, x16));
     for (unsigned k = 0; k < extraBits; ++k) divider.StepBit(r, MessageByte(data, bytes, x16) >> k);
     for (uint32_t k = 0; k < zeroBytes; ++k) divider.StepByte(r, 0);

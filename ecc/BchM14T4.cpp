@@ -10,7 +10,7 @@ constexpr uint64_t kGenerator = 0x1B98B3A06375B75;  // bit n = coefficient of x^
 constexpr int kCodeBits = 4224;
 constexpr int kFillBytes = kBch14MessageBytes - kBch14SectorBytes;  // nine 0xFF
 
-using Divider = ecc::Gf2PolyDivider<1, ecc::BitOrder::MsbFirst>;
+using Divider = ecc::Gf2PolyDivider<1, ecc::BitOrder::MsbFirst, 16>;
 
 const Divider& Bch14Divider() {
     static const Divider divider(kGenerator);  // built at the first call, thread-safe
@@ -34,6 +34,7 @@ void CalculateECC(const uint8_t* message, uint8_t* out, int /*m*/, int /*n*/, in
     const int64_t available = length > 0 ? int64_t{length} * 8 : 0;
     const int bits = static_cast<int>(k < 0 ? 0 : k > available ? available : k);
     int i = 0;
+    for (; 8 * (i + 16) <= bits; i += 16) divider.Step128(r, LoadBE64(message + i), LoadBE64(message + i + 8));
     for (; 8 * (i + 8) <= bits; i += 8) divider.Step64(r, LoadBE64(message + i));
     for (; 8 * (i + 1) <= bits; ++i) divider.StepByte(r, message[i]);
     for (int b = 0; b < bits % 8; ++b) divider.StepBit(r, message[i] >> (7 - b));
@@ -48,7 +49,8 @@ void CalculateSpareData(const uint8_t* page, uint8_t* spare, uint32_t mainBytes)
         if (first + kBch14SectorBytes <= mainBytes) {
             const Divider& divider = Bch14Divider();
             Divider::Register r;
-            for (uint32_t i = 0; i < kBch14SectorBytes; i += 8) divider.Step64(r, LoadBE64(page + first + i));
+            const uint8_t* sector = page + first;
+            for (uint32_t i = 0; i < kBch14SectorBytes; i += 16) divider.Step128(r, LoadBE64(sector + i), LoadBE64(sector + i + 8));
             divider.Step64(r, ~uint64_t{0});
             for (int i = 8; i < kFillBytes; ++i) divider.StepByte(r, 0xFF);
             StoreParity(r, out, kBch14ParityBytes);

@@ -1,10 +1,10 @@
 // Table-driven remainder of a binary message polynomial by a fixed binary
 // generator g(x) of degree d <= 64 W: the engine of the binary BCH encoders.
 //
-// Eight remainder tables of 256 entries ("slicing by eight") take 64 message
-// bits per step; the table of the last byte of a group also serves single
-// bytes, and a plain shift step serves single bits. The tables are built once
-// from g by the bit-serial division they replace.
+// Remainder tables of 256 entries, one per byte of a group ("slicing by 8" or
+// "by 16"), take 64 or 128 message bits per step; the table of the last byte
+// also serves single bytes, and a plain shift step serves single bits. The
+// tables are built once from g by the bit-serial division they replace.
 //
 // Register layouts (word 0 always meets the next message bits):
 //  - MsbFirst: message bits enter most significant bit first; the register is
@@ -34,8 +34,10 @@ inline uint64_t SwapBytePairs64(uint64_t x) {
     return (x & 0x00FF00FF00FF00FFull) << 8 | ((x >> 8) & 0x00FF00FF00FF00FFull);
 }
 
-template <size_t W, BitOrder Order>
+template <size_t W, BitOrder Order, unsigned Slices = 8>
 class Gf2PolyDivider {
+    static_assert(Slices == 8 || Slices == 16, "64 or 128 message bits per step");
+
 public:
     using Register = Gf2Register<W>;
     static constexpr unsigned kRegisterBits = 64 * W;
@@ -46,11 +48,12 @@ public:
         for (unsigned n = 0; n < degree; ++n) {
             if ((lowCoefficients[n / 64] >> (n % 64)) & 1) SetCoefficient(m_generator, n);
         }
-        for (unsigned k = 0; k < 8; ++k) {
-            for (unsigned v = 0; v < 256; ++v) {
-                Register r;
-                r.w[0] = Order == BitOrder::MsbFirst ? uint64_t{v} << (56 - 8 * k) : uint64_t{v} << (8 * k);
-                for (unsigned i = 0; i < 64; ++i) StepBit(r, 0);
+        // Table k: byte k of a group, i.e. (v(x) x^(8 (Slices - 1 - k))) x^d mod g.
+        for (unsigned v = 0; v < 256; ++v) {
+            Register r;
+            r.w[0] = Order == BitOrder::MsbFirst ? uint64_t{v} << 56 : uint64_t{v};
+            for (unsigned k = Slices; k-- > 0;) {
+                for (unsigned i = 0; i < 8; ++i) StepBit(r, 0);
                 m_table[k][v] = r;
             }
         }
@@ -68,7 +71,21 @@ public:
         const uint64_t f = r.w[0] ^ bits;
         for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i + 1];
         r.w[W - 1] = 0;
-        for (unsigned k = 0; k < 8; ++k) Xor(r, m_table[k][GroupByte(f, k)]);
+        for (unsigned k = 0; k < 8; ++k) Xor(r, m_table[Slices - 8 + k][GroupByte(f, k)]);
+    }
+
+    // 128 message bits, first the 64 of `first`, then those of `second`.
+    void Step128(Register& r, uint64_t first, uint64_t second) const {
+        static_assert(Slices == 16, "128-bit steps need sixteen tables");
+        const uint64_t f0 = r.w[0] ^ first;
+        uint64_t f1 = second;
+        if constexpr (W > 1) f1 ^= r.w[1];
+        if constexpr (W > 2) {
+            for (size_t i = 0; i + 2 < W; ++i) r.w[i] = r.w[i + 2];
+        }
+        for (size_t i = W > 2 ? W - 2 : 0; i < W; ++i) r.w[i] = 0;
+        for (unsigned k = 0; k < 8; ++k) Xor(r, m_table[k][GroupByte(f0, k)]);
+        for (unsigned k = 0; k < 8; ++k) Xor(r, m_table[8 + k][GroupByte(f1, k)]);
     }
 
     // 8 message bits; the first is bit 7 (MsbFirst) or bit 0 (LsbFirst).
@@ -83,7 +100,7 @@ public:
             for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i] >> 8 | r.w[i + 1] << 56;
             r.w[W - 1] >>= 8;
         }
-        Xor(r, m_table[7][v]);
+        Xor(r, m_table[Slices - 1][v]);
     }
 
     void StepBit(Register& r, unsigned bit) const {
@@ -107,7 +124,7 @@ public:
     }
 
     // The remainder of the byte-table entry v: (v(x) x^d) mod g.
-    const Register& ByteRemainder(uint8_t v) const { return m_table[7][v]; }
+    const Register& ByteRemainder(uint8_t v) const { return m_table[Slices - 1][v]; }
 
 private:
     static unsigned DegreeOf(uint64_t g) {
@@ -138,7 +155,7 @@ private:
 
     unsigned m_degree;
     Register m_generator;
-    Register m_table[8][256];
+    Register m_table[Slices][256];
 };
 
 }  // namespace ecc

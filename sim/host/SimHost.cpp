@@ -1,5 +1,6 @@
 #include "sim/host/SimHost.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,9 +93,18 @@ uint64_t SimHost::LiveBytes() const {
 
 // --- ProgAPI ----------------------------------------------------------------
 
-void SimHost::SupplyASet(uint16_t level, int last) { m_supply_calls.push_back({'A', level, last}); }
-void SimHost::SupplyBSet(uint16_t level, int last) { m_supply_calls.push_back({'B', level, last}); }
-void SimHost::SupplyCSet(uint16_t level, int last) { m_supply_calls.push_back({'C', level, last}); }
+void SimHost::SupplyASet(uint16_t level, int last) {
+    m_supply_calls.push_back({'A', level, last});
+    if (m_hw != nullptr) m_hw->SupplySet('A', level);
+}
+void SimHost::SupplyBSet(uint16_t level, int last) {
+    m_supply_calls.push_back({'B', level, last});
+    if (m_hw != nullptr) m_hw->SupplySet('B', level);
+}
+void SimHost::SupplyCSet(uint16_t level, int last) {
+    m_supply_calls.push_back({'C', level, last});
+    if (m_hw != nullptr) m_hw->SupplySet('C', level);
+}
 
 int SimHost::PinLevel(int pin) const {
     auto it = m_pin_levels.find(pin);
@@ -103,6 +113,7 @@ int SimHost::PinLevel(int pin) const {
 
 void SimHost::PinSet(int pin, int level, int arg3, int arg4) {
     m_pin_levels[pin] = level;
+    if (m_hw != nullptr) m_hw->PinSet(pin, level);
     Notice("PinSet(" + std::to_string(pin) + "," + std::to_string(level) + "," + std::to_string(arg3) + "," +
            std::to_string(arg4) + ")");
 }
@@ -140,6 +151,7 @@ int SimHost::ByteOrderGet(int) { return m_byte_order_low_first ? 1 : 0; }
 void SimHost::NandPinsSet(int count, int we, int oe, int ale, int cle) {
     Notice("NandPinsSet(" + std::to_string(count) + "," + std::to_string(we) + "," + std::to_string(oe) + "," +
            std::to_string(ale) + "," + std::to_string(cle) + ")");
+    if (m_hw != nullptr) m_hw->NandPinsSet(we, oe, ale, cle);
 }
 
 int SimHost::SocketFailSet(AlgorithmTypes::DEV_OP_E op, uint8_t socket_mask, uint32_t address, uint16_t data) {
@@ -290,13 +302,32 @@ int SimHost::QZStreamCtrl(int cmd, uint64_t* state, uint64_t* position, uint64_t
         case QZ_STREAM_QUERY:
             if (state != nullptr) *state = 1;
             if (extra != nullptr) *extra = 0;
+            // The stream opens at the image's start on the first query.
+            if (!m_stream_opened) PositionStream(0);
+            if (position != nullptr) *position = m_stream_pos;
             return 1;
         case QZ_STREAM_END:
         case QZ_STREAM_SEEK:
+            if (position != nullptr) PositionStream(*position);
             return 1;
     }
     Anomaly("QZStreamCtrl of unknown command " + std::to_string(cmd));
     return 0;
+}
+
+void SimHost::PositionStream(uint64_t position) {
+    m_stream_opened = true;
+    m_stream_pos = position;
+    m_stream_read = position;
+    if (m_hw != nullptr) m_hw->StreamPositioned();
+}
+
+size_t SimHost::ReadStream(uint8_t* dst, size_t bytes) {
+    if (m_stream_read >= m_image.size()) return 0;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, m_image.size() - m_stream_read));
+    std::memcpy(dst, m_image.data() + m_stream_read, n);
+    m_stream_read += n;
+    return n;
 }
 
 }  // namespace sim

@@ -17,6 +17,7 @@
 
 #include "platform/progapi.h"
 #include "sim/SimClock.h"
+#include "sim/host/HostHardware.h"
 #include "sim/host/HostException.h"
 
 namespace sim {
@@ -72,6 +73,13 @@ public:
     void OnActiveDutsChanged(std::function<void(uint16_t)> listener);
     // Answer of InfoStringGet for an id other than the image size.
     void SetInfoString(int id, const std::string& text) { m_info_strings[id] = text; }
+
+    // The hardware behind pins, supplies, socket states and the image stream.
+    void AttachHardware(HostHardware* hw) { m_hw = hw; }
+    // The image stream of the QZ path: where the host last positioned it, and
+    // the next bytes for the streaming unit, which reads on from there.
+    uint64_t StreamPosition() const { return m_stream_pos; }
+    size_t ReadStream(uint8_t* dst, size_t bytes);
 
     // --- failure injection ------------------------------------------------
     // Malloc fails once `successes` more allocations have succeeded; -1: never.
@@ -151,11 +159,16 @@ public:
 private:
     static bool ValidSocket(int socket) { return socket >= 1 && socket <= MAX_SOCKET_NUM; }
     void Notice(const std::string& text) { m_notices.push_back(text); }
+    void PositionStream(uint64_t position);
     void Anomaly(const std::string& text) { m_anomalies.push_back(text); }
     void* HeapAlloc(uint32_t size);
     void PublishActiveDuts();
 
     SimClock& m_clock;
+    HostHardware* m_hw = nullptr;
+    bool m_stream_opened = false;
+    uint64_t m_stream_pos = 0;
+    uint64_t m_stream_read = 0;
     std::map<std::string, uint32_t> m_numbers;
     std::map<std::string, std::string> m_texts;
     std::vector<std::string> m_settings_asked;

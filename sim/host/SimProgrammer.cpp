@@ -22,6 +22,23 @@ std::string DescribeException(const std::exception_ptr& e) {
     }
 }
 
+namespace {
+
+// What the host's pin, supply, socket and stream calls do on the FPGA.
+class FpgaHardware : public HostHardware {
+public:
+    explicit FpgaHardware(fpga::NandFpga& nand) : m_nand(nand) {}
+    void PinSet(int pin, int level) override { m_nand.HostPinSet(pin, level); }
+    void NandPinsSet(int we, int oe, int ale, int cle) override { m_nand.HostNandPinsSet(we, oe, ale, cle); }
+    void SupplySet(char supply, uint16_t level) override { m_nand.HostSupplySet(supply, level); }
+    void StreamPositioned() override { m_nand.Streaming().StreamRestarted(); }
+
+private:
+    fpga::NandFpga& m_nand;
+};
+
+}  // namespace
+
 std::string LinkResult::Describe() const {
     if (answered) return "link answered";
     if (module_error) return "link not answered: the module's process ended with " + DescribeException(module_error);
@@ -39,6 +56,11 @@ SimProgrammer::SimProgrammer(const ProgrammerConfig& config) : m_config(config),
     m_bus->Map(fpga::FPGA_BASE, fpga::REG_BLOCK_SIZE, *m_fpga, "FPGA registers");
     m_bus->Map(fpga::MEMCTRL_ADDR, fpga::MEMCTRL_SIZE, *m_memctrl, "memory controller");
     m_fpga->SetVersion(config.fpga_version, config.fpga_revision);
+    m_nand = std::make_unique<fpga::NandFpga>(*m_bus, *m_fpga, m_clock, m_timing, config.nand);
+    m_hardware = std::make_unique<FpgaHardware>(*m_nand);
+    m_host->AttachHardware(m_hardware.get());
+    SimHost* host = m_host.get();
+    m_nand->Streaming().SetStreamReader([host](uint8_t* dst, size_t n) { return host->ReadStream(dst, n); });
     // The host's socket states drive the FPGA's active-DUT bits (DUT control
     // bits 12-15) and the DUTs that see gang cycles.
     m_host->OnActiveDutsChanged([this](uint16_t duts) {

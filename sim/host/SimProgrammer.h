@@ -24,6 +24,7 @@
 #include "sim/SimCpu.h"
 #include "sim/fpga/FpgaRegisters.h"
 #include "sim/fpga/MemController.h"
+#include "sim/fpga/NandFpga.h"
 #include "sim/host/SimHost.h"
 #include "sim/kernel/SimKernel.h"
 
@@ -39,6 +40,7 @@ struct ProgrammerConfig {
     uint8_t fpga_revision = 6;
     AlgoCreator creator = nullptr;          // nullptr: the device file's AlgoCreate
     SimTiming timing;
+    fpga::NandFpgaConfig nand;              // the devices in the sockets, their faults, the FPGA's faults
 };
 
 struct LinkResult {
@@ -61,6 +63,8 @@ public:
     AddressMapBus& Bus() { return *m_bus; }
     fpga::FpgaRegisters& Fpga() { return *m_fpga; }
     fpga::MemController& MemCtrl() { return *m_memctrl; }
+    fpga::NandFpga& Nand() { return *m_nand; }
+    NandDevice& Device(int dut) { return m_nand->Device(dut); }
     SimCpu& Cpu() { return *m_cpu; }
     SimHost& Host() { return *m_host; }
 
@@ -100,6 +104,8 @@ private:
     std::unique_ptr<AddressMapBus> m_bus;
     std::unique_ptr<fpga::FpgaRegisters> m_fpga;
     std::unique_ptr<fpga::MemController> m_memctrl;
+    std::unique_ptr<fpga::NandFpga> m_nand;
+    std::unique_ptr<HostHardware> m_hardware;
     std::unique_ptr<SimCpu> m_cpu;
     std::unique_ptr<SimHost> m_host;
     PROCESS m_host_pid = 0;

@@ -3,30 +3,20 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "sim/nand/NandCommands.h"
+
 namespace sim {
 
 namespace {
 
-constexpr uint8_t CMD_READ = 0x00;
-constexpr uint8_t CMD_READ_CONFIRM = 0x30;
-constexpr uint8_t CMD_READ_SPARE = 0x50;
-constexpr uint8_t CMD_STATUS = 0x70;
-constexpr uint8_t CMD_PROGRAM = 0x80;
-constexpr uint8_t CMD_PROGRAM_CONFIRM = 0x10;
-constexpr uint8_t CMD_ERASE = 0x60;
-constexpr uint8_t CMD_ERASE_CONFIRM = 0xD0;
-constexpr uint8_t CMD_READ_ID = 0x90;
-constexpr uint8_t CMD_RESET = 0xFF;
-
-constexpr uint8_t STATUS_FAIL = 0x01;
-constexpr uint8_t STATUS_NOT_PROTECTED = 0x80;
+using namespace nandcmd;
 
 constexpr uint64_t STUCK = UINT64_MAX;
 
 bool IsStandardCommand(uint8_t cmd) {
     switch (cmd) {
-        case CMD_READ: case CMD_READ_CONFIRM: case CMD_READ_SPARE: case CMD_STATUS: case CMD_PROGRAM:
-        case CMD_PROGRAM_CONFIRM: case CMD_ERASE: case CMD_ERASE_CONFIRM: case CMD_READ_ID: case CMD_RESET:
+        case READ: case READ_CONFIRM: case READ_SPARE: case STATUS: case PROGRAM:
+        case PROGRAM_CONFIRM: case ERASE: case ERASE_CONFIRM: case READ_ID: case RESET:
             return true;
         default:
             return false;
@@ -188,11 +178,11 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
     if (!Accepts("command", now)) return;
     Log(NandCycleKind::Command, cmd, now);
     if (AdvanceOtpEntry(cmd)) return;
-    if (cmd == CMD_RESET) {
+    if (cmd == RESET) {
         Reset(now);
         return;
     }
-    if (cmd == CMD_STATUS) {
+    if (cmd == STATUS) {
         if (m_cmd_pending && !m_addr.empty() && !AddressDone())
             Anomaly(now, "status command inside an address sequence");
         m_output = Output::Status;
@@ -203,21 +193,21 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
         return;
     }
 
-    bool reading = m_cmd_pending && (m_cmd == CMD_READ || m_cmd == CMD_READ_SPARE);
+    bool reading = m_cmd_pending && (m_cmd == READ || m_cmd == READ_SPARE);
     if (reading && cmd == ReadConfirmCommand()) {
         ConfirmRead(now);
         return;
     }
-    if (m_cmd_pending && m_cmd == CMD_PROGRAM && cmd == ProgramConfirmCommand()) {
+    if (m_cmd_pending && m_cmd == PROGRAM && cmd == ProgramConfirmCommand()) {
         ConfirmProgram(now);
         return;
     }
-    if (m_cmd_pending && m_cmd == CMD_ERASE && cmd == CMD_ERASE_CONFIRM) {
+    if (m_cmd_pending && m_cmd == ERASE && cmd == ERASE_CONFIRM) {
         ConfirmErase(now);
         return;
     }
 
-    bool open_otp_program = m_otp_mode && m_cmd == CMD_PROGRAM && ProgramConfirmCommand() < 0;
+    bool open_otp_program = m_otp_mode && m_cmd == PROGRAM && ProgramConfirmCommand() < 0;
     if (m_cmd_pending && (!m_addr.empty() || m_data_in) && !open_otp_program)
         Anomaly(now, "command " + Hex(cmd, 2) + " abandons command " + Hex(m_cmd, 2));
     m_cmd_pending = false;
@@ -225,11 +215,11 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
 
     const NandGeometry& g = Geometry();
     switch (cmd) {
-        case CMD_READ:
+        case READ:
             BeginAddressed(cmd, g.column_cycles + g.row_cycles);
             m_area_offset = 0;
             break;
-        case CMD_READ_SPARE:
+        case READ_SPARE:
             if (m_desc.two_cycle_read) {
                 Anomaly(now, "spare-area read command on a two-cycle-read device");
                 return;
@@ -237,22 +227,22 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
             BeginAddressed(cmd, g.column_cycles + g.row_cycles);
             m_area_offset = g.main_words;
             break;
-        case CMD_PROGRAM:
+        case PROGRAM:
             BeginAddressed(cmd, g.column_cycles + g.row_cycles);
             m_register = ErasedPage();
             m_page_loaded = false;
             m_output = Output::None;
             break;
-        case CMD_ERASE:
+        case ERASE:
             BeginAddressed(cmd, g.row_cycles);
             m_output = Output::None;
             break;
-        case CMD_READ_ID:
+        case READ_ID:
             BeginAddressed(cmd, 1);
             break;
-        case CMD_READ_CONFIRM:
-        case CMD_PROGRAM_CONFIRM:
-        case CMD_ERASE_CONFIRM:
+        case READ_CONFIRM:
+        case PROGRAM_CONFIRM:
+        case ERASE_CONFIRM:
             Anomaly(now, "confirm command " + Hex(cmd, 2) + " without its command");
             break;
         default:
@@ -263,12 +253,12 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
 
 int NandDevice::ReadConfirmCommand() const {
     if (m_otp_mode) return m_desc.otp.read_confirm ? *m_desc.otp.read_confirm : -1;
-    return m_desc.two_cycle_read ? CMD_READ_CONFIRM : -1;
+    return m_desc.two_cycle_read ? READ_CONFIRM : -1;
 }
 
 int NandDevice::ProgramConfirmCommand() const {
     if (m_otp_mode) return m_desc.otp.prog_confirm ? *m_desc.otp.prog_confirm : -1;
-    return CMD_PROGRAM_CONFIRM;
+    return PROGRAM_CONFIRM;
 }
 
 void NandDevice::BeginAddressed(uint8_t cmd, unsigned cycles) {
@@ -292,14 +282,14 @@ void NandDevice::Reset(uint64_t now) {
 
 uint32_t NandDevice::AddressColumn() const {
     uint32_t col = 0;
-    unsigned cc = m_cmd == CMD_ERASE ? 0 : Geometry().column_cycles;
+    unsigned cc = m_cmd == ERASE ? 0 : Geometry().column_cycles;
     for (unsigned i = 0; i < cc && i < m_addr.size(); ++i) col |= uint32_t{m_addr[i]} << (8 * i);
     return col;
 }
 
 uint32_t NandDevice::AddressRow() const {
     uint32_t row = 0;
-    unsigned cc = m_cmd == CMD_ERASE ? 0 : Geometry().column_cycles;
+    unsigned cc = m_cmd == ERASE ? 0 : Geometry().column_cycles;
     for (size_t i = cc; i < m_addr.size(); ++i) row |= uint32_t{m_addr[i]} << (8 * (i - cc));
     return row;
 }
@@ -327,19 +317,19 @@ void NandDevice::Address(uint8_t value, uint64_t now) {
 
 void NandDevice::AddressComplete(uint64_t now) {
     switch (m_cmd) {
-        case CMD_READ_ID:
+        case READ_ID:
             m_cmd_pending = false;
             m_output = Output::Id;
             m_id_index = 0;
             break;
-        case CMD_PROGRAM:
+        case PROGRAM:
             m_row = AddressRow();
             m_column = AddressColumn();
             m_data_in = RowInRange(m_row, now);
             if (!m_data_in) m_cmd_pending = false;
             break;
-        case CMD_READ:
-        case CMD_READ_SPARE:
+        case READ:
+        case READ_SPARE:
             if (ReadConfirmCommand() < 0) ConfirmRead(now);
             break;
         default:
@@ -453,7 +443,7 @@ void NandDevice::DataIn(uint16_t value, uint64_t now) {
         Anomaly(now, "data-in cycle while busy");
         return;
     }
-    if (!m_cmd_pending || m_cmd != CMD_PROGRAM || !m_data_in) {
+    if (!m_cmd_pending || m_cmd != PROGRAM || !m_data_in) {
         Anomaly(now, "data-in cycle " + Hex(value, 4) + " without a program command");
         return;
     }
@@ -473,7 +463,7 @@ void NandDevice::DataIn(uint16_t value, uint64_t now) {
 
 uint16_t NandDevice::DataOut(uint64_t now) {
     if (!Accepts("data-out", now)) return FLOATING_BUS;
-    if (m_cmd_pending && (m_cmd == CMD_READ || m_cmd == CMD_READ_SPARE) && m_addr.empty()) {
+    if (m_cmd_pending && (m_cmd == READ || m_cmd == READ_SPARE) && m_addr.empty()) {
         // 0x00 (0x50) without an address after a status read: back to the page data.
         m_cmd_pending = false;
         if (m_page_loaded) m_output = Output::Data;

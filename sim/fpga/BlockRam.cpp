@@ -1,0 +1,64 @@
+#include "sim/fpga/BlockRam.h"
+
+#include "sim/fpga/FpgaAddressMap.h"
+
+namespace sim::fpga {
+
+BlockRam::BlockRam(AddressMapBus& bus, const FpgaRegisters& regs) : m_bus(bus), m_regs(regs), m_mem(WINDOW_SIZE, 0) {}
+
+bool BlockRam::Answers(uint32_t off, unsigned width) const {
+    auto within = [&](uint32_t start, uint32_t size) { return off >= start && off + width <= start + size; };
+    const FpgaKind kind = KindOf(m_regs);
+    if (!kind.HasSequencer()) return false;
+    if (within(SM_NAND_ADDR, ADDR_AREA_SIZE)) return true;
+    if (kind.IsQZ()) return within(BRAM_QZ, QZ_RAM_SIZE);
+    if (within(BRAM, BUFFER_SIZE) || within(BRAM3, BUFFER_SIZE)) return true;
+    return kind.HasErrorRecords() && within(ERR_REC, ERR_REC_WORDS * 4);
+}
+
+uint8_t BlockRam::Byte(uint32_t off) const {
+    uint8_t v = m_mem[(off - WINDOW) % WINDOW_SIZE];
+    for (const BramStuckBit& s : m_stuck) {
+        if (s.offset != off) continue;
+        if (s.value) v = static_cast<uint8_t>(v | (1u << s.bit));
+        else v = static_cast<uint8_t>(v & ~(1u << s.bit));
+    }
+    return v;
+}
+
+void BlockRam::SetByte(uint32_t off, uint8_t v) { m_mem[(off - WINDOW) % WINDOW_SIZE] = v; }
+
+uint32_t BlockRam::Word32(uint32_t off) const {
+    uint8_t b[4] = {Byte(off), Byte(off + 1), Byte(off + 2), Byte(off + 3)};
+    return LoadBE(b, 4);
+}
+
+void BlockRam::SetWord32(uint32_t off, uint32_t v) {
+    uint8_t b[4];
+    StoreBE(b, v, 4);
+    for (unsigned i = 0; i < 4; ++i) SetByte(off + i, b[i]);
+}
+
+uint32_t BlockRam::Read(uint32_t offset, unsigned width) {
+    uint32_t off = WINDOW + offset;
+    if (!Answers(off, width)) {
+        m_bus.RecordAnomaly('R', FPGA_BASE + off, 0, width, "no block RAM here on this FPGA kind");
+        return 0;
+    }
+    uint8_t b[4];
+    for (unsigned i = 0; i < width; ++i) b[i] = Byte(off + i);
+    return LoadBE(b, width);
+}
+
+void BlockRam::Write(uint32_t offset, uint32_t value, unsigned width) {
+    uint32_t off = WINDOW + offset;
+    if (!Answers(off, width)) {
+        m_bus.RecordAnomaly('W', FPGA_BASE + off, value, width, "no block RAM here on this FPGA kind");
+        return;
+    }
+    uint8_t b[4];
+    StoreBE(b, value, width);
+    for (unsigned i = 0; i < width; ++i) SetByte(off + i, b[i]);
+}
+
+}  // namespace sim::fpga

@@ -1,0 +1,60 @@
+// The FPGA's block-RAM window at B + 0x10000: the sequencer's two page buffers
+// (BRAM at +0x10000 and BRAM3 at +0x14000 on the accelerated kinds), its two
+// NAND address sets (+0x12000, five words each, the second 32 bytes after the
+// first), the bit-error record area of the 0xF116 kind (+0x16000, 255 words),
+// and the QZ kind's block RAM (+0x18000, 0x4800 bytes, its second half at
+// +0x1A400). Which areas answer depends on the FPGA kind; an access elsewhere
+// is a bus anomaly. Contents are bytes in the target's order (32-bit words
+// most significant byte first). A test can stick bits of single cells to reach
+// the self-test's failure paths; the sticking applies to every reader.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/SimBus.h"
+#include "sim/fpga/FpgaKind.h"
+
+namespace sim::fpga {
+
+// One block-RAM bit that always reads `value`; offset is from B.
+struct BramStuckBit {
+    uint32_t offset = 0;
+    unsigned bit = 0;
+    bool value = false;
+};
+
+class BlockRam : public BusDevice {
+public:
+    // Offsets from B of the window and its areas.
+    static constexpr uint32_t WINDOW = 0x10000;
+    static constexpr uint32_t WINDOW_SIZE = 0x10000;
+    static constexpr uint32_t BUFFER_SIZE = 0x2000;   // BRAM and BRAM3 each
+    static constexpr uint32_t ADDR_SET_BYTES = 32;    // distance of the second address set
+    static constexpr uint32_t ADDR_AREA_SIZE = 64;
+    static constexpr uint32_t ERR_REC_WORDS = 255;
+    static constexpr uint32_t QZ_RAM_SIZE = 0x4800;
+
+    BlockRam(AddressMapBus& bus, const FpgaRegisters& regs);
+
+    void SetStuckBits(const std::vector<BramStuckBit>& bits) { m_stuck = bits; }
+
+    // Model-side access by offset from B (no bus time); stuck bits apply to reads.
+    uint8_t Byte(uint32_t offset_from_b) const;
+    void SetByte(uint32_t offset_from_b, uint8_t v);
+    uint32_t Word32(uint32_t offset_from_b) const;
+    void SetWord32(uint32_t offset_from_b, uint32_t v);
+    // Whether the area holding this offset exists on the current kind.
+    bool Answers(uint32_t offset_from_b, unsigned width) const;
+
+    uint32_t Read(uint32_t offset, unsigned width) override;
+    void Write(uint32_t offset, uint32_t value, unsigned width) override;
+
+private:
+    AddressMapBus& m_bus;
+    const FpgaRegisters& m_regs;
+    std::vector<uint8_t> m_mem;
+    std::vector<BramStuckBit> m_stuck;
+};
+
+}  // namespace sim::fpga

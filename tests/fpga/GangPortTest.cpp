@@ -1,0 +1,214 @@
+#include "FpgaFixture.h"
+
+namespace simtest {
+namespace {
+
+TEST_F(FpgaTest, CommandAddressAndDataCyclesReachEveryEnabledDevice) {
+    LogAll();
+    Command(0x80);
+    const uint32_t rows[4] = {0x0105, 0x0206, 0x0307, 0x0408};
+    PageAddress(rows);
+    Data(0x1234);
+    Data(0x00FF);
+    Command(0x10);
+    for (int i = 0; i < 4; ++i) {
+        std::vector<NandCycle> expected = {Cmd(0x80), Adr(0x00), Adr(0x00), Adr(static_cast<uint16_t>(5 + i)),
+                                           Adr(static_cast<uint16_t>(1 + i)), Din(0x1234), Din(0x00FF), Cmd(0x10)};
+        EXPECT_EQ(Dev(i).CycleLog(), expected) << "DUT " << i << ": " << FormatCycles(Dev(i).CycleLog());
+    }
+    WaitUs(200);
+    EXPECT_EQ(Dev(2).PageWords(0x0307 / 64, 0x0307 % 64)[1], 0x00FF);
+    ExpectQuiet();
+}
+
+TEST_F(FpgaTest, DutsNotEnabledOrNotActiveSeeNothingAndReadNoMismatch) {
+    LogAll();
+    W16(DUT_ENABLE, 0x0B);                                 // DUT 2 not enabled
+    regs->Set(DUT_CTRL, 0x7000);                           // DUT 3 not active
+    Command(0x90);
+    Address(0x00);
+    EXPECT_EQ(GangRead(0x0000), 0x03) << "only DUTs 0 and 1 take part";
+    EXPECT_TRUE(Dev(2).CycleLog().empty());
+    EXPECT_TRUE(Dev(3).CycleLog().empty());
+    EXPECT_EQ(Dev(0).CycleLog().size(), 3u);
+}
+
+TEST_F(FpgaTest, MismatchBitsFollowTheCompareMaskAndDataRegistersLatch) {
+    config.duts[2].faults.id = std::vector<uint16_t>{0x00EC, 0x00AA};
+    Build();
+    Command(0x90);
+    Address(0x00);
+    EXPECT_EQ(GangRead(0x00EC), 0);
+    EXPECT_EQ(GangRead(0x00B1), 0x04) << "DUT 2 answers 0xAA";
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(R16(DUT_DATA0 + 2 * i), i == 2 ? 0x00AA : 0x00B1);
+    Command(0x90);
+    Address(0x00);
+    R16(GANG_PORT);
+    EXPECT_EQ(GangRead(0x00B1, 0x001B), 0) << "0xB1 ^ 0xAA = 0x1B is masked out";
+    ExpectQuiet();
+}
+
+TEST_F(FpgaTest, StatusPollReportsTheBusyDuts) {
+    Command(0xFF);
+    // Ready bit 0x40 compared alone: busy DUTs differ.
+    Command(0x70);
+    EXPECT_EQ(GangRead(0x40, static_cast<uint16_t>(~0x40)), 0x0F);
+    WaitUs(5);
+    EXPECT_EQ(GangRead(0x40, static_cast<uint16_t>(~0x40)), 0x00);
+    // The status check: 0xC0 under the mask NOT(0x40 | 0x81).
+    EXPECT_EQ(GangRead(0xC0, static_cast<uint16_t>(~0xC1)), 0x00);
+    ExpectQuiet();
+}
+
+TEST_F(FpgaTest, PerDutDataWritesGiveEachDutItsOwnWord) {
+    Command(0x80);
+    const uint32_t rows[4] = {64, 64, 64, 64};
+    PageAddress(rows);
+    const uint16_t words[4] = {0x1111, 0x2222, 0x3333, 0x4444};
+    for (uint32_t i = 0; i < 4; ++i) W16(DUT_ADDR0 + 2 * i, words[i]);
+    W16(DUT_ENABLE, 0xFFFF);
+    Data(0);
+    W16(DUT_ENABLE, 0x000F);
+    for (uint32_t i = 0; i < 4; ++i) W16(DUT_ADDR0 + 2 * i, 0);
+    Command(0x10);
+    WaitUs(200);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Dev(i).PageWords(1, 0)[0], words[i]);
+    ExpectQuiet();
+}
+
+TEST_F(FpgaTest, SingleSocketPortReadsTheSelectedDut) {
+    std::vector<uint16_t> page(1056, 0xFFFF);
+    for (int i = 0; i < 4; ++i) {
+        page[0] = static_cast<uint16_t>(0xA000 + i);
+        Dev(i).SetPageWords(0, 0, page);
+    }
+    Command(0x00);
+    const uint32_t rows[4] = {0, 0, 0, 0};
+    PageAddress(rows);
+    Command(0x30);
+    WaitUs(25);
+    regs->Set(DUT_CTRL, 0x4000 | 2 << 8);  // single socket: DUT 2
+    EXPECT_EQ(R16(SINGLE_PORT), 0xA002);
+    EXPECT_EQ(R16(DUT_DATA0 + 4), 0xA002);
+    ExpectQuiet();
+}
+
+TEST_F(FpgaTest, ChipEnableComesFromTheHostPinOrTheLegacyBits) {
+    nand->HostPinSet(8, 1);
+    Command(0xFF);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Dev(i).AnomalyCount(), 1u) << "command with CE high";
+    for (int i = 0; i < 4; ++i) Dev(i).ClearAnomalies();
+
+    // Legacy wiring: CE per DUT in NAND control bits 0-3 (set = high), CLE 164, ALE 165.
+    nand->HostNandPinsSet(166, 167, 165, 164);
+    W16(ADDR_MODE, 0x0010);
+    W32(NAND_CTRL, 0x0A);  // CE low on DUTs 0 and 2
+    LogAll();
+    W32(NAND_CTRL, 0x0A | 0x10);
+    W16(GANG_PORT, 0x70);
+    W32(NAND_CTRL, 0x0A);
+    EXPECT_EQ(Dev(0).CycleLog(), std::vector<NandCycle>{Cmd(0x70)});
+    EXPECT_EQ(Dev(2).CycleLog(), std::vector<NandCycle>{Cmd(0x70)});
+    EXPECT_TRUE(Dev(1).CycleLog().empty());
+    EXPECT_EQ(Dev(1).AnomalyCount(), 1u);
+
+    // Legacy data pins (pin control bit 6): the port drives the pins, no cycle.
+    for (int i = 0; i < 4; ++i) Dev(i).ClearCycleLog();
+    W32(PIN_CTRL, 0x40);
+    W16(GANG_PORT, 0xFFFF);
+    R16(GANG_PORT);
+    EXPECT_TRUE(Dev(0).CycleLog().empty());
+}
+
+TEST_F(FpgaTest, AbsentDeviceFloatsHighAndIsNotReady) {
+    config.duts[1].faults.absent = true;
+    Build();
+    Command(0x90);
+    Address(0x00);
+    EXPECT_EQ(GangRead(0x00EC), 0x02);
+    EXPECT_EQ(R16(DUT_DATA0 + 2), 0xFFFF);
+    ExpectQuiet();
+}
+
+TEST_F(FpgaTest, PowerFollowsSupplyA) {
+    nand->HostSupplySet('A', 0);
+    EXPECT_FALSE(Dev(0).Powered());
+    nand->HostSupplySet('C', 175);
+    EXPECT_FALSE(Dev(0).Powered());
+    nand->HostSupplySet('A', 180);
+    EXPECT_TRUE(Dev(3).Powered());
+}
+
+TEST_F(FpgaTest, ProcessorAndSocketsAgreeOnTheActiveMask) {
+    nand->SetSocketActive(1, false);
+    EXPECT_EQ(regs->Get(DUT_CTRL) >> 12, 0xDu);
+    EXPECT_EQ(nand->GangDuts(), 0x0D);
+    nand->SetSocketActive(1, true);
+    EXPECT_EQ(nand->GangDuts(), 0x0F);
+}
+
+TEST_F(FpgaTest, TimerCountsMicrosecondsAndWraps) {
+    uint16_t a = HwReg16(TIMER_ADDR).Read();
+    clock.AdvanceUs(1000);
+    uint16_t b = HwReg16(TIMER_ADDR).Read();
+    EXPECT_EQ(static_cast<uint16_t>(b - a), 1000);  // the read itself costs 200 ns
+    clock.AdvanceUs(65536);
+    EXPECT_EQ(HwReg16(TIMER_ADDR).Read(), static_cast<uint16_t>(b));
+}
+
+struct RamCase {
+    const char* name;
+    uint16_t version;
+    uint8_t revision;
+    uint32_t offset;
+    bool answers;
+};
+
+void PrintTo(const RamCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockRamDecodeTest : public FpgaTest, public ::testing::WithParamInterface<RamCase> {};
+
+TEST_P(BlockRamDecodeTest, AreasAnswerOnTheirKindsOnly) {
+    Build(GetParam().version, GetParam().revision);
+    W32(GetParam().offset, 0xA5C3u);
+    uint32_t v = R32(GetParam().offset);
+    if (GetParam().answers) {
+        EXPECT_EQ(v, 0xA5C3u);
+        EXPECT_TRUE(bus->Anomalies().empty()) << BusAnomalies();
+    } else {
+        EXPECT_EQ(bus->Anomalies().size(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BlockRamDecodeTest,
+    ::testing::Values(RamCase{"StandardHasNoBlockRam", 0x0008, 0, BRAM, false},
+                      RamCase{"TsopHasNoBlockRam", 0xF019, 0, BRAM, false},
+                      RamCase{"AccelBram", 0xF111, 6, BRAM + 0x1FFC, true},
+                      RamCase{"AccelBram3", 0xF110, 3, BRAM3, true},
+                      RamCase{"AccelAddressSets", 0xF111, 6, SM_NAND_ADDR + 32, true},
+                      RamCase{"AccelHasNoRecords", 0xF111, 6, ERR_REC, false},
+                      RamCase{"F116Records", 0xF116, 1, ERR_REC + 4 * 254, true},
+                      RamCase{"AccelHasNoQzRam", 0xF111, 6, BRAM_QZ, false},
+                      RamCase{"QzRam", 0xF112, 3, BRAM_QZ + 0x47FC, true},
+                      RamCase{"QzSecondHalf", 0xF112, 3, BRAM3_QZ, true},
+                      RamCase{"QzAddressSets", 0xF112, 3, SM_NAND_ADDR, true},
+                      RamCase{"QzHasNoAccelBram", 0xF112, 3, BRAM, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FpgaTest, StuckBlockRamBitReadsItsValue) {
+    config.faults.bram_stuck_bits = {{BRAM + 6, 0, true}};
+    Build();
+    W32(BRAM + 4, 0);
+    EXPECT_EQ(R32(BRAM + 4), 0x00000100u);
+}
+
+TEST_F(FpgaTest, StuckRegisterBitComesFromTheConfiguration) {
+    config.faults.stuck_registers = {{DUT_ADDR0 + 2, 0x0000, 0x0001}};
+    Build();
+    W16(DUT_ADDR0 + 2, 0xFFFF);
+    EXPECT_EQ(R16(DUT_ADDR0 + 2), 0xFFFE);
+}
+
+}  // namespace
+}  // namespace simtest
