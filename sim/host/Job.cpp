@@ -461,7 +461,7 @@ int JobRunner::RunWindows(const std::string& name) {
         impi.beg_offset_hi = static_cast<uint32_t>(static_cast<uint64_t>(offset) >> 32);
         impi.first_blk = first;
         impi.num_blks = blocks;
-        impi.image_source = m_job.stream ? ImagePageInfo::SOURCE_QZ_STREAM : ImagePageInfo::SOURCE_MEMORY;
+        impi.image_source = m_job.stream ? ImagePageInfo::IMAGE_SOURCE_QZ_STREAM : ImagePageInfo::IMAGE_SOURCE_MEMORY;
         impi.beg_offset64 = offset;
         int result;
         if (name == "Program") result = alg->Program(impi);

@@ -208,7 +208,10 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
     }
 
     bool open_otp_program = m_otp_mode && m_cmd == PROGRAM && ProgramConfirmCommand() < 0;
-    if (m_cmd_pending && (!m_addr.empty() || m_data_in) && !open_otp_program)
+    // A read whose address is complete but never confirmed (the reset's read
+    // set-up followed by a status poll) reads nothing and is left quietly.
+    bool unconfirmed_read = reading && AddressDone();
+    if (m_cmd_pending && (!m_addr.empty() || m_data_in) && !open_otp_program && !unconfirmed_read)
         Anomaly(now, "command " + Hex(cmd, 2) + " abandons command " + Hex(m_cmd, 2));
     m_cmd_pending = false;
     m_data_in = false;
@@ -470,7 +473,7 @@ uint16_t NandDevice::DataOut(uint64_t now) {
         else m_output = Output::None;
     }
     uint16_t v = FLOATING_BUS;
-    if (m_cmd_pending && !m_addr.empty()) {
+    if (m_cmd_pending && !m_addr.empty() && !AddressDone()) {
         Anomaly(now, "data-out cycle inside an address sequence");
     } else {
         switch (m_output) {
