@@ -39,7 +39,7 @@ TEST_F(PowerUpTest, FactoryBadBlocksOfEverySocketReachTheSchemeInOrder) {
     EXPECT_TRUE(Failures().empty());
     EXPECT_TRUE(DeviceAnomalies().empty()) << ::testing::PrintToString(DeviceAnomalies());
     EXPECT_EQ(Alg().m_FirstOpFlags, 0xFF);
-    EXPECT_TRUE(Contains(Host().EventLog(), "StdNand::IDCheckLoop: count = 256"))
+    EXPECT_TRUE(Contains(Host().EventLog(), "StdNand::IDCheckLoop: count = 256"));
 }
 
 TEST_F(PowerUpTest, SuppliesPinsAndPowerStateInTheirOrder) {
