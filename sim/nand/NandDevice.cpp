@@ -185,6 +185,8 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
     if (cmd == STATUS) {
         if (m_cmd_pending && !m_addr.empty() && !AddressDone())
             Anomaly(now, "status command inside an address sequence");
+        // A read command still waiting for its address gives way to the status.
+        if (m_cmd_pending && (m_cmd == READ || m_cmd == READ_SPARE) && m_addr.empty()) m_cmd_pending = false;
         m_output = Output::Status;
         return;
     }

@@ -21,6 +21,11 @@
 #include "support/HostErrors.h"
 #include "support/ProgrammerFixture.h"
 
+namespace sim {
+// Cycles print as the device model formats them.
+inline void PrintTo(const NandCycle& c, std::ostream* os) { *os << FormatCycles({c}); }
+}  // namespace sim
+
 namespace stdnand_test {
 
 using test::AnyContains;
