@@ -11,12 +11,7 @@ BBMgr_None::BBMgr_None(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_
                        uint32_t whole_max_size, uint32_t bb_mark_offset)
     : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api, data_width,
                   die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {
-    uint32_t marker_setting = 0;
-    if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &marker_setting) && marker_setting == 1) {
-        if (m_page_size != LARGE_PAGE_WORDS)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Invalid setting for \"BB Marker Offset\"");
-        m_bb_mark_offset = LARGE_PAGE_MARK_OFFSET;
-    }
+    LargePageMarkerSetting(LARGE_PAGE_MARK_OFFSET);
 }
 
 void BBMgr_None::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {

@@ -20,6 +20,5 @@ public:
     ~BBMgr_None() override;
 
     // "Bad Block Marker Offset" = 1 on a 2048-word page: the marker lies at spare offset 48.
-    static constexpr uint32_t LARGE_PAGE_WORDS = 2048;
     static constexpr uint32_t LARGE_PAGE_MARK_OFFSET = 48;
 };

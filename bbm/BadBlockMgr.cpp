@@ -184,13 +184,14 @@ int BadBlockMgr::ReportBadBlock(uint16_t socket_mask, uint32_t block) {
 
 int BadBlockMgr::ReportBackBadBlock(uint8_t*) { return 0; }
 
-void BadBlockMgr::PostSocketFailure(int dut, const char* text, bool& no_socket_left) {
-    m_flashapi_p->EvtLogPost(text);
-    if (m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), 0, 1) == 0)
-        no_socket_left = true;
+bool BadBlockMgr::FailSocket(int dut, const char* line, uint32_t address, uint16_t data) {
+    if (line != nullptr) m_flashapi_p->EvtLogPost(line);
+    return m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), address, data) == 0;
 }
 
-bool BadBlockMgr::BadBlocksReadNotify() {
+bool BadBlockMgr::BadBlocksReadNotify() { return CheckSocketRules(true); }
+
+bool BadBlockMgr::CheckSocketRules(bool block0_must_be_good) {
     bool no_socket_left = false;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         const uint32_t socket = SocketNumChange(i + 1);
@@ -203,6 +204,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
             for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
                 const uint32_t block = m_bad_blk_table[i][k].bad_blk;
                 if (block == 0) {
+                    if (!block0_must_be_good) continue;
                     std::snprintf(text, sizeof text, "Block 0 is bad on Skt%u", socket);
                     break;
                 }
@@ -212,7 +214,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
                 }
             }
         }
-        if (text[0] != '\0') PostSocketFailure(i, text, no_socket_left);
+        if (text[0] != '\0' && FailSocket(i, text)) no_socket_left = true;
     }
     return no_socket_left;
 }
@@ -338,6 +340,15 @@ void BadBlockMgr::BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count,
     } else {
         // Low byte of each big-endian 16-bit word as read back.
         for (uint32_t i = 0; i < count; ++i) dst[i] = src[2 * i + 1];
+    }
+}
+
+void BadBlockMgr::LargePageMarkerSetting(uint32_t offset) {
+    uint32_t marker_setting = 0;
+    if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &marker_setting) && marker_setting == 1) {
+        if (m_page_size != LARGE_PAGE_WORDS)
+            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Invalid setting for \"BB Marker Offset\"");
+        m_bb_mark_offset = offset;
     }
 }
 

@@ -167,6 +167,17 @@ public:
     // that is not in the DUT's list (blocks below start are never skipped).
     // The list need not be sorted.
     uint32_t SkipListedBadBlocks(int dut, uint32_t logical, uint32_t start) const;
+    // Fails DUT `dut`'s socket for its bad blocks: posts `line` to the event log
+    // (nothing when NULL) and reports READ with the DUT's bit, `address` and
+    // `data` to the host. True when the host answers that no socket is left.
+    bool FailSocket(int dut, const char* line, uint32_t address = 0, uint16_t data = 1);
+    // The socket rules of BadBlocksReadNotify (count, block 0, required-good
+    // area); a scheme that keeps block 0 in place passes false. True: no socket left.
+    bool CheckSocketRules(bool block0_must_be_good);
+    // "Bad Block Marker Offset" = 1 moves the marker to `offset` on a device
+    // whose main area is LARGE_PAGE_WORDS words; on another page it is error 553.
+    void LargePageMarkerSetting(uint32_t offset);
+    static constexpr uint32_t LARGE_PAGE_WORDS = 2048;
 
     // ---- registry ----
     static int AddBBScheme(BBSchemeQuery query);
@@ -235,7 +246,6 @@ private:
     static int iNumBBQEntries;
 
     void ReleaseLists();
-    void PostSocketFailure(int dut, const char* text, bool& no_socket_left);
 };
 
 // Registers a scheme from its source file: the five file-local cells and the

@@ -185,8 +185,10 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
     if (cmd == STATUS) {
         if (m_cmd_pending && !m_addr.empty() && !AddressDone())
             Anomaly(now, "status command inside an address sequence");
-        // A read command still waiting for its address gives way to the status.
-        if (m_cmd_pending && (m_cmd == READ || m_cmd == READ_SPARE) && m_addr.empty()) m_cmd_pending = false;
+        // A read set up but not confirmed is dropped (its address only loaded the
+        // address register), and so is a read command still waiting for its address.
+        if (m_cmd_pending && (m_cmd == READ || m_cmd == READ_SPARE) && (AddressDone() || m_addr.empty()))
+            m_cmd_pending = false;
         m_output = Output::Status;
         return;
     }
@@ -210,10 +212,7 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
     }
 
     bool open_otp_program = m_otp_mode && m_cmd == PROGRAM && ProgramConfirmCommand() < 0;
-    // A read whose address is complete but never confirmed (the reset's read
-    // set-up followed by a status poll) reads nothing and is left quietly.
-    bool unconfirmed_read = reading && AddressDone();
-    if (m_cmd_pending && (!m_addr.empty() || m_data_in) && !open_otp_program && !unconfirmed_read)
+    if (m_cmd_pending && (!m_addr.empty() || m_data_in) && !open_otp_program)
         Anomaly(now, "command " + Hex(cmd, 2) + " abandons command " + Hex(m_cmd, 2));
     m_cmd_pending = false;
     m_data_in = false;
@@ -475,7 +474,7 @@ uint16_t NandDevice::DataOut(uint64_t now) {
         else m_output = Output::None;
     }
     uint16_t v = FLOATING_BUS;
-    if (m_cmd_pending && !m_addr.empty() && !AddressDone()) {
+    if (m_cmd_pending && !m_addr.empty()) {
         Anomaly(now, "data-out cycle inside an address sequence");
     } else {
         switch (m_output) {

@@ -1,5 +1,7 @@
 #include "FpgaFixture.h"
 
+#include <cstdio>
+
 namespace simtest {
 
 void FpgaTest::Build(uint16_t version, uint8_t revision) {
@@ -58,7 +60,11 @@ void FpgaTest::PageAddress(const uint32_t rows[4], uint16_t column) {
 
 std::string FpgaTest::BusAnomalies() const {
     std::string s;
-    for (const BusAnomaly& a : bus->Anomalies()) s += a.what + "; ";
+    for (const BusAnomaly& a : bus->Anomalies()) {
+        char where[32];
+        std::snprintf(where, sizeof where, " at 0x%08X", a.addr);
+        s += a.what + where + "; ";
+    }
     return s;
 }
 
@@ -73,7 +79,7 @@ void SequencerTest::SetUpRun(bool interleaved_verify) {
     W32(SM_SWITCH1, ALE | CLE | 0x08000000);
     W32(SM_SWITCH2, 2);
     W32(SM_CTRL, R32(SM_CTRL) | 0x20000);  // data input: block RAM
-    W32(MS_CTRL_ADDR, (R32(MS_CTRL_ADDR) & 0x3FFFFFFF) | 0x80000000);  // multiplexer 2
+    WA32(MS_CTRL_ADDR, (RA32(MS_CTRL_ADDR) & 0x3FFFFFFF) | 0x80000000);  // multiplexer 2
 }
 
 void SequencerTest::LoadAddressSet(const uint32_t rows[4], bool second) {

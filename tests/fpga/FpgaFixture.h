@@ -36,6 +36,9 @@ protected:
     uint32_t R32(uint32_t off) { return HwReg32(Addr(off)).Read(); }
     void W16(uint32_t off, uint16_t v) { HwReg16(Addr(off)).Write(v); }
     void W32(uint32_t off, uint32_t v) { HwReg32(Addr(off)).Write(v); }
+    // At absolute bus addresses (streaming unit, page RAM, timer).
+    uint32_t RA32(uint32_t addr) { return HwReg32(addr).Read(); }
+    void WA32(uint32_t addr, uint32_t v) { HwReg32(addr).Write(v); }
 
     // Processor-driven cycles on the gang port.
     void Command(uint8_t c);

@@ -120,6 +120,32 @@ TEST_F(FpgaTest, ChipEnableComesFromTheHostPinOrTheLegacyBits) {
     EXPECT_TRUE(Dev(0).CycleLog().empty());
 }
 
+TEST_F(FpgaTest, ExtensionPinsGiveEachDutItsOwnChipEnable) {
+    LogAll();
+    nand->HostPinSet(8, 1);       // the common CE pin no longer counts
+    W32(EXT_PIN, 0x00020000);     // CE field bits 16-19: DUT 1 high
+    W16(SKT_CTRL, 0x4000);        // extension pins on
+    Command(0x70);
+    EXPECT_EQ(Dev(0).CycleLog(), std::vector<NandCycle>{Cmd(0x70)});
+    EXPECT_TRUE(Dev(1).CycleLog().empty());
+    EXPECT_EQ(Dev(1).AnomalyCount(), 1u);
+}
+
+TEST_F(FpgaTest, X8DevicesAnswerInTheLowByte) {
+    for (auto& d : config.duts) {
+        d.device.geometry = NandGeometry{2048, 64, 2048, 64, 8, 2, 3};
+        d.device.id = {0xEC, 0xDA};
+    }
+    Build();
+    Command(0x90);
+    Address(0x00);
+    EXPECT_EQ(GangRead(0x00EC), 0);
+    EXPECT_EQ(R16(DUT_DATA0), 0x00EC);
+    EXPECT_EQ(GangRead(0x00DA, 0xFF00), 0);
+    EXPECT_EQ(R16(DUT_DATA0 + 6), 0x00DA);
+    ExpectQuiet();
+}
+
 TEST_F(FpgaTest, AbsentDeviceFloatsHighAndIsNotReady) {
     config.duts[1].faults.absent = true;
     Build();

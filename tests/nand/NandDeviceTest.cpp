@@ -341,6 +341,26 @@ INSTANTIATE_TEST_SUITE_P(
         AnomalyCase{"ConfirmAlone", [](NandDeviceTest& s) { s.C(0xD0); }, "without its command"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Sequences the algorithm sends that a device must take without complaint.
+TEST_F(NandDeviceTest, ResetDieSequenceOnATwoCycleDeviceIsClean) {
+    // Reset, status poll, then a read set-up without confirm, a status poll and 0x00.
+    C(0xFF);
+    C(0x70);
+    Wait(timing.t_reset_ns);
+    EXPECT_EQ(Out(), 0xC0);
+    C(0x00);
+    PageAddress(0, 0);
+    C(0x70);
+    EXPECT_EQ(Out(), 0xC0) << "the unconfirmed read is dropped, status shows";
+    C(0x00);
+    C(0x70);
+    EXPECT_EQ(Out(), 0xC0) << "a read command still waiting for its address yields to status";
+    C(0x90);
+    A(0x00);
+    EXPECT_EQ(Out(), 0x00EC);
+    ExpectNoAnomalies();
+}
+
 TEST_F(NandDeviceTest, CycleLogRecordsWhatTheDeviceTookAndAnswered) {
     dev->SetLogMode(NandDevice::LogMode::All);
     C(0x90);

@@ -1,68 +1,57 @@
-// The hardware layer on the simulated programmer: an FPGA of a chosen kind,
-// the facade registered with the job's host, and the layer created in the
-// aligned buffer pool as StdNand creates it.
+// The hardware layer on the simulated programmer: an FPGA of the kind a test
+// chooses, the facade registered with the job's host, and the layer created in
+// the aligned buffer pool as StdNand creates it.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "frame/LM_Phapi.h"
-#include "frame/ModuleLoad.h"
 #include "nandapi/NANDHardwareAPI.h"
-#include "sim/host/SimProgrammer.h"
+#include "support/HostErrors.h"
+#include "support/ProgrammerFixture.h"
 
 namespace nandapi_test {
 
-// The host error that `f` raised, or nothing.
-template <typename F>
-std::optional<sim::HostException> HostErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const sim::HostException& e) {
-        return e;
-    }
-    return std::nullopt;
-}
+using test::Contains;
+using test::HostErrorOf;
 
-inline bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-class NandApiTest : public ::testing::Test {
+class NandApiTest : public test::FacadeTest {
 protected:
-    // The programmer with the FPGA of `version` and `revision`, its host registered with the facade.
+    // The programmer is built by Build or Start, with the FPGA kind of the test.
+    void SetUp() override {}
+
+    void TearDown() override {
+        if (m_api != nullptr) m_api->DeleteObj();
+        m_api = nullptr;
+        if (m_built) FacadeTest::TearDown();
+    }
+
+    // The programmer with the FPGA of `version` and `revision` (and `config` as
+    // the test left it), the layer created in the pool.
     void Build(uint16_t version, uint8_t revision) {
-        sim::ProgrammerConfig config;
         config.fpga_version = version;
         config.fpga_revision = revision;
-        m_prog = std::make_unique<sim::SimProgrammer>(config);
-        ResetModuleForNewLoad();
-        LM_Phapi::LMRegisterAPI(&Host());
+        FacadeTest::SetUp();
+        m_built = true;
         m_api = NANDHardwareAPI::CreateObj();
         ASSERT_NE(m_api, nullptr);
     }
 
-    // Build, then Initialize; a host error is left to the caller's check.
+    // Build, then Initialize; the host error it raised, if any.
     std::optional<sim::HostException> Start(uint16_t version, uint8_t revision, bool legacy = false) {
         Build(version, revision);
         return HostErrorOf([&] { m_api->Initialize(&Host(), legacy); });
     }
 
-    void TearDown() override {
-        if (m_api != nullptr) m_api->DeleteObj();
-        m_api = nullptr;
-    }
+    std::vector<std::string> DebugLines() { return Kernel().DebugLines(); }
 
-    sim::SimHost& Host() { return m_prog->Host(); }
-    std::vector<std::string> DebugLines() { return m_prog->Kernel().DebugLines(); }
-
-    std::unique_ptr<sim::SimProgrammer> m_prog;
     NANDHardwareAPI* m_api = nullptr;
+
+private:
+    bool m_built = false;
 };
 
 }  // namespace nandapi_test

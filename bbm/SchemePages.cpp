@@ -1,0 +1,43 @@
+#include "bbm/SchemePages.h"
+
+#include <cstring>
+
+#include "frame/LM_Phapi.h"
+
+void SchemePages::Allocate(FlashProgAPI* host, int count, uint32_t bytes, uint8_t fill, const char* failure_text) {
+    LM_ASSERT(count <= MAX_SOCKET_NUM);
+    for (int i = 0; i < count; ++i) {
+        if (m_page[i] != nullptr) continue;
+        m_page[i] = static_cast<uint8_t*>(host->Malloc(bytes));
+        if (m_page[i] == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, failure_text);
+        std::memset(m_page[i], fill, bytes);
+    }
+    m_bytes = bytes;
+}
+
+void SchemePages::Release(FlashProgAPI* host) {
+    for (auto& page : m_page) {
+        if (page != nullptr) host->Free(page);
+        page = nullptr;
+    }
+}
+
+void SchemePages::Fill(int i, uint8_t value) const { std::memset(m_page[i], value, m_bytes); }
+
+void SchemePages::HandOutPerDut(BadBlockMgr::DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const {
+    mode = BadBlockMgr::DATA_MODE_PER_DUT;
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = m_page[i];
+}
+
+void SchemePages::HandOutCommon(int i, BadBlockMgr::DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const {
+    mode = BadBlockMgr::DATA_MODE_COMMON;
+    for (int k = 0; k < MAX_SOCKET_NUM; ++k) data[k] = m_page[i];
+}
+
+uint8_t* WorkSpaceOfAtLeast(FlashProgAPI* host, uint32_t need) {
+    void* space = nullptr;
+    const uint32_t size = host->WorkSpaceGet(&space);
+    if (space == nullptr || size < need)
+        ExcErrorMsg(ERR_WORKSPACE, __LINE__, __FILE_NAME__, "Work Space not large enough, check Database !!!");
+    return static_cast<uint8_t*>(space);
+}

@@ -1,0 +1,37 @@
+// Pages that a scheme generates itself (bad-block lists, tables, headers,
+// marker pages): buffers from the host heap that the scheme builds and hands
+// to StdNand, one per DUT or one for all sockets. A generated page never
+// overwrites the host's image window.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+class SchemePages {
+public:
+    // Allocates buffers 0 to count - 1 that are still missing, `bytes` each,
+    // filled with `fill`; existing buffers stay as they are. A refused host
+    // allocation is error 553 with `failure_text`.
+    void Allocate(FlashProgAPI* host, int count, uint32_t bytes, uint8_t fill,
+                  const char* failure_text = "Host memory for the scheme's pages not available");
+    // Returns every buffer to the host heap.
+    void Release(FlashProgAPI* host);
+
+    uint8_t* operator[](int i) const { return m_page[i]; }
+    uint32_t Bytes() const { return m_bytes; }
+    void Fill(int i, uint8_t value) const;
+
+    // Buffer i serves DUT i.
+    void HandOutPerDut(BadBlockMgr::DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const;
+    // Buffer i serves every socket.
+    void HandOutCommon(int i, BadBlockMgr::DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const;
+
+private:
+    uint8_t* m_page[MAX_SOCKET_NUM] = {};
+    uint32_t m_bytes = 0;
+};
+
+// The host work space when it holds at least `need` bytes; otherwise error 545
+// "Work Space not large enough, check Database !!!".
+uint8_t* WorkSpaceOfAtLeast(FlashProgAPI* host, uint32_t need);
