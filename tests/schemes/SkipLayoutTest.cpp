@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{60, Geometry(), {{"Bad Block Marker Offset", 0}}},
                       SkipCase{88, Geometry::X8LargePage(), {}, true},
                       SkipCase{94, Geometry::X8LargePage(), kRequiredGoodFarAway}, SkipCase{181, Geometry(), {}},
+                      SkipCase{98, Geometry(), {}}, SkipCase{107, Geometry::X8LargePage(), {{"Blocks of Private Area", 1004}}},
+                      SkipCase{138, Geometry(), {}}, SkipCase{139, Geometry(), {}}, SkipCase{150, Geometry::X8LargePage(), {}},
+                      SkipCase{176, Geometry(), {}}, SkipCase{186, Geometry(), {}},
                       SkipCase{192, Geometry(), {}}, SkipCase{251, Geometry(), {}}, SkipCase{278, Geometry(), {}}),
     CaseName);
 
@@ -96,7 +99,7 @@ TEST_P(SkipLayoutTest, BaseSocketRulesApply) {
 }
 
 TEST_P(SkipLayoutTest, PagesComeFromTheLinearImage) {
-    BuildCase(Geometry(GetParam().geometry).Blocks(64).BadMax(4));
+    BuildCase();
     ReportBadBlocks({{0, {2}}});
     EXPECT_EQ(PageBytes(0, 3, 63), ImagePage(3, 63));
     EXPECT_EQ(PageBytes(0, 3, 63).size(), Geo().PageBytes());

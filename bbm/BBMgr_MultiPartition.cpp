@@ -1,0 +1,228 @@
+#include "bbm/BBMgr_MultiPartition.h"
+
+#include <cstdio>
+
+#include "frame/LM_Phapi.h"
+
+namespace {
+
+const char* const kMarkValid = "Special BB Mark Valid";
+const char* const kMarkOffset = "Bad Block Marker Offset";
+const char* const kMarkMasks = "Bad Block Mark Masks";
+
+// Spare positions that the QMP templates judge besides any chosen one.
+constexpr uint32_t kSmallPageMarkIndex = 5;  // second mark byte/word of 512-byte pages
+constexpr uint32_t kSmallPageWordsX8 = 512;
+constexpr uint32_t kSmallPageWordsX16 = 256;
+
+}  // namespace
+
+BBMgr_MultiPartition::~BBMgr_MultiPartition() = default;
+
+// ---------------------------------------------------------------- settings
+
+void BBMgr_MultiPartition::PartitionSettingName(uint32_t n, const char* member, char* name, size_t size) const {
+    std::snprintf(name, size, "%s %u %s", m_family->prefix, n + m_family->first_number, member);
+}
+
+void BBMgr_MultiPartition::ReadPartitionSettings(const PartitionFamily& family, uint32_t n, uint32_t& start,
+                                                 uint32_t& end, uint32_t& length) {
+    m_family = &family;
+    char name[64];
+    PartitionSettingName(n, "Start", name, sizeof name);
+    SFValueGetPrivate(name, &start, __LINE__, __FILE_NAME__);
+    PartitionSettingName(n, "End", name, sizeof name);
+    SFValueGetPrivate(name, &end, __LINE__, __FILE_NAME__);
+    PartitionSettingName(n, "Length", name, sizeof name);
+    SFValueGetPrivate(name, &length, __LINE__, __FILE_NAME__);
+}
+
+void BBMgr_MultiPartition::SetPartition(uint32_t n, uint32_t start, uint32_t end, uint32_t length) {
+    m_part_start[n] = start;
+    m_part_end[n] = end;
+    m_part_length[n] = length;
+    m_part_size[n] = end - start + 1;
+    if (end != UNUSED && end >= m_dev_blocks)
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition End Address exceeds device size.");
+}
+
+void BBMgr_MultiPartition::ReadPartitions(const PartitionFamily& family, uint32_t count) {
+    LM_ASSERT(count <= MAX_PARTITIONS);
+    m_part_count = count;
+    for (uint32_t n = 0; n < count; ++n) {
+        uint32_t start, end, length;
+        ReadPartitionSettings(family, n, start, end, length);
+        SetPartition(n, start, end, length);
+    }
+}
+
+void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule) {
+    bool seen_unused = false;
+    bool have_previous = false;
+    uint32_t previous_end = 0;
+    auto refuse = [](uint16_t line, const char* text) { ExcErrorMsg(ERR_ALG_FAILURE, line, __FILE_NAME__, text); };
+    for (uint32_t n = 0; n < m_part_count; ++n) {
+        if (!IsPartitionUsed(n)) {
+            seen_unused = true;
+            continue;
+        }
+        if (rule == LEADING_PARTITIONS && seen_unused) {
+            char name[64];
+            char text[128];
+            PartitionSettingName(n, "Start", name, sizeof name);
+            std::snprintf(text, sizeof text, "%s is set while an earlier partition is unused.", name);
+            refuse(__LINE__, text);
+        }
+        // Compared as unsigned numbers: an End of all ones is beyond the device too.
+        if (m_part_end[n] >= m_dev_blocks) refuse(__LINE__, "Partition End Address exceeds device size.");
+        if (m_part_end[n] < m_part_start[n]) refuse(__LINE__, "Partition Start address exceeds end address.");
+        if (m_part_size[n] < m_part_length[n]) refuse(__LINE__, "Partition length exceeds partition size.");
+        if (have_previous && m_part_start[n] <= previous_end) refuse(__LINE__, "Partition overlap.");
+        have_previous = true;
+        previous_end = m_part_end[n];
+    }
+    if (rule == LEADING_PARTITIONS && !have_previous) refuse(__LINE__, "No partition is used.");
+}
+
+// ---------------------------------------------------------------- program list
+
+void BBMgr_MultiPartition::SwitchOffProgram(uint32_t block) { m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, block, 0); }
+
+void BBMgr_MultiPartition::SwitchOffProgramBelow(uint32_t top, uint32_t count) {
+    for (uint32_t k = 1; k <= count; ++k) SwitchOffProgram(top - k);
+}
+
+void BBMgr_MultiPartition::SwitchOffGapBlocks(const GapRules& rules) {
+    auto data_end = [this](uint32_t n) { return m_part_start[n] + m_part_length[n]; };  // first block after the data
+    for (uint32_t n = m_part_count; n-- > 0;) {
+        if (n + 1 == m_part_count && IsPartitionUsed(n) && !rules.keep_tail_of_last)
+            SwitchOffProgramBelow(m_dev_blocks, m_dev_blocks - data_end(n));
+        uint32_t gap = 0;
+        if (IsPartitionUsed(n)) {
+            // A checked leading layout: every used partition but the first follows a used one.
+            LM_ASSERT(n == 0 || IsPartitionUsed(n - 1));
+            gap = m_part_start[n] - (n == 0 ? 0 : data_end(n - 1));
+            SwitchOffProgramBelow(m_part_start[n], gap);
+        } else if (n > 0 && IsPartitionUsed(n - 1)) {
+            gap = m_dev_blocks - data_end(n - 1);
+            SwitchOffProgramBelow(m_dev_blocks, gap);
+        }
+        m_gap_blocks[n] = gap;
+        if (rules.commit_each_step) m_flashapi_p->BlockEnableCommit();
+    }
+}
+
+void BBMgr_MultiPartition::KeepOnlyDataBlocks(bool commit) {
+    for (uint32_t b = 0; b < m_dev_blocks; ++b) SwitchOffProgram(b);
+    for (uint32_t n = 0; n < m_part_count; ++n) {
+        if (!IsPartitionUsed(n)) continue;
+        for (uint32_t j = 0; j < m_part_length[n]; ++j)
+            m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_part_start[n] + j, 1);
+    }
+    if (commit) m_flashapi_p->BlockEnableCommit();
+}
+
+// ---------------------------------------------------------------- special-mark template
+
+void BBMgr_MultiPartition::CreateMarkTemplate(uint32_t entries, uint32_t bytes) {
+    LM_ASSERT(entries>=2);
+    m_special_bbmark.Create(m_flashapi_p, entries, bytes);
+    m_special_bbmark.Set(entries - 1, SBM_END);
+}
+
+void BBMgr_MultiPartition::CheckMarkPosition(uint32_t position, const char* setting_name) const {
+    const uint32_t entries = m_special_bbmark.Entries();
+    if (position < entries - 1) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "Invalid setting for \"%s\": %u lies beyond the special bad block mark template (%u entries)",
+                  setting_name, position, entries);
+    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+}
+
+void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
+    if (m_special_bbmark.Exists()) return;
+    CreateMarkTemplate(entries);
+    uint32_t valid = 0, offset = 0, masks = 0;
+    m_flashapi_p->SFValueGet(kMarkValid, &valid);
+    m_flashapi_p->SFValueGet(kMarkOffset, &offset);
+    m_flashapi_p->SFValueGet(kMarkMasks, &masks);
+
+    if (m_dev_word_size == 1) {
+        m_special_bbmark.Set(0, SBM_AND_FF00);
+        if (m_page_size == kSmallPageWordsX8) m_special_bbmark.Set(kSmallPageMarkIndex, SBM_AND_FF00);
+        if (valid != 0) {
+            CheckMarkPosition(offset, kMarkOffset);
+            m_special_bbmark.Set(offset, SBM_AND_FF00);
+        }
+    } else if (m_dev_word_size == 2) {
+        const bool small_page = m_page_size == kSmallPageWordsX16;
+        m_special_bbmark.Set(0, SBM_AND_0000);
+        if (small_page) m_special_bbmark.Set(kSmallPageMarkIndex, SBM_AND_0000);
+        if (valid != 0) {
+            CheckMarkPosition(offset, kMarkOffset);
+            m_special_bbmark.Set(offset, SBM_AND_0000);
+            // Another compare mask for every judged word.
+            const SPECIAL_BBMARK_E code = masks == 1 ? SBM_AND_FF00 : masks == 2 ? SBM_AND_00FF : SBM_AND_0000;
+            if (code != SBM_AND_0000) {
+                m_special_bbmark.Set(offset, code);
+                m_special_bbmark.Set(0, code);
+                if (small_page) m_special_bbmark.Set(kSmallPageMarkIndex, code);
+            }
+        }
+    } else {
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified niether 16 nor 8!?");
+    }
+}
+
+bool BBMgr_MultiPartition::HasSpecialBBmark() { return true; }
+
+uint16_t* BBMgr_MultiPartition::GetSpecialBBmark() { return m_special_bbmark.Codes(); }
+
+// ---------------------------------------------------------------- maps
+
+const char* BBMgr_MultiPartition::ShortPartitionFormat() const { return "Not enough blocks in partition %d on SKT %d \n"; }
+
+void BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
+    const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
+    m_part_bad_cnt[dut][n] = bad;
+    // Room for the data: Size - Length spare blocks (a Length beyond the size never fits).
+    if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return;
+    char text[96];
+    std::snprintf(text, sizeof text, ShortPartitionFormat(), static_cast<int>(n),
+                  static_cast<int>(SocketNumChange(dut + 1)));
+    // The other sockets go on whatever the host answers.
+    FailSocket(dut, text);
+}
+
+void BBMgr_MultiPartition::MapPartition(int dut, uint32_t n) {
+    m_maps.MapGoodBlocks(dut, m_part_start[n], m_part_end[n], m_part_start[n], m_part_end[n]);
+}
+
+void BBMgr_MultiPartition::MapBlocks() {
+    m_maps.LoadBadBlocks();
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+        m_maps.Clear(i);
+        for (auto& count : m_part_bad_cnt[i]) count = 0;
+        for (uint32_t n = 0; n < m_part_count; ++n) {
+            if (!IsPartitionUsed(n)) continue;
+            CheckPartitionReserve(i, n);
+            const uint32_t endPart = m_part_end[n];
+            const int32_t logBlock = static_cast<int32_t>(m_part_start[n]);
+            LM_ASSERT(endPart<m_dev_blocks);
+            LM_ASSERT(logBlock>=0);
+            MapPartition(i, n);
+        }
+    }
+}
+
+bool BBMgr_MultiPartition::BadBlocksReadNotify() {
+    const bool stop = BadBlockMgr::BadBlocksReadNotify();
+    if (!stop) MapBlocks();
+    return stop;
+}
+
+void BBMgr_MultiPartition::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
+    m_maps.Translate(logical, phys);
+}
+
+uint32_t BBMgr_MultiPartition::NumBlocksProgGet() { return m_dev_blocks; }

@@ -1,0 +1,125 @@
+// BBMgr_MultiPartition: the shared mechanism of the multi-partition schemes.
+//
+// The image is cut into partitions whose place on the device numbered host
+// settings give ("<family> N Start", "... End", "... Length", in device
+// blocks): partition n spans device blocks Start..End and holds Length image
+// blocks. On every socket the image blocks of a partition are laid onto the
+// good blocks of that partition in order (logical block numbers are device
+// block numbers), and a socket whose partition has more bad blocks than
+// Size - Length is failed. The blocks that hold no data are taken out of the
+// host's program list.
+//
+// A scheme built on this class chooses its setting family, layout rules,
+// program-list edits and special-mark template, and overrides the small
+// steps it does differently (MapPartition, the reserve line). This class
+// registers no scheme and prints no destructor line of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BBMgr_Qualcomm.h"
+#include "bbm/BlockMaps.h"
+#include "bbm/SpecialMarkTemplate.h"
+
+// One numbered family of partition settings: "<prefix> N Start", "<prefix> N
+// End" and "<prefix> N Length", N counting from first_number.
+struct PartitionFamily {
+    const char* prefix;      // e.g. "QMP Partition"
+    uint32_t first_number;   // 1: "QMP Partition 1 Start" is partition 0
+};
+
+class BBMgr_MultiPartition : public BBMgr_Qualcomm {
+public:
+    static constexpr uint32_t MAX_PARTITIONS = 32;
+    static constexpr uint32_t UNUSED = 0xFFFFFFFF;  // a Start of all ones: partition not used
+
+    using BBMgr_Qualcomm::BBMgr_Qualcomm;
+
+    // phys[i] := DUT i's map entry (all ones: not mapped).
+    void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
+    using BBMgr_Skip::BlockNumTranslate;
+    uint32_t NumBlocksProgGet() override;  // every device block; the program list chooses
+    // The base socket rules; when they leave the job going, the maps.
+    bool BadBlocksReadNotify() override;
+    bool HasSpecialBBmark() override;
+    uint16_t* GetSpecialBBmark() override;
+    ~BBMgr_MultiPartition() override;
+
+    bool IsPartitionUsed(uint32_t n) const { return n < m_part_count && m_part_start[n] != UNUSED; }
+    // Rebuilds the four maps from the bad-block lists, partition by partition.
+    void MapBlocks();
+
+    uint32_t m_part_count = 0;                    // partitions of the layout
+    uint32_t m_part_start[MAX_PARTITIONS] = {};   // first device block; UNUSED: partition not used
+    uint32_t m_part_end[MAX_PARTITIONS] = {};     // last device block
+    uint32_t m_part_length[MAX_PARTITIONS] = {};  // image blocks of the partition
+    uint32_t m_part_size[MAX_PARTITIONS] = {};    // End - Start + 1
+    uint32_t m_part_bad_cnt[MAX_SOCKET_NUM][MAX_PARTITIONS] = {};  // listed bad blocks inside the partition
+    uint32_t m_gap_blocks[MAX_PARTITIONS] = {};   // blocks SwitchOffGapBlocks took out for the partition
+    SpecialMarkTemplate m_special_bbmark;
+    BlockMaps m_maps{*this};
+
+protected:
+    // How CheckPartitionLayout judges the used partitions.
+    enum LayoutRule {
+        ANY_USED,          // used partitions anywhere, in ascending order
+        LEADING_PARTITIONS // used partitions first, at least one
+    };
+
+    // Reads the `count` partitions of a family (each member required, Start,
+    // End, Length in turn); an End that is not all ones and not on the
+    // device is error 553 "Partition End Address exceeds device size.".
+    void ReadPartitions(const PartitionFamily& family, uint32_t count);
+    void ReadPartitionSettings(const PartitionFamily& family, uint32_t n, uint32_t& start, uint32_t& end,
+                               uint32_t& length);
+    void SetPartition(uint32_t n, uint32_t start, uint32_t end, uint32_t length);
+    // Name of a member of the family read last, e.g. "QMP Partition 3 Start".
+    void PartitionSettingName(uint32_t n, const char* member, char* name, size_t size) const;
+
+    // Refuses, before anything is switched, a layout whose used partitions
+    // end beyond the device, run backwards, hold more data than blocks or
+    // overlap (or are not ascending); LEADING_PARTITIONS also refuses a used
+    // partition behind an unused one and a layout without any.
+    void CheckPartitionLayout(LayoutRule rule);
+
+    // Program-list edits (host list BLOCK_PROGRAM).
+    void SwitchOffProgram(uint32_t block);
+    // Switches off `count` blocks just below `top`, highest first.
+    void SwitchOffProgramBelow(uint32_t top, uint32_t count);
+    struct GapRules {
+        bool commit_each_step = true;      // BlockEnableCommit after every partition's step
+        bool keep_tail_of_last = false;    // the blocks after the last partition's data stay on
+    };
+    // From the last partition down to the first: the blocks after the last
+    // partition's data, the blocks below each used partition down to the
+    // previous one's data, and after the last used partition's data
+    // everything up to the device end. Needs a LEADING_PARTITIONS layout.
+    void SwitchOffGapBlocks(const GapRules& rules);
+    // Every block off, then each used partition's data blocks on.
+    void KeepOnlyDataBlocks(bool commit);
+
+    // The template of the QMP layouts: `entries` codes, spare byte or word 0
+    // (and 5 on small pages) judged, and the position of "Bad Block Marker
+    // Offset" when "Special BB Mark Valid" is set, with the compare mask
+    // chosen by "Bad Block Mark Masks" on x16 devices. Built once.
+    void BuildQmpMarkTemplate(uint32_t entries);
+    // Creates the template with its end code in the last entry.
+    void CreateMarkTemplate(uint32_t entries, uint32_t bytes = 0);
+    // A position from a setting must lie before the end code: error 553
+    // naming the setting and the template's length otherwise.
+    void CheckMarkPosition(uint32_t position, const char* setting_name) const;
+
+    // Counts DUT `dut`'s bad blocks inside partition n and fails the socket
+    // (event-log line, SocketFailSet READ) when they leave too few blocks for
+    // the data; the mapping goes on.
+    virtual void CheckPartitionReserve(int dut, uint32_t n);
+    // Maps partition n's logical blocks Start..End onto the DUT's good blocks
+    // of the partition; none runs past End.
+    virtual void MapPartition(int dut, uint32_t n);
+
+    // The reserve line's format: partition index from 0, then the socket number.
+    virtual const char* ShortPartitionFormat() const;
+
+private:
+    const PartitionFamily* m_family = nullptr;
+};
