@@ -152,22 +152,27 @@ void BBMgr_MultiPartition::CheckMarkPosition(uint32_t position, const char* sett
 void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
     if (m_special_bbmark.Exists()) return;
     CreateMarkTemplate(entries);
+    // Positions the layout judges itself lie before the end code too.
+    auto fixed = [this](uint32_t position, SPECIAL_BBMARK_E code) {
+        LM_ASSERT(position+1<m_special_bbmark.Entries());
+        m_special_bbmark.Set(position, code);
+    };
     uint32_t valid = 0, offset = 0, masks = 0;
     m_flashapi_p->SFValueGet(kMarkValid, &valid);
     m_flashapi_p->SFValueGet(kMarkOffset, &offset);
     m_flashapi_p->SFValueGet(kMarkMasks, &masks);
 
     if (m_dev_word_size == 1) {
-        m_special_bbmark.Set(0, SBM_AND_FF00);
-        if (m_page_size == kSmallPageWordsX8) m_special_bbmark.Set(kSmallPageMarkIndex, SBM_AND_FF00);
+        fixed(0, SBM_AND_FF00);
+        if (m_page_size == kSmallPageWordsX8) fixed(kSmallPageMarkIndex, SBM_AND_FF00);
         if (valid != 0) {
             CheckMarkPosition(offset, kMarkOffset);
             m_special_bbmark.Set(offset, SBM_AND_FF00);
         }
     } else if (m_dev_word_size == 2) {
         const bool small_page = m_page_size == kSmallPageWordsX16;
-        m_special_bbmark.Set(0, SBM_AND_0000);
-        if (small_page) m_special_bbmark.Set(kSmallPageMarkIndex, SBM_AND_0000);
+        fixed(0, SBM_AND_0000);
+        if (small_page) fixed(kSmallPageMarkIndex, SBM_AND_0000);
         if (valid != 0) {
             CheckMarkPosition(offset, kMarkOffset);
             m_special_bbmark.Set(offset, SBM_AND_0000);
@@ -175,8 +180,8 @@ void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
             const SPECIAL_BBMARK_E code = masks == 1 ? SBM_AND_FF00 : masks == 2 ? SBM_AND_00FF : SBM_AND_0000;
             if (code != SBM_AND_0000) {
                 m_special_bbmark.Set(offset, code);
-                m_special_bbmark.Set(0, code);
-                if (small_page) m_special_bbmark.Set(kSmallPageMarkIndex, code);
+                fixed(0, code);
+                if (small_page) fixed(kSmallPageMarkIndex, code);
             }
         }
     } else {
