@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "BlockRanges.h"
+#include "bbm/BlockRanges.h"
 #include "stdnand/StdNandFixture.h"
 
 namespace {
