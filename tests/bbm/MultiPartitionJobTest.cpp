@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "bbm/BlockRanges.h"
-#include "stdnand/StdNandFixture.h"
+#include "BlockRanges.h"
+#include "stdnand/SAM_K521Hxxx_BGA.h"
+#include "stdnand/StdNand.h"
+#include "support/HostErrors.h"
+#include "support/ProgrammerFixture.h"
 
 namespace {
 
@@ -20,8 +23,15 @@ struct Part {
     uint32_t start, end, length;
 };
 
-class MultiPartitionJobTest : public stdnand_test::StdNandTest {
+class MultiPartitionJobTest : public test::LinkedTest {
 protected:
+    AlgoCreator Creator() override { return &AlgoCreate; }
+    StdNand& Alg() { return *dynamic_cast<StdNand*>(test::LinkedTest::Alg()); }
+    void InitOk() {
+        auto error = test::HostErrorOf([&] { Alg().Initialize(); });
+        ASSERT_FALSE(error) << error->what();
+    }
+
     // Factory bad blocks by DUT: partitions 1 and 3 of DUT 0, 2 of DUT 1,
     // DUT 2 one bad block too many for partition 2, none on DUT 3.
     MultiPartitionJobTest() {
