@@ -75,7 +75,9 @@ int RoadTest::Window(Op op, uint32_t first, uint32_t count, bool stream) {
     return result;
 }
 
-uint32_t RoadTest::ImageBlocks() const { return static_cast<uint32_t>((m_image.size() + BLOCK_BYTES - 1) / BLOCK_BYTES); }
+uint32_t RoadTest::ImageBlocks() const {
+    return static_cast<uint32_t>((m_image.size() + BLOCK_BYTES - 1) / BLOCK_BYTES);
+}
 
 uint32_t RoadTest::SkipPhysical(int dut, uint32_t logical) const {
     const auto& bad = config.nand.duts[dut].faults.bad_blocks;
