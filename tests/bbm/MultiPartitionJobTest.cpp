@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "BlockRanges.h"
+#include "support/BlockRanges.h"
 #include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "stdnand/StdNand.h"
 #include "support/HostErrors.h"
