@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "BlockRanges.h"
 #include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "stdnand/StdNand.h"
+#include "support/BlockRanges.h"
 #include "support/HostErrors.h"
 #include "support/ProgrammerFixture.h"
 
