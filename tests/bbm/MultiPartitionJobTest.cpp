@@ -140,6 +140,13 @@ protected:
         return ALG_OK;
     }
 
+    // Erase, then program and verify the image, `window_blocks` blocks per call.
+    void EraseProgramVerify(uint32_t window_blocks) {
+        ASSERT_EQ(Alg().Erase(), ALG_OK);
+        ASSERT_EQ(Windows(true, window_blocks), ALG_OK);
+        ASSERT_EQ(Windows(false, window_blocks), ALG_OK);
+    }
+
     std::vector<uint8_t> ImagePage(uint32_t block, uint32_t page) const {
         const auto at = m_image.begin() + size_t{block} * BLOCK_BYTES + size_t{page} * PAGE_BYTES;
         return std::vector<uint8_t>(at, at + PAGE_BYTES);
@@ -237,9 +244,7 @@ TEST_P(PartitionedProgramTest, EachPartitionLandsOnItsSocketsGoodBlocks) {
     SetImage(40);
     InitOk();
     PowerUpOk();
-    ASSERT_EQ(Alg().Erase(), ALG_OK);
-    ASSERT_EQ(Windows(true, 16), ALG_OK);
-    ASSERT_EQ(Windows(false, 7), ALG_OK);
+    ASSERT_NO_FATAL_FAILURE(EraseProgramVerify(7));
     EXPECT_TRUE(Host().SocketFailures().empty());
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectPartitionLayout(dut, 48);
 }
@@ -263,9 +268,7 @@ TEST_P(PartitionedFailedSocketTest, OtherSocketsAreProgrammed) {
     PowerUpOk();
     ASSERT_EQ(Host().SocketFailures().size(), 1u);
     EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 2);
-    ASSERT_EQ(Alg().Erase(), ALG_OK);
-    ASSERT_EQ(Windows(true, 16), ALG_OK);
-    ASSERT_EQ(Windows(false, 16), ALG_OK);
+    ASSERT_NO_FATAL_FAILURE(EraseProgramVerify(16));
     EXPECT_EQ(Host().SocketFailures().size(), 1u);
     for (int dut : {0, 1, 3}) ExpectPartitionLayout(dut, 48);
 }
@@ -287,9 +290,7 @@ TEST_F(EfsProgramTest, BootAndFsAreasLandOnEachSocketsGoodBlocks) {
     SetImage(60);
     InitOk();
     PowerUpOk();
-    ASSERT_EQ(Alg().Erase(), ALG_OK);
-    ASSERT_EQ(Windows(true, 16), ALG_OK);
-    ASSERT_EQ(Windows(false, 16), ALG_OK);
+    ASSERT_NO_FATAL_FAILURE(EraseProgramVerify(16));
     EXPECT_TRUE(Host().SocketFailures().empty());
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectPartitionLayout(dut, 80);
 }
