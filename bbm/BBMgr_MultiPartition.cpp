@@ -122,6 +122,16 @@ void BBMgr_MultiPartition::KeepOnlyDataBlocks(bool commit) {
     if (commit) m_flashapi_p->BlockEnableCommit();
 }
 
+void BBMgr_MultiPartition::SwitchOffAllButData(uint32_t shift) {
+    for (uint32_t b = 0; b < m_dev_blocks; ++b) {
+        bool data = false;
+        for (uint32_t n = 0; n < m_part_count && !data; ++n)
+            data = IsPartitionUsed(n) && uint64_t{m_part_start[n]} + shift <= b &&
+                   b < uint64_t{m_part_start[n]} + shift + m_part_length[n];
+        if (!data) SwitchOffProgram(b);
+    }
+}
+
 // ---------------------------------------------------------------- special-mark template
 
 void BBMgr_MultiPartition::CreateMarkTemplate(uint32_t entries, uint32_t bytes) {
@@ -187,30 +197,31 @@ uint16_t* BBMgr_MultiPartition::GetSpecialBBmark() { return m_special_bbmark.Cod
 
 const char* BBMgr_MultiPartition::ShortPartitionFormat() const { return "Not enough blocks in partition %d on SKT %d \n"; }
 
-void BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
+bool BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
     const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
     m_part_bad_cnt[dut][n] = bad;
     // Room for the data: Size - Length spare blocks (a Length beyond the size never fits).
-    if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return;
+    if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return false;
     char text[96];
     std::snprintf(text, sizeof text, ShortPartitionFormat(), static_cast<int>(n),
                   static_cast<int>(SocketNumChange(dut + 1)));
     // The other sockets go on whatever the host answers.
-    FailSocket(dut, text);
+    return FailSocket(dut, text);
 }
 
 void BBMgr_MultiPartition::MapPartition(int dut, uint32_t n) {
     m_maps.MapGoodBlocks(dut, m_part_start[n], m_part_end[n], m_part_start[n], m_part_end[n]);
 }
 
-void BBMgr_MultiPartition::MapBlocks() {
+bool BBMgr_MultiPartition::MapBlocks() {
+    bool no_socket_left = false;
     m_maps.LoadBadBlocks();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         m_maps.Clear(i);
         for (auto& count : m_part_bad_cnt[i]) count = 0;
         for (uint32_t n = 0; n < m_part_count; ++n) {
             if (!IsPartitionUsed(n)) continue;
-            CheckPartitionReserve(i, n);
+            if (CheckPartitionReserve(i, n)) no_socket_left = true;
             const uint32_t endPart = m_part_end[n];
             const int32_t logBlock = static_cast<int32_t>(m_part_start[n]);
             LM_ASSERT(endPart<m_dev_blocks);
@@ -218,12 +229,15 @@ void BBMgr_MultiPartition::MapBlocks() {
             MapPartition(i, n);
         }
     }
+    return no_socket_left;
 }
 
-bool BBMgr_MultiPartition::BadBlocksReadNotify() {
-    const bool stop = BadBlockMgr::BadBlocksReadNotify();
-    if (!stop) MapBlocks();
-    return stop;
+bool BBMgr_MultiPartition::BadBlocksReadNotify() { return MapAfterSocketRules(false); }
+
+bool BBMgr_MultiPartition::MapAfterSocketRules(bool reserve_failure_ends_power_up) {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    const bool no_socket_left = MapBlocks();
+    return reserve_failure_ends_power_up && no_socket_left;
 }
 
 void BBMgr_MultiPartition::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
