@@ -122,6 +122,16 @@ void BBMgr_MultiPartition::KeepOnlyDataBlocks(bool commit) {
     if (commit) m_flashapi_p->BlockEnableCommit();
 }
 
+void BBMgr_MultiPartition::SwitchOffAllButData(uint32_t shift) {
+    for (uint32_t b = 0; b < m_dev_blocks; ++b) {
+        bool data = false;
+        for (uint32_t n = 0; n < m_part_count && !data; ++n)
+            data = IsPartitionUsed(n) && uint64_t{m_part_start[n]} + shift <= b &&
+                   b < uint64_t{m_part_start[n]} + shift + m_part_length[n];
+        if (!data) SwitchOffProgram(b);
+    }
+}
+
 // ---------------------------------------------------------------- special-mark template
 
 void BBMgr_MultiPartition::CreateMarkTemplate(uint32_t entries, uint32_t bytes) {
@@ -142,22 +152,27 @@ void BBMgr_MultiPartition::CheckMarkPosition(uint32_t position, const char* sett
 void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
     if (m_special_bbmark.Exists()) return;
     CreateMarkTemplate(entries);
+    // Positions the layout judges itself lie before the end code too.
+    auto fixed = [this](uint32_t position, SPECIAL_BBMARK_E code) {
+        LM_ASSERT(position+1<m_special_bbmark.Entries());
+        m_special_bbmark.Set(position, code);
+    };
     uint32_t valid = 0, offset = 0, masks = 0;
     m_flashapi_p->SFValueGet(kMarkValid, &valid);
     m_flashapi_p->SFValueGet(kMarkOffset, &offset);
     m_flashapi_p->SFValueGet(kMarkMasks, &masks);
 
     if (m_dev_word_size == 1) {
-        m_special_bbmark.Set(0, SBM_AND_FF00);
-        if (m_page_size == kSmallPageWordsX8) m_special_bbmark.Set(kSmallPageMarkIndex, SBM_AND_FF00);
+        fixed(0, SBM_AND_FF00);
+        if (m_page_size == kSmallPageWordsX8) fixed(kSmallPageMarkIndex, SBM_AND_FF00);
         if (valid != 0) {
             CheckMarkPosition(offset, kMarkOffset);
             m_special_bbmark.Set(offset, SBM_AND_FF00);
         }
     } else if (m_dev_word_size == 2) {
         const bool small_page = m_page_size == kSmallPageWordsX16;
-        m_special_bbmark.Set(0, SBM_AND_0000);
-        if (small_page) m_special_bbmark.Set(kSmallPageMarkIndex, SBM_AND_0000);
+        fixed(0, SBM_AND_0000);
+        if (small_page) fixed(kSmallPageMarkIndex, SBM_AND_0000);
         if (valid != 0) {
             CheckMarkPosition(offset, kMarkOffset);
             m_special_bbmark.Set(offset, SBM_AND_0000);
@@ -165,8 +180,8 @@ void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
             const SPECIAL_BBMARK_E code = masks == 1 ? SBM_AND_FF00 : masks == 2 ? SBM_AND_00FF : SBM_AND_0000;
             if (code != SBM_AND_0000) {
                 m_special_bbmark.Set(offset, code);
-                m_special_bbmark.Set(0, code);
-                if (small_page) m_special_bbmark.Set(kSmallPageMarkIndex, code);
+                fixed(0, code);
+                if (small_page) fixed(kSmallPageMarkIndex, code);
             }
         }
     } else {
@@ -182,30 +197,31 @@ uint16_t* BBMgr_MultiPartition::GetSpecialBBmark() { return m_special_bbmark.Cod
 
 const char* BBMgr_MultiPartition::ShortPartitionFormat() const { return "Not enough blocks in partition %d on SKT %d \n"; }
 
-void BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
+bool BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
     const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
     m_part_bad_cnt[dut][n] = bad;
     // Room for the data: Size - Length spare blocks (a Length beyond the size never fits).
-    if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return;
+    if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return false;
     char text[96];
     std::snprintf(text, sizeof text, ShortPartitionFormat(), static_cast<int>(n),
                   static_cast<int>(SocketNumChange(dut + 1)));
     // The other sockets go on whatever the host answers.
-    FailSocket(dut, text);
+    return FailSocket(dut, text);
 }
 
 void BBMgr_MultiPartition::MapPartition(int dut, uint32_t n) {
     m_maps.MapGoodBlocks(dut, m_part_start[n], m_part_end[n], m_part_start[n], m_part_end[n]);
 }
 
-void BBMgr_MultiPartition::MapBlocks() {
+bool BBMgr_MultiPartition::MapBlocks() {
+    bool no_socket_left = false;
     m_maps.LoadBadBlocks();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         m_maps.Clear(i);
         for (auto& count : m_part_bad_cnt[i]) count = 0;
         for (uint32_t n = 0; n < m_part_count; ++n) {
             if (!IsPartitionUsed(n)) continue;
-            CheckPartitionReserve(i, n);
+            if (CheckPartitionReserve(i, n)) no_socket_left = true;
             const uint32_t endPart = m_part_end[n];
             const int32_t logBlock = static_cast<int32_t>(m_part_start[n]);
             LM_ASSERT(endPart<m_dev_blocks);
@@ -213,12 +229,15 @@ void BBMgr_MultiPartition::MapBlocks() {
             MapPartition(i, n);
         }
     }
+    return no_socket_left;
 }
 
-bool BBMgr_MultiPartition::BadBlocksReadNotify() {
-    const bool stop = BadBlockMgr::BadBlocksReadNotify();
-    if (!stop) MapBlocks();
-    return stop;
+bool BBMgr_MultiPartition::BadBlocksReadNotify() { return MapAfterSocketRules(false); }
+
+bool BBMgr_MultiPartition::MapAfterSocketRules(bool reserve_failure_ends_power_up) {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    const bool no_socket_left = MapBlocks();
+    return reserve_failure_ends_power_up && no_socket_left;
 }
 
 void BBMgr_MultiPartition::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {

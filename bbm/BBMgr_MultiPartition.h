@@ -47,7 +47,8 @@ public:
 
     bool IsPartitionUsed(uint32_t n) const { return n < m_part_count && m_part_start[n] != UNUSED; }
     // Rebuilds the four maps from the bad-block lists, partition by partition.
-    void MapBlocks();
+    // True when a reserve failure was answered with "no socket left".
+    bool MapBlocks();
 
     uint32_t m_part_count = 0;                    // partitions of the layout
     uint32_t m_part_start[MAX_PARTITIONS] = {};   // first device block; UNUSED: partition not used
@@ -97,6 +98,10 @@ protected:
     void SwitchOffGapBlocks(const GapRules& rules);
     // Every block off, then each used partition's data blocks on.
     void KeepOnlyDataBlocks(bool commit);
+    // Every block outside the used partitions' data (image blocks Start +
+    // shift .. Start + shift + Length - 1) off; the data blocks keep the
+    // host's setting. No commit.
+    void SwitchOffAllButData(uint32_t shift);
 
     // The template of the QMP layouts: `entries` codes, spare byte or word 0
     // (and 5 on small pages) judged, and the position of "Bad Block Marker
@@ -111,8 +116,13 @@ protected:
 
     // Counts DUT `dut`'s bad blocks inside partition n and fails the socket
     // (event-log line, SocketFailSet READ) when they leave too few blocks for
-    // the data; the mapping goes on.
-    virtual void CheckPartitionReserve(int dut, uint32_t n);
+    // the data; the mapping goes on. True when the host answers that no
+    // socket is left.
+    virtual bool CheckPartitionReserve(int dut, uint32_t n);
+    // The base socket rules, then (when they leave the job going) the maps.
+    // With `reserve_failure_ends_power_up`, a reserve failure that leaves no
+    // socket makes the answer true as well.
+    bool MapAfterSocketRules(bool reserve_failure_ends_power_up);
     // Maps partition n's logical blocks Start..End onto the DUT's good blocks
     // of the partition; none runs past End.
     virtual void MapPartition(int dut, uint32_t n);

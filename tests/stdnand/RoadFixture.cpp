@@ -45,7 +45,8 @@ int RoadTest::Windows(Op op, uint32_t window_blocks, bool stream) {
         const size_t offset = static_cast<size_t>(first) * BLOCK_BYTES;
         const size_t bytes = static_cast<size_t>(count) * BLOCK_BYTES;
         window.assign(bytes, 0xFF);
-        if (op != Op::Read) std::memcpy(window.data(), m_image.data() + offset, std::min(bytes, m_image.size() - offset));
+        if (op != Op::Read)
+            std::memcpy(window.data(), m_image.data() + offset, std::min(bytes, m_image.size() - offset));
         ImagePageInfo impi{};
         impi.beg_data_p = window.data();
         impi.end_data_p = window.data() + bytes - 1;
@@ -55,7 +56,14 @@ int RoadTest::Windows(Op op, uint32_t window_blocks, bool stream) {
         impi.num_blks = count;
         impi.image_source = stream ? ImagePageInfo::IMAGE_SOURCE_QZ_STREAM : ImagePageInfo::IMAGE_SOURCE_MEMORY;
         impi.beg_offset64 = offset;
-        int result = op == Op::Program ? Alg().Program(impi) : op == Op::Verify ? Alg().Verify(impi) : Alg().Read(impi);
+        int result;
+        try {
+            result = op == Op::Program ? Alg().Program(impi) : op == Op::Verify ? Alg().Verify(impi) : Alg().Read(impi);
+        } catch (...) {
+            // What a failed Read left in its window shows too.
+            if (op == Op::Read) std::memcpy(m_read_back.data() + offset, window.data(), bytes);
+            throw;
+        }
         if (op == Op::Read) std::memcpy(m_read_back.data() + offset, window.data(), bytes);
         if (result != ALG_OK) return result;
     }
@@ -69,6 +77,11 @@ uint32_t RoadTest::SkipPhysical(int dut, uint32_t logical) const {
         if (std::find(bad.begin(), bad.end(), p) != bad.end()) continue;
         if (good++ == logical) return p;
     }
+}
+
+std::vector<uint8_t> RoadTest::ReadBackPage(uint32_t block, uint32_t page) const {
+    const size_t at = static_cast<size_t>(block) * BLOCK_BYTES + static_cast<size_t>(page) * PAGE_BYTES;
+    return std::vector<uint8_t>(m_read_back.begin() + at, m_read_back.begin() + at + PAGE_BYTES);
 }
 
 std::vector<uint8_t> RoadTest::FlashPage(int dut, uint32_t block, uint32_t page) {

@@ -48,6 +48,11 @@ protected:
         config.fpga_revision = revision;
     }
 
+    // A fresh programmer with the configuration as it is now (faults set in a test's body).
+    void Restart() {
+        TearDown();
+        SetUp();
+    }
     // The image of the job (also the host's), then Initialize and PowerUp.
     void StartJob(std::vector<uint8_t> image);
     void SetJobImage(std::vector<uint8_t> image);
@@ -58,6 +63,7 @@ protected:
     int Windows(Op op, uint32_t window_blocks = 5, bool stream = false);
     // What the last Read stored, window by window.
     const std::vector<uint8_t>& ReadBack() const { return m_read_back; }
+    std::vector<uint8_t> ReadBackPage(uint32_t block, uint32_t page) const;
 
     // The physical block of logical block `logical` on DUT `dut` under the skip layout.
     uint32_t SkipPhysical(int dut, uint32_t logical) const;
