@@ -4,16 +4,15 @@
 // highest good block, copy 1 on the good block below it. For 8-bit devices
 // with 2048-byte main areas.
 #include <cstdio>
-#include <initializer_list>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/BBMgr_TopBlockMap.h"
 #include "bbm/KwBbtTable.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
-class BBMgr_KW_BBT : public BBMgr_Skip {
+class BBMgr_KW_BBT : public BBMgr_TopBlockMap {
 public:
     BBMgr_KW_BBT(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                  uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
@@ -22,10 +21,6 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_KW_BBT>(params); }
 
     void Initialize() override;
-    using BBMgr_Skip::BlockNumTranslate;
-    void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
-    uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
     void NewDevicesNotify() override;
@@ -35,12 +30,9 @@ public:
     static constexpr uint32_t MAIN_WORDS = 2048;
     static constexpr uint32_t MARK_OFFSET = 48;
 
-    uint32_t m_main_bytes, m_spare_bytes, m_page_bytes, m_block_bytes;
-    DutArrays<uint32_t> m_block_map;  // per DUT: physical block of each logical block
     uint8_t* m_workspace_p = nullptr;
 
 private:
-    uint32_t BodyBlocks() const { return m_dev_blocks - m_blk_bad_max; }
     uint32_t* Map(int dut) const { return m_block_map[dut]; }
     // The copy that logical block `block` carries, or -1.
     int TableCopy(uint32_t block) const;
@@ -53,12 +45,8 @@ BBMgr_KW_BBT::BBMgr_KW_BBT(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pa
                            uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
                            uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
                            uint32_t whole_max_size, uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api, data_width,
-                 die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset),
-      m_main_bytes(m_mainarea_sz_bytes),
-      m_spare_bytes(m_spare_sz_bytes),
-      m_page_bytes(m_page_sz_bytes),
-      m_block_bytes(m_page_sz_bytes * pages_per_blk) {
+    : BBMgr_TopBlockMap(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
+                        data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {
     // The layout is in bytes of an 8-bit device: 2048 words are then 2048 bytes.
     if (m_page_size != MAIN_WORDS || m_dev_word_size != 1 ||
         !KwBbtTable::Fits(m_main_bytes, m_spare_bytes, m_dev_blocks) || m_dev_blocks < m_blk_bad_max + 2 ||
@@ -69,7 +57,7 @@ BBMgr_KW_BBT::BBMgr_KW_BBT(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pa
 
 void BBMgr_KW_BBT::Initialize() {
     BadBlockMgr::Initialize();
-    m_block_map.Allocate(m_flashapi_p, m_dev_blocks, UINT32_MAX);
+    AllocateBlockMap();
     // Logical blocks between the body and the two table blocks have no place on the device.
     for (uint32_t b = BodyBlocks(); b + 2 < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
     m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_dev_blocks - 1, 1);
@@ -93,16 +81,10 @@ uint32_t BBMgr_KW_BBT::HighestProgrammedBodyBlock() const {
 bool BBMgr_KW_BBT::BadBlocksReadNotify() {
     const bool stop = BadBlockMgr::BadBlocksReadNotify();
     if (stop) return stop;
-    m_block_map.Fill(UINT32_MAX);
-    for (uint32_t logical = 0; logical < BodyBlocks(); ++logical) {
-        uint32_t phys[MAX_SOCKET_NUM];
-        BBMgr_Skip::BlockNumTranslate(logical, phys, 0);
-        for (int i = 0; i < MAX_SOCKET_NUM; ++i) Map(i)[logical] = phys[i];
-    }
+    MapBodyAndTop(m_dev_blocks - KwBbtTable::COPIES);
     const uint32_t last_body = HighestProgrammedBodyBlock();
     UnfitSockets unfit;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        for (uint32_t logical : {m_dev_blocks - 1, m_dev_blocks - 2}) Map(i)[logical] = TopDownGoodBlock(*this, i, logical);
         // With nearly all allowed bad blocks below the top, the body would reach the table blocks.
         if (last_body != UINT32_MAX && Map(i)[last_body] >= Map(i)[m_dev_blocks - 2]) {
             char text[80];
@@ -112,11 +94,6 @@ bool BBMgr_KW_BBT::BadBlocksReadNotify() {
         m_table.Write(i, m_bad_blk_table[i], m_bad_blk_listed[i]);
     }
     return unfit.NoSocketLeft();
-}
-
-void BBMgr_KW_BBT::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = Map(i)[logical];
 }
 
 int BBMgr_KW_BBT::TableCopy(uint32_t block) const {
@@ -138,7 +115,6 @@ void BBMgr_KW_BBT::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
 
 BBMgr_KW_BBT::~BBMgr_KW_BBT() {
     dbgprintf("BBMgr_KW_BBT: dtor\n");
-    m_block_map.Release(m_flashapi_p);
 }
 
 BB_REGISTER_SCHEME("Skip_KW_BBT", 227, BBMgr_KW_BBT::Construct);

@@ -19,15 +19,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/BBMgr_TopBlockMap.h"
 #include "bbm/SchemePages.h"
-#include "bbm/SkipPlacement.h"
 #include "ecc/ControllerHamming.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
-class BBMgr_Skip_MX31 : public BBMgr_Skip {
+class BBMgr_Skip_MX31 : public BBMgr_TopBlockMap {
 public:
     BBMgr_Skip_MX31(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                     uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
@@ -36,10 +35,6 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MX31>(params); }
 
     void Initialize() override;
-    using BBMgr_Skip::BlockNumTranslate;
-    void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
-    uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
     void NewDevicesNotify() override;
@@ -60,20 +55,16 @@ public:
         uint32_t block;
     };
 
-    uint32_t m_main_bytes, m_spare_bytes, m_page_bytes, m_block_bytes;
-    DutArrays<uint32_t> m_block_map;
-    uint32_t m_translate_tmp[MAX_SOCKET_NUM] = {};
     HeaderEntry m_header_entry[ENTRIES] = {};
     uint8_t* m_workspace_p = nullptr;
 
 private:
-    uint32_t BodyEnd() const { return m_dev_blocks - m_blk_bad_max - TOP_BLOCKS; }  // first block left unprogrammed
+    uint32_t BodyEnd() const { return BodyBlocks() - TOP_BLOCKS; }  // first block left unprogrammed
     uint32_t FirstTopBlock() const { return m_dev_blocks - TOP_BLOCKS; }
     uint8_t* Copy(int dut) const { return m_workspace_p + HEADER_BYTES * (dut + 1); }
     static uint32_t EntryOffset(uint32_t j);
     void ReadHeader();
     void CheckHeaderEntries() const;
-    void MapBlocksOf(int dut);
     void PatchCopy(int dut) const;
 };
 
@@ -98,12 +89,8 @@ BBMgr_Skip_MX31::BBMgr_Skip_MX31(uint32_t dev_blocks, uint32_t img_blocks, uint3
                                  FlashProgAPI* flash_api, uint8_t data_width, uint32_t die_start,
                                  uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
                                  uint32_t whole_max_size, uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api, data_width,
-                 die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset),
-      m_main_bytes(m_mainarea_sz_bytes),
-      m_spare_bytes(m_spare_sz_bytes),
-      m_page_bytes(m_page_sz_bytes),
-      m_block_bytes(m_page_sz_bytes * pages_per_blk) {
+    : BBMgr_TopBlockMap(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
+                        data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {
     uint32_t marker_setting = 0;
     if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &marker_setting) && marker_setting == 1) {
         if (m_page_size != 2048)
@@ -116,7 +103,7 @@ void BBMgr_Skip_MX31::Initialize() {
     BadBlockMgr::Initialize();
     if (m_page_bytes != PAGE_BYTES || m_pages_per_blk < HEADER_PAGES || m_dev_blocks <= m_blk_bad_max + TOP_BLOCKS)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Skip_MX31 boot header needs 2112-byte pages");
-    m_block_map.Allocate(m_flashapi_p, m_dev_blocks, UINT32_MAX);
+    AllocateBlockMap();
     for (uint32_t b = 0; b < m_dev_blocks; ++b)
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, b < BodyEnd() || b >= FirstTopBlock());
     m_flashapi_p->BlockEnableCommit();
@@ -150,7 +137,7 @@ void BBMgr_Skip_MX31::CheckHeaderEntries() const {
     for (uint32_t j = 0; j < ENTRIES; ++j) {
         const HeaderEntry& e = m_header_entry[j];
         if (e.flag == UNUSED_ENTRY) continue;
-        if (e.block < m_dev_blocks - m_blk_bad_max || (e.block >= FirstTopBlock() && e.block < m_dev_blocks)) continue;
+        if (e.block < BodyBlocks() || (e.block >= FirstTopBlock() && e.block < m_dev_blocks)) continue;
         char text[96];
         std::snprintf(text, sizeof text, "Boot header entry %u names block %u outside the layout", j, e.block);
         ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
@@ -165,24 +152,14 @@ void BBMgr_Skip_MX31::NewDevicesNotify() {
 bool BBMgr_Skip_MX31::BadBlocksReadNotify() {
     const bool stop = BadBlockMgr::BadBlocksReadNotify();
     if (stop) return stop;
-    m_block_map.Fill(UINT32_MAX);
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        MapBlocksOf(i);
-        PatchCopy(i);
-    }
+    MapBodyAndTop(FirstTopBlock());
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) PatchCopy(i);
     return false;
-}
-
-void BBMgr_Skip_MX31::MapBlocksOf(int dut) {
-    for (uint32_t logical = 0; logical < m_dev_blocks - m_blk_bad_max; ++logical)
-        m_block_map[dut][logical] = SkipListedBadBlocks(dut, logical, 0);
-    for (uint32_t logical = FirstTopBlock(); logical < m_dev_blocks; ++logical)
-        m_block_map[dut][logical] = TopDownGoodBlock(*this, dut, logical);
 }
 
 void BBMgr_Skip_MX31::PatchCopy(int dut) const {
     uint8_t* copy = Copy(dut);
-    StoreLE32(copy + kBodyBlockAt, m_block_map[dut][m_dev_blocks - m_blk_bad_max - TOP_BLOCKS]);
+    StoreLE32(copy + kBodyBlockAt, m_block_map[dut][BodyEnd()]);
     StoreLE32(copy + kBadCountAt, m_bad_blk_listed[dut]);
     for (uint32_t j = 0; j < ENTRIES; ++j)
         if (m_header_entry[j].flag != UNUSED_ENTRY)
@@ -194,11 +171,6 @@ void BBMgr_Skip_MX31::PatchCopy(int dut) const {
         for (uint32_t k = 0; k < 3; ++k) sector[kDataEccAt + k] = static_cast<uint8_t>(data_code >> (8 * k));
         StoreLE16(sector + kSpareEccAt, static_cast<uint16_t>(spare_code));
     }
-}
-
-void BBMgr_Skip_MX31::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = m_block_map[i][logical];
 }
 
 void BBMgr_Skip_MX31::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
@@ -214,7 +186,6 @@ void BBMgr_Skip_MX31::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
 
 BBMgr_Skip_MX31::~BBMgr_Skip_MX31() {
     dbgprintf("BBMgr_Skip_MX31: dtor\n");
-    m_block_map.Release(m_flashapi_p);
 }
 
 BB_REGISTER_SCHEME("Skip_MX31", 134, BBMgr_Skip_MX31::Construct);
