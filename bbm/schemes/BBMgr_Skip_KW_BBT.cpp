@@ -27,7 +27,6 @@ public:
     bool BadBlocksReadNotify() override;
     ~BBMgr_KW_BBT() override;
 
-    static constexpr uint32_t MAIN_WORDS = 2048;
     static constexpr uint32_t MARK_OFFSET = 48;
 
     uint8_t* m_workspace_p = nullptr;
@@ -48,7 +47,7 @@ BBMgr_KW_BBT::BBMgr_KW_BBT(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pa
     : BBMgr_TopBlockMap(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
                         data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {
     // The layout is in bytes of an 8-bit device: 2048 words are then 2048 bytes.
-    if (m_page_size != MAIN_WORDS || m_dev_word_size != 1 ||
+    if (m_page_size != LARGE_PAGE_WORDS || m_dev_word_size != 1 ||
         !KwBbtTable::Fits(m_main_bytes, m_spare_bytes, m_dev_blocks) || m_dev_blocks < m_blk_bad_max + 2 ||
         m_pages_per_blk < KwBbtTable::PAGES_PER_COPY)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Not supported NAND GEOMETRY ");

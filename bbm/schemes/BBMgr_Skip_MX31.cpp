@@ -49,6 +49,7 @@ public:
     static constexpr uint32_t ECC_SECTORS = 12;
     static constexpr uint32_t ENTRIES = 16;
     static constexpr uint8_t UNUSED_ENTRY = 255;
+    static constexpr uint32_t LARGE_PAGE_MARK_OFFSET = 48;
 
     struct HeaderEntry {
         uint32_t flag;
@@ -91,12 +92,7 @@ BBMgr_Skip_MX31::BBMgr_Skip_MX31(uint32_t dev_blocks, uint32_t img_blocks, uint3
                                  uint32_t whole_max_size, uint32_t bb_mark_offset)
     : BBMgr_TopBlockMap(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
                         data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {
-    uint32_t marker_setting = 0;
-    if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &marker_setting) && marker_setting == 1) {
-        if (m_page_size != 2048)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Invalid setting for \"BB Marker Offset\"");
-        m_bb_mark_offset = 48;
-    }
+    LargePageMarkerSetting(LARGE_PAGE_MARK_OFFSET);
 }
 
 void BBMgr_Skip_MX31::Initialize() {
