@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,7 @@
 
 #include "frame/AlgorithmTypes.h"
 #include "sim/host/SimHost.h"
+#include "sim/nand/NandDevice.h"
 #include "sim/nand/NandFaults.h"
 
 namespace sim {
@@ -72,8 +74,7 @@ struct JobSpec {
 const std::vector<std::string>& JobOperationNames();
 
 // The built-in job: a generated image, the plain skip scheme, four sockets
-// with a few factory bad blocks; power up, identify, erase, blank check,
-// program, verify, power down.
+// with a few factory bad blocks; power up, identify, erase, power down.
 JobSpec DefaultJob();
 // Parses a job file's text; JobError for bad JSON, an unknown key, operation or socket.
 JobSpec ParseJob(const std::string& text);
@@ -124,6 +125,12 @@ struct JobResult {
 
 // Runs the job on a fresh simulated programmer.
 JobResult RunJob(const JobSpec& job, const JobRunOptions& options = JobRunOptions());
+
+// Every page's main and spare area of a device, in page order, in the image's byte order.
+void WriteDeviceDump(const NandDevice& device, std::ostream& out);
+
+// The results as one JSON object: operations, sockets, bad_blocks, event_log.
+std::string JobResultJson(const JobResult& result);
 
 // Name of an operation result code (ALG_OK, ...).
 std::string ResultName(int result);
