@@ -333,7 +333,7 @@ private:
     void RunOperation(const std::string& name);
     int CallOperation(const std::string& name);
     int RunWindows(const std::string& name);
-    uint64_t LimitNs(const std::array<DeviceWork, MAX_SOCKET_NUM>& before) const;
+    uint64_t LimitNs(const std::string& name, const std::array<DeviceWork, MAX_SOCKET_NUM>& before) const;
     void CaptureBadBlocks();
     void CollectSockets();
     void WriteDump() const;
@@ -415,7 +415,7 @@ void JobRunner::RunOperation(const std::string& name) {
         op.result_name = "error";
     }
     op.sim_ns = m_prog->Clock().NowNs() - start;
-    op.limit_ns = LimitNs(before);
+    op.limit_ns = LimitNs(name, before);
     if (name == "PowerUp" && !op.error) CaptureBadBlocks();
     m_result.operations.push_back(op);
     Progress(name, 1, 1);
@@ -474,15 +474,20 @@ int JobRunner::RunWindows(const std::string& name) {
     return ALG_OK;
 }
 
-uint64_t JobRunner::LimitNs(const std::array<DeviceWork, MAX_SOCKET_NUM>& before) const {
+// A page program needs its data-in cycles and tPROG, an erase tBERS, a page
+// read tR and, where the operation reads whole pages (verify, blank check,
+// read), their data-out cycles; the mark scans of power-up and power-down read
+// one word per page.
+uint64_t JobRunner::LimitNs(const std::string& name, const std::array<DeviceWork, MAX_SOCKET_NUM>& before) const {
     const SimTiming& t = m_prog->Timing();
     const uint64_t page_words = m_layout.page_bytes / (m_prog->Device(0).Geometry().bus_width / 8);
+    const bool whole_pages_read = name == "Verify" || name == "BlankCheck" || name == "Read";
     uint64_t limit = 0;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         DeviceWork now = WorkOf(*m_prog, i);
         uint64_t ns = (now.erases - before[i].erases) * t.t_erase_ns +
                       (now.programs - before[i].programs) * (page_words * t.nand_cycle_ns + t.t_prog_ns) +
-                      (now.reads - before[i].reads) * (t.t_read_ns + page_words * t.nand_cycle_ns);
+                      (now.reads - before[i].reads) * (t.t_read_ns + (whole_pages_read ? page_words : 1) * t.nand_cycle_ns);
         limit = std::max(limit, ns);
     }
     return limit;
@@ -512,13 +517,7 @@ void JobRunner::WriteDump() const {
         const std::string path = m_options.dump_dir + "/socket-" + std::to_string(s) + ".bin";
         std::ofstream out(path, std::ios::binary);
         if (!out) throw JobError("cannot write " + path);
-        const NandDevice& dev = m_prog->Device(MAX_SOCKET_NUM - s);
-        const NandGeometry& g = dev.Geometry();
-        for (uint32_t b = 0; b < g.blocks; ++b)
-            for (uint32_t p = 0; p < g.pages_per_block; ++p) {
-                std::vector<uint8_t> bytes = dev.PageBytes(b, p);
-                out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            }
+        WriteDeviceDump(m_prog->Device(MAX_SOCKET_NUM - s), out);
     }
 }
 
@@ -531,7 +530,43 @@ void JobRunner::WriteReadBack() const {
 
 }  // namespace
 
+void WriteDeviceDump(const NandDevice& device, std::ostream& out) {
+    const NandGeometry& g = device.Geometry();
+    for (uint32_t b = 0; b < g.blocks; ++b)
+        for (uint32_t p = 0; p < g.pages_per_block; ++p) {
+            std::vector<uint8_t> bytes = device.PageBytes(b, p);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+}
+
 JobResult RunJob(const JobSpec& job, const JobRunOptions& options) { return JobRunner(job, options).Run(); }
+
+std::string JobResultJson(const JobResult& result) {
+    json doc;
+    doc["operations"] = json::array();
+    for (const OperationResult& op : result.operations) {
+        json o = {{"name", op.name}, {"result", op.result}, {"result_name", op.result_name},
+                  {"sim_ns", op.sim_ns}, {"limit_ns", op.limit_ns}};
+        if (op.error)
+            o["error"] = {{"code", op.error->code}, {"file", op.error->file}, {"line", op.error->line},
+                          {"message", op.error->message}};
+        doc["operations"].push_back(o);
+    }
+    doc["sockets"] = json::object();
+    doc["bad_blocks"] = json::object();
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
+        const SocketResult& sr = result.sockets[s - 1];
+        json failures = json::array();
+        for (const SocketFailure& f : sr.failures)
+            failures.push_back({{"operation", DevOpName(f.op)}, {"address", f.address}, {"data", f.data}});
+        doc["sockets"][std::to_string(s)] = {{"status", sr.pass ? "pass" : "fail"}, {"failures", failures}};
+        doc["bad_blocks"][std::to_string(s)] = result.bad_blocks[s - 1];
+    }
+    doc["event_log"] = result.event_log;
+    doc["exit_status"] = result.ExitStatus();
+    if (!result.ran) doc["failure"] = result.failure;
+    return doc.dump(2);
+}
 
 int JobResult::ExitStatus() const {
     if (!ran) return 2;

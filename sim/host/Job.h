@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,7 @@
 
 #include "frame/AlgorithmTypes.h"
 #include "sim/host/SimHost.h"
+#include "sim/nand/NandDevice.h"
 #include "sim/nand/NandFaults.h"
 
 namespace sim {
@@ -124,6 +126,12 @@ struct JobResult {
 
 // Runs the job on a fresh simulated programmer.
 JobResult RunJob(const JobSpec& job, const JobRunOptions& options = JobRunOptions());
+
+// Every page's main and spare area of a device, in page order, in the image's byte order.
+void WriteDeviceDump(const NandDevice& device, std::ostream& out);
+
+// The results as one JSON object: operations, sockets, bad_blocks, event_log.
+std::string JobResultJson(const JobResult& result);
 
 // Name of an operation result code (ALG_OK, ...).
 std::string ResultName(int result);

@@ -51,6 +51,8 @@ protected:
         if (m_started) test::LinkedTest::TearDown();
     }
     void DeferStart() { m_deferred = true; }
+    // For a test that ran its own Start and TearDown cycles.
+    void SkipTearDown() { m_started = false; }
 
     // The device in operator socket 1 to 4, and its faults before Start.
     sim::NandDevice& Device(int socket) { return Prog().Device(MAX_SOCKET_NUM - socket); }
