@@ -56,6 +56,15 @@ void BBMgr_MultiPartition::ReadPartitions(const PartitionFamily& family, uint32_
     }
 }
 
+void BBMgr_MultiPartition::InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps) {
+    BadBlockMgr::Initialize();
+    ReadPartitions(family, count);
+    // The gap walk needs partitions used from the first on, in ascending order.
+    CheckPartitionLayout(LEADING_PARTITIONS);
+    SwitchOffGapBlocks(gaps);
+    m_maps.Allocate();
+}
+
 void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule) {
     bool seen_unused = false;
     bool have_previous = false;
@@ -139,7 +148,9 @@ void BBMgr_MultiPartition::CheckMarkPosition(uint32_t position, const char* sett
     ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
 }
 
-void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
+void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) { BuildQmpMarkTemplate(entries, QmpMarkRules()); }
+
+void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries, const QmpMarkRules& rules) {
     if (m_special_bbmark.Exists()) return;
     CreateMarkTemplate(entries);
     // Positions the layout judges itself lie before the end code too.
@@ -153,8 +164,9 @@ void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
     m_flashapi_p->SFValueGet(kMarkMasks, &masks);
 
     if (m_dev_word_size == 1) {
-        fixed(0, SBM_AND_FF00);
-        if (m_page_size == kSmallPageWordsX8) fixed(kSmallPageMarkIndex, SBM_AND_FF00);
+        const bool small_page = m_page_size == kSmallPageWordsX8;
+        if (!(small_page && rules.x8_one_default_mark)) fixed(0, SBM_AND_FF00);
+        if (small_page) fixed(kSmallPageMarkIndex, SBM_AND_FF00);
         if (valid != 0) {
             CheckMarkPosition(offset, kMarkOffset);
             m_special_bbmark.Set(offset, SBM_AND_FF00);
@@ -175,7 +187,7 @@ void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
             }
         }
     } else {
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified niether 16 nor 8!?");
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, rules.width_error);
     }
 }
 
@@ -187,26 +199,33 @@ uint16_t* BBMgr_MultiPartition::GetSpecialBBmark() { return m_special_bbmark.Cod
 
 const char* BBMgr_MultiPartition::ShortPartitionFormat() const { return "Not enough blocks in partition %d on SKT %d \n"; }
 
+uint32_t BBMgr_MultiPartition::BadBlocksInPartition(int dut, uint32_t n) const {
+    return m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
+}
+
 void BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
-    const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
+    const uint32_t bad = BadBlocksInPartition(dut, n);
     m_part_bad_cnt[dut][n] = bad;
     // Room for the data: Size - Length spare blocks (a Length beyond the size never fits).
     if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return;
     char text[96];
     std::snprintf(text, sizeof text, ShortPartitionFormat(), static_cast<int>(n),
                   static_cast<int>(SocketNumChange(dut + 1)));
-    // The other sockets go on whatever the host answers.
-    FailSocket(dut, text);
+    // The other sockets go on; without any the power-up ends.
+    if (FailSocket(dut, text)) m_no_socket_left = true;
 }
+
+void BBMgr_MultiPartition::ResetMap(int dut) { m_maps.Clear(dut); }
 
 void BBMgr_MultiPartition::MapPartition(int dut, uint32_t n) {
     m_maps.MapGoodBlocks(dut, m_part_start[n], m_part_end[n], m_part_start[n], m_part_end[n]);
 }
 
-void BBMgr_MultiPartition::MapBlocks() {
+bool BBMgr_MultiPartition::MapBlocks() {
+    m_no_socket_left = false;
     m_maps.LoadBadBlocks();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        m_maps.Clear(i);
+        ResetMap(i);
         for (auto& count : m_part_bad_cnt[i]) count = 0;
         for (uint32_t n = 0; n < m_part_count; ++n) {
             if (!IsPartitionUsed(n)) continue;
@@ -218,16 +237,29 @@ void BBMgr_MultiPartition::MapBlocks() {
             MapPartition(i, n);
         }
     }
+    return m_no_socket_left;
 }
 
 bool BBMgr_MultiPartition::BadBlocksReadNotify() {
-    const bool stop = BadBlockMgr::BadBlocksReadNotify();
-    if (!stop) MapBlocks();
-    return stop;
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    return MapBlocks();
 }
 
 void BBMgr_MultiPartition::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
     m_maps.Translate(logical, phys);
+    RefuseUnmapped(logical, phys);
+}
+
+void BBMgr_MultiPartition::RefuseUnmapped(uint32_t logical, const uint32_t phys[MAX_SOCKET_NUM]) const {
+    const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+        if (phys[i] != BlockMaps::UNMAPPED || (active & (1u << i)) == 0) continue;
+        if (logical >= m_dev_blocks || m_flashapi_p->BlockEnableGet(BLOCK_PROGRAM, logical) == 0) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "Logical block %u has no physical block on Skt%u", logical,
+                      SocketNumChange(i + 1));
+        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
+    }
 }
 
 uint32_t BBMgr_MultiPartition::NumBlocksProgGet() { return m_dev_blocks; }

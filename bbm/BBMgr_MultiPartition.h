@@ -35,11 +35,15 @@ public:
 
     using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
-    // phys[i] := DUT i's map entry (all ones: not mapped).
+    // phys[i] := DUT i's map entry. A block of the program list that an
+    // active DUT has no block for is error 40: an unmapped entry is never
+    // handed out as a block number (inactive DUTs and blocks outside the
+    // list get all ones).
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_Skip::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override;  // every device block; the program list chooses
-    // The base socket rules; when they leave the job going, the maps.
+    // The base socket rules; when they leave the job going, the maps. True
+    // also when a partition's socket failure left no socket in the job.
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override;
     uint16_t* GetSpecialBBmark() override;
@@ -47,7 +51,9 @@ public:
 
     bool IsPartitionUsed(uint32_t n) const { return n < m_part_count && m_part_start[n] != UNUSED; }
     // Rebuilds the four maps from the bad-block lists, partition by partition.
-    void MapBlocks();
+    // True when a socket failed for a partition and the host answered that no
+    // socket is left.
+    bool MapBlocks();
 
     uint32_t m_part_count = 0;                    // partitions of the layout
     uint32_t m_part_start[MAX_PARTITIONS] = {};   // first device block; UNUSED: partition not used
@@ -60,11 +66,22 @@ public:
     BlockMaps m_maps{*this};
 
 protected:
+    // How SwitchOffGapBlocks edits the program list.
+    struct GapRules {
+        bool commit_each_step = true;      // BlockEnableCommit after every partition's step
+        bool keep_tail_of_last = false;    // the blocks after the last partition's data stay on
+    };
+
     // How CheckPartitionLayout judges the used partitions.
     enum LayoutRule {
         ANY_USED,          // used partitions anywhere, in ascending order
         LEADING_PARTITIONS // used partitions first, at least one
     };
+
+    // The layout step of the QMP-style schemes: the base Initialize, the
+    // `count` partitions of the family, the leading-layout check, the gap
+    // blocks and the maps. The template is the caller's.
+    void InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps);
 
     // Reads the `count` partitions of a family (each member required, Start,
     // End, Length in turn); an End that is not all ones and not on the
@@ -86,10 +103,6 @@ protected:
     void SwitchOffProgram(uint32_t block);
     // Switches off `count` blocks just below `top`, highest first.
     void SwitchOffProgramBelow(uint32_t top, uint32_t count);
-    struct GapRules {
-        bool commit_each_step = true;      // BlockEnableCommit after every partition's step
-        bool keep_tail_of_last = false;    // the blocks after the last partition's data stay on
-    };
     // From the last partition down to the first: the blocks after the last
     // partition's data, the blocks below each used partition down to the
     // previous one's data, and after the last used partition's data
@@ -102,6 +115,12 @@ protected:
     // (and 5 on small pages) judged, and the position of "Bad Block Marker
     // Offset" when "Special BB Mark Valid" is set, with the compare mask
     // chosen by "Bad Block Mark Masks" on x16 devices. Built once.
+    struct QmpMarkRules {
+        // x8: spare byte 5 on 512-byte pages and byte 0 on the others, not both.
+        bool x8_one_default_mark = false;
+        const char* width_error = "device data width specified niether 16 nor 8!?";
+    };
+    void BuildQmpMarkTemplate(uint32_t entries, const QmpMarkRules& rules);
     void BuildQmpMarkTemplate(uint32_t entries);
     // Creates the template with its end code in the last entry.
     void CreateMarkTemplate(uint32_t entries, uint32_t bytes = 0);
@@ -113,12 +132,22 @@ protected:
     // (event-log line, SocketFailSet READ) when they leave too few blocks for
     // the data; the mapping goes on.
     virtual void CheckPartitionReserve(int dut, uint32_t n);
+    // The DUT's listed bad blocks inside partition n.
+    virtual uint32_t BadBlocksInPartition(int dut, uint32_t n) const;
+    // A DUT's map before its partitions are walked: every entry unmapped.
+    virtual void ResetMap(int dut);
+    // Error 40 for an entry of `phys` that is unmapped on an active DUT while
+    // the program list enables `logical`.
+    void RefuseUnmapped(uint32_t logical, const uint32_t phys[MAX_SOCKET_NUM]) const;
     // Maps partition n's logical blocks Start..End onto the DUT's good blocks
     // of the partition; none runs past End.
     virtual void MapPartition(int dut, uint32_t n);
 
     // The reserve line's format: partition index from 0, then the socket number.
     virtual const char* ShortPartitionFormat() const;
+
+    // Set by CheckPartitionReserve when the host answers that no socket is left.
+    bool m_no_socket_left = false;
 
 private:
     const PartitionFamily* m_family = nullptr;

@@ -6,12 +6,7 @@
 const PartitionFamily BBMgr_QualcommMPF::kQmpPartitions = {"QMP Partition", 1};
 
 void BBMgr_QualcommMPF::Initialize() {
-    BadBlockMgr::Initialize();
-    ReadPartitions(kQmpPartitions, QMP_PARTITIONS);
-    // The gap walk needs partitions used from the first on, in ascending order.
-    CheckPartitionLayout(LEADING_PARTITIONS);
-    SwitchOffGapBlocks(GapRules{});
-    m_maps.Allocate();
+    InitializeQmpLayout(kQmpPartitions, QMP_PARTITIONS, GapRules());
     CheckPageSize();
     BuildQmpMarkTemplate(m_spare_sz_words * m_dev_word_size);
 }
