@@ -133,6 +133,12 @@ void BBMgr_MultiPartition::KeepOnlyDataBlocks(bool commit) {
 
 // ---------------------------------------------------------------- special-mark template
 
+void BBMgr_MultiPartition::RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const {
+    for (uint32_t bytes : main_area_bytes)
+        if (m_page_size * m_dev_word_size == bytes) return;
+    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Page Size is not supported");
+}
+
 void BBMgr_MultiPartition::CreateMarkTemplate(uint32_t entries, uint32_t bytes) {
     LM_ASSERT(entries>=2);
     m_special_bbmark.Create(m_flashapi_p, entries, bytes);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/BlockMaps.h"
@@ -122,6 +123,9 @@ protected:
     };
     void BuildQmpMarkTemplate(uint32_t entries, const QmpMarkRules& rules);
     void BuildQmpMarkTemplate(uint32_t entries);
+    // Main areas (main words x bytes per word) of these sizes only; another
+    // is error 553 "Page Size is not supported".
+    void RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const;
     // Creates the template with its end code in the last entry.
     void CreateMarkTemplate(uint32_t entries, uint32_t bytes = 0);
     // A position from a setting must lie before the end code: error 553

@@ -11,14 +11,6 @@ void BBMgr_QualcommMPF::Initialize() {
     BuildQmpMarkTemplate(m_spare_sz_words * m_dev_word_size);
 }
 
-void BBMgr_QualcommMPF::CheckPageSize() {
-    switch (m_page_size * m_dev_word_size) {
-        case 512:
-        case 2048:
-        case 4096:
-        case 8192: return;
-        default: ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Page Size is not supported");
-    }
-}
+void BBMgr_QualcommMPF::CheckPageSize() { RequirePageSize({512, 2048, 4096, 8192}); }
 
 BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { dbgprintf("BBMgr_QualcommMPF: dtor\n"); }
