@@ -131,6 +131,16 @@ void BBMgr_MultiPartition::KeepOnlyDataBlocks(bool commit) {
     if (commit) m_flashapi_p->BlockEnableCommit();
 }
 
+void BBMgr_MultiPartition::SwitchOffAllButData(uint32_t shift) {
+    for (uint32_t b = 0; b < m_dev_blocks; ++b) {
+        bool data = false;
+        for (uint32_t n = 0; n < m_part_count && !data; ++n)
+            data = IsPartitionUsed(n) && uint64_t{m_part_start[n]} + shift <= b &&
+                   b < uint64_t{m_part_start[n]} + shift + m_part_length[n];
+        if (!data) SwitchOffProgram(b);
+    }
+}
+
 // ---------------------------------------------------------------- special-mark template
 
 void BBMgr_MultiPartition::RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const {
@@ -209,16 +219,16 @@ uint32_t BBMgr_MultiPartition::BadBlocksInPartition(int dut, uint32_t n) const {
     return m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
 }
 
-void BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
+bool BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
     const uint32_t bad = BadBlocksInPartition(dut, n);
     m_part_bad_cnt[dut][n] = bad;
     // Room for the data: Size - Length spare blocks (a Length beyond the size never fits).
-    if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return;
+    if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return false;
     char text[96];
     std::snprintf(text, sizeof text, ShortPartitionFormat(), static_cast<int>(n),
                   static_cast<int>(SocketNumChange(dut + 1)));
-    // The other sockets go on; without any the power-up ends.
-    if (FailSocket(dut, text)) m_no_socket_left = true;
+    // The other sockets go on whatever the host answers.
+    return FailSocket(dut, text);
 }
 
 void BBMgr_MultiPartition::ResetMap(int dut) { m_maps.Clear(dut); }
@@ -228,14 +238,14 @@ void BBMgr_MultiPartition::MapPartition(int dut, uint32_t n) {
 }
 
 bool BBMgr_MultiPartition::MapBlocks() {
-    m_no_socket_left = false;
+    bool no_socket_left = false;
     m_maps.LoadBadBlocks();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         ResetMap(i);
         for (auto& count : m_part_bad_cnt[i]) count = 0;
         for (uint32_t n = 0; n < m_part_count; ++n) {
             if (!IsPartitionUsed(n)) continue;
-            CheckPartitionReserve(i, n);
+            if (CheckPartitionReserve(i, n)) no_socket_left = true;
             const uint32_t endPart = m_part_end[n];
             const int32_t logBlock = static_cast<int32_t>(m_part_start[n]);
             LM_ASSERT(endPart<m_dev_blocks);
@@ -243,29 +253,19 @@ bool BBMgr_MultiPartition::MapBlocks() {
             MapPartition(i, n);
         }
     }
-    return m_no_socket_left;
+    return no_socket_left;
 }
 
-bool BBMgr_MultiPartition::BadBlocksReadNotify() {
+bool BBMgr_MultiPartition::BadBlocksReadNotify() { return MapAfterSocketRules(false); }
+
+bool BBMgr_MultiPartition::MapAfterSocketRules(bool reserve_failure_ends_power_up) {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return MapBlocks();
+    const bool no_socket_left = MapBlocks();
+    return reserve_failure_ends_power_up && no_socket_left;
 }
 
 void BBMgr_MultiPartition::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
     m_maps.Translate(logical, phys);
-    RefuseUnmapped(logical, phys);
-}
-
-void BBMgr_MultiPartition::RefuseUnmapped(uint32_t logical, const uint32_t phys[MAX_SOCKET_NUM]) const {
-    const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        if (phys[i] != BlockMaps::UNMAPPED || (active & (1u << i)) == 0) continue;
-        if (logical >= m_dev_blocks || m_flashapi_p->BlockEnableGet(BLOCK_PROGRAM, logical) == 0) continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "Logical block %u has no physical block on Skt%u", logical,
-                      SocketNumChange(i + 1));
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
-    }
 }
 
 uint32_t BBMgr_MultiPartition::NumBlocksProgGet() { return m_dev_blocks; }

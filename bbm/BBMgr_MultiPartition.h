@@ -36,15 +36,11 @@ public:
 
     using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
-    // phys[i] := DUT i's map entry. A block of the program list that an
-    // active DUT has no block for is error 40: an unmapped entry is never
-    // handed out as a block number (inactive DUTs and blocks outside the
-    // list get all ones).
+    // phys[i] := DUT i's map entry (all ones: not mapped).
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_Skip::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override;  // every device block; the program list chooses
-    // The base socket rules; when they leave the job going, the maps. True
-    // also when a partition's socket failure left no socket in the job.
+    // The base socket rules; when they leave the job going, the maps.
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override;
     uint16_t* GetSpecialBBmark() override;
@@ -52,8 +48,7 @@ public:
 
     bool IsPartitionUsed(uint32_t n) const { return n < m_part_count && m_part_start[n] != UNUSED; }
     // Rebuilds the four maps from the bad-block lists, partition by partition.
-    // True when a socket failed for a partition and the host answered that no
-    // socket is left.
+    // True when a reserve failure was answered with "no socket left".
     bool MapBlocks();
 
     uint32_t m_part_count = 0;                    // partitions of the layout
@@ -111,6 +106,10 @@ protected:
     void SwitchOffGapBlocks(const GapRules& rules);
     // Every block off, then each used partition's data blocks on.
     void KeepOnlyDataBlocks(bool commit);
+    // Every block outside the used partitions' data (image blocks Start +
+    // shift .. Start + shift + Length - 1) off; the data blocks keep the
+    // host's setting. No commit.
+    void SwitchOffAllButData(uint32_t shift);
 
     // The template of the QMP layouts: `entries` codes, spare byte or word 0
     // (and 5 on small pages) judged, and the position of "Bad Block Marker
@@ -134,24 +133,23 @@ protected:
 
     // Counts DUT `dut`'s bad blocks inside partition n and fails the socket
     // (event-log line, SocketFailSet READ) when they leave too few blocks for
-    // the data; the mapping goes on.
-    virtual void CheckPartitionReserve(int dut, uint32_t n);
+    // the data; the mapping goes on. True when the host answers that no
+    // socket is left.
+    virtual bool CheckPartitionReserve(int dut, uint32_t n);
+    // The base socket rules, then (when they leave the job going) the maps.
+    // With `reserve_failure_ends_power_up`, a reserve failure that leaves no
+    // socket makes the answer true as well.
+    bool MapAfterSocketRules(bool reserve_failure_ends_power_up);
     // The DUT's listed bad blocks inside partition n.
     virtual uint32_t BadBlocksInPartition(int dut, uint32_t n) const;
     // A DUT's map before its partitions are walked: every entry unmapped.
     virtual void ResetMap(int dut);
-    // Error 40 for an entry of `phys` that is unmapped on an active DUT while
-    // the program list enables `logical`.
-    void RefuseUnmapped(uint32_t logical, const uint32_t phys[MAX_SOCKET_NUM]) const;
     // Maps partition n's logical blocks Start..End onto the DUT's good blocks
     // of the partition; none runs past End.
     virtual void MapPartition(int dut, uint32_t n);
 
     // The reserve line's format: partition index from 0, then the socket number.
     virtual const char* ShortPartitionFormat() const;
-
-    // Set by CheckPartitionReserve when the host answers that no socket is left.
-    bool m_no_socket_left = false;
 
 private:
     const PartitionFamily* m_family = nullptr;

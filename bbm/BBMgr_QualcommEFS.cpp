@@ -60,7 +60,7 @@ bool BBMgr_QualcommEFS::SocketRuleBroken(int dut, char* text, size_t size) {
                       static_cast<int>(m_bad_blk_listed[dut]), socket, static_cast<int>(m_blk_bad_max));
         return true;
     }
-    if (m_maps.IsBad(dut, m_dev_fs_start)) {
+    if (DevFsStartMustBeGood() && m_maps.IsBad(dut, m_dev_fs_start)) {
         std::snprintf(text, size, "Device FS Start block is bad on DUT %d.", socket);
         return true;
     }

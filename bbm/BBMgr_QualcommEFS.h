@@ -54,4 +54,6 @@ protected:
     // The image blocks between the boot/code partition and the image FS
     // start; `next_phys` is where the boot walk stopped. They stay unmapped.
     virtual void MapGap(int dut, uint32_t next_phys);
+    // Whether a bad device FS start block fails the socket.
+    virtual bool DevFsStartMustBeGood() const { return true; }
 };

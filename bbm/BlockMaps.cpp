@@ -1,6 +1,7 @@
 #include "bbm/BlockMaps.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "frame/LM_Phapi.h"
 
@@ -64,6 +65,20 @@ void BlockMaps::Set(int dut, uint32_t logical, uint32_t phys) {
 
 void BlockMaps::Translate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = At(i, logical);
+}
+
+void BlockMaps::TranslateChecked(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const {
+    const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+        phys[i] = At(i, logical);
+        if (phys[i] != UNMAPPED) continue;
+        phys[i] = logical;
+        if ((active & (1u << i)) == 0 || !m_scheme.m_flashapi_p->BlockEnableGet(BLOCK_PROGRAM, logical)) continue;
+        char text[80];
+        std::snprintf(text, sizeof text, "Block %u has no mapped block on Skt%u", logical,
+                      BadBlockMgr::SocketNumChange(static_cast<uint32_t>(i) + 1));
+        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
+    }
 }
 
 uint32_t BlockMaps::MapGoodBlocks(int dut, uint32_t first, uint32_t last, uint32_t phys_first, uint32_t phys_last,

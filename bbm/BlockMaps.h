@@ -41,6 +41,11 @@ public:
     void Set(int dut, uint32_t logical, uint32_t phys);
     // phys[i] := DUT i's entry of `logical`.
     void Translate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const;
+    // As Translate, but no unmapped entry is handed out as a block number: a
+    // block the host's program list enables with no entry on an active DUT is
+    // error 40; elsewhere (a block left out of the program list, a DUT that
+    // takes no part) an unmapped entry reads as the logical block itself.
+    void TranslateChecked(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const;
 
     // Walks logical blocks first .. last (inclusive) of DUT `dut` onto the
     // good blocks from phys_first up to phys_last, in order; blocks listed

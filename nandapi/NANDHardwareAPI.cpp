@@ -2,12 +2,14 @@
 // the host, FPGA kind decoding and the self-tests of the sequencer FPGAs.
 #include "nandapi/NANDHardwareAPI.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "frame/LM_Phapi.h"
+#include "frame/ModuleLoad.h"
 #include "nandapi/NandApiInternal.h"
 #include "platform/ose.h"
 
@@ -21,9 +23,14 @@ constexpr int kRegTestRegs = 7;
 constexpr int kRegTestRounds = 1000;
 constexpr int kRegTestSteps = 4;
 constexpr int kRegTestTableSize = 11;
-// The table keeps its values from one call to the next.
-uint16_t g_RegTestTable[kRegTestTableSize] = {0x1234, 0x0000, 0xFFFF, 0x5555, 0xAA55, 0x55AA,
-                                              0x00FF, 0xFF00, 0xABCD, 0xDEAD, 0xBEEF};
+constexpr std::array<uint16_t, kRegTestTableSize> kRegTestTableAtLoad = {
+    0x1234, 0x0000, 0xFFFF, 0x5555, 0xAA55, 0x55AA, 0x00FF, 0xFF00, 0xABCD, 0xDEAD, 0xBEEF};
+// The table keeps its values from one call to the next, for the life of the module.
+std::array<uint16_t, kRegTestTableSize> g_RegTestTable = kRegTestTableAtLoad;
+
+void ResetRegTestTable() { g_RegTestTable = kRegTestTableAtLoad; }
+
+const LmLoadReset g_RegTestTableReset(&ResetRegTestTable);
 
 constexpr int kBramFillRounds = 1000;
 constexpr int kBramPatternRounds = 100;

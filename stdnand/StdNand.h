@@ -12,6 +12,7 @@
 //   StdNand_PageProgram.cpp SpecialBBmarkCompare, PageProgramDut/Gang/Set
 //   StdNand_Erase.cpp       Erase, EraseFullDevice, EraseUsingBBM, EraseBlock
 //   StdNand_Program.cpp     Program and its block and status routines
+//   StdNand_PageChecks.cpp  the image's bad-block marks, free pages
 //   StdNand_PreProgram.cpp  new marks, zero fill, large-page marks, pre-programmed blocks
 //   StdNand_Verify.cpp      Verify and the bit-error limits
 //   StdNand_BlankCheck.cpp  BlankCheck, pseudo image windows
@@ -322,6 +323,34 @@ public:
     // ---- streaming ----
     int PV_QZ(ImagePageInfo& impi, DEV_OP_E op);
     int QZ_Seek(uint64_t position, int& loaded, int& needed, int& spare, uint32_t& read);
+
+    // ---- shared by program, verify, blank check, read, streaming and OTP ----
+    // One page as the scheme hands it out.
+    struct PageRequest {
+        uint32_t words;
+        DATA_MODE_E mode;
+        uint8_t* data[MAX_SOCKET_NUM];  // DATA_MODE_COMMON: entry 0 only
+    };
+    // Asks the scheme for one page; returns the DUTs that have data for it (0xF all, 0 none).
+    uint8_t PageRequestGet(ImagePageInfo& impi, uint32_t block, uint32_t page, PageRequest& req);
+    // One past the last logical block of the window, at most count.
+    static uint32_t WindowEnd(const ImagePageInfo& impi, uint32_t count);
+    // The page read command; 0 done, 2 address phase or busy wait stopped.
+    // confirm_again: 0x30 once more after the resume when cmd_flags bit 4 asks.
+    int PageReadCommand(uint32_t block, uint32_t* die_blocks, uint32_t page, bool mask_interrupts, bool confirm_again);
+    // A per-DUT page programmed by the processor on the sequencer paths.
+    void ProgramPagePerDut(const PageRequest& req, uint32_t block, uint32_t* die_blocks, uint32_t page);
+    // Blocks a verify covers: the read count for the host's read-verify, else the program count.
+    uint32_t VerifyBlockCount();
+    // m_ErrBitsAllowed for one block.
+    void VerifyLimitsLoad(uint32_t block);
+    // Words of the single-socket read port into a buffer, in memory order.
+    void ReadPortToBuffer(uint8_t* dest, uint32_t words);
+    // First device word and size in words of a host sector; error 40 when the
+    // device's sector table has no such sector.
+    void DevSectorRangeGet(uint32_t sector, uint64_t& start, uint64_t& size);
+    // Free-page records back to "nothing scanned".
+    void FreePageRecordsReset();
 
     // Brings the source files' statics back to their load-time state.
     static void ResetForNewLoad();

@@ -1,50 +1,104 @@
-// nandprog: runs a job of the module on the simulated programmer.
+// nandprog: runs a programming job of the module on the simulated programmer
+// and reports it as an operator wants to see it: per-operation results and
+// simulated time beside the devices' own limit, a per-socket table, the
+// bad-block summary and the event log.
 //
-// For now `run` performs the module's life as the host sees it: load, link,
-// destroy, unload, and prints what happened. Exit status: 0 when the job ran,
-// 2 when it could not run (no algorithm, an error raised through the host).
+//   nandprog run [JOB.json] [--json] [--dump DIR] [--log FILE] [--read FILE]
+//
+// Exit status: 0 every socket passed, 1 a socket (or an operation) failed,
+// 2 the job could not run (a bad job file, an error raised through the host).
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
-#include "sim/host/SimProgrammer.h"
+#include "sim/host/Job.h"
 
 namespace {
 
-constexpr int EXIT_JOB_RAN = 0;
-constexpr int EXIT_JOB_NOT_RUN = 2;
+constexpr int EXIT_NOT_RUN = 2;
 
-void PrintLines(const char* title, const std::vector<std::string>& lines) {
-    std::printf("%s:\n", title);
-    if (lines.empty()) std::printf("  (none)\n");
-    for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+std::string Milliseconds(uint64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(ns) / 1e6);
+    return text;
 }
 
-int RunJob(const std::string& job_file) {
-    if (!job_file.empty()) {
-        std::fprintf(stderr, "nandprog: job files are not read yet: %s\n", job_file.c_str());
-        return EXIT_JOB_NOT_RUN;
+std::string FailureText(const sim::SocketFailure& f) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s at 0x%08X (block %u, page %u), data 0x%04X", sim::DevOpName(f.op).c_str(),
+                  f.address, f.address >> 12, f.address & 0xFFF, f.data);
+    return text;
+}
+
+void PrintReport(const sim::JobSpec& job, const sim::JobResult& r, bool log_to_file) {
+    std::printf("job: FPGA 0x%04X revision %u, board %d, %zu operations\n", job.fpga_version, job.fpga_revision,
+                job.board, job.operations.size());
+    if (!r.ran) std::printf("the job could not run: %s\n", r.failure.c_str());
+    std::printf("\n%-12s %-22s %14s %14s\n", "operation", "result", "simulated", "device limit");
+    for (const sim::OperationResult& op : r.operations) {
+        std::printf("%-12s %-22s %14s %14s\n", op.name.c_str(), op.result_name.c_str(), Milliseconds(op.sim_ns).c_str(),
+                    op.limit_ns != 0 ? Milliseconds(op.limit_ns).c_str() : "-");
+        if (op.error)
+            std::printf("  error %u at %s line %u: %s\n", op.error->code, op.error->file.c_str(), op.error->line,
+                        op.error->message.c_str());
     }
-    sim::SimProgrammer programmer;
-    programmer.Load();
-    sim::LinkResult link = programmer.Link();
-    int status = EXIT_JOB_RAN;
-    if (link.answered) {
-        std::printf("link: answered, algorithm at %p\n", static_cast<void*>(link.algorithm));
-        bool destroyed = programmer.Destroy();
-        std::printf("destroy: %s\n", destroyed ? "answered" : "not answered");
-        if (!destroyed) status = EXIT_JOB_NOT_RUN;
-    } else {
-        std::printf("link: not answered (%s)\n", link.module_error ? sim::DescribeException(link.module_error).c_str()
-                                                                    : "the module has no algorithm: AlgoCreate gave none");
-        status = EXIT_JOB_NOT_RUN;
+    std::printf("\n%-7s %-7s %s\n", "socket", "status", "failures");
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
+        const sim::SocketResult& sr = r.sockets[s - 1];
+        std::printf("%-7d %-7s %s\n", s, sr.pass ? "pass" : "fail",
+                    sr.failures.empty() ? "" : FailureText(sr.failures.front()).c_str());
+        for (size_t k = 1; k < sr.failures.size(); ++k) std::printf("%-15s %s\n", "", FailureText(sr.failures[k]).c_str());
     }
-    programmer.Unload();
-    std::printf("simulated time: %llu ns\n", static_cast<unsigned long long>(programmer.Clock().NowNs()));
-    PrintLines("debug output", programmer.Kernel().DebugLines());
-    PrintLines("event log", programmer.Host().EventLog());
-    return status;
+    std::printf("\nbad blocks found at power-up:\n");
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
+        std::string list;
+        for (uint32_t b : r.bad_blocks[s - 1]) list += (list.empty() ? "" : ", ") + std::to_string(b);
+        std::printf("  socket %d: %s\n", s, list.empty() ? "none" : list.c_str());
+    }
+    if (!log_to_file) {
+        std::printf("\nevent log:\n");
+        for (const std::string& line : r.event_log) {
+            std::string l = line;
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+            std::printf("  %s\n", l.c_str());
+        }
+    }
+    std::printf("\ntotal simulated time %s; exit status %d\n", Milliseconds(r.total_ns).c_str(), r.ExitStatus());
+}
+
+void WriteLog(const std::string& path, const sim::JobResult& r) {
+    std::ofstream out(path);
+    if (!out) throw sim::JobError("cannot write the log file " + path);
+    for (const std::string& line : r.event_log) {
+        out << line;
+        if (line.empty() || line.back() != '\n') out << '\n';
+    }
+}
+
+int Run(const std::string& job_file, bool as_json, const std::string& dump_dir, const std::string& log_file,
+        const std::string& read_file) {
+    sim::JobSpec job = job_file.empty() ? sim::DefaultJob() : sim::LoadJobFile(job_file);
+    sim::JobRunOptions options;
+    options.dump_dir = dump_dir;
+    options.read_file = read_file;
+    const bool progress = isatty(STDERR_FILENO) != 0 && !as_json;
+    if (progress) {
+        options.progress = [](const std::string& op, uint32_t done, uint32_t total) {
+            std::fprintf(stderr, "\r%-12s [%u/%u]   ", op.c_str(), done, total);
+            std::fflush(stderr);
+        };
+    }
+    sim::JobResult result = sim::RunJob(job, options);
+    if (progress) std::fprintf(stderr, "\r%40s\r", "");
+    if (!log_file.empty()) WriteLog(log_file, result);
+    if (as_json)
+        std::printf("%s\n", sim::JobResultJson(result).c_str());
+    else
+        PrintReport(job, result, !log_file.empty());
+    return result.ExitStatus();
 }
 
 }  // namespace
@@ -52,14 +106,22 @@ int RunJob(const std::string& job_file) {
 int main(int argc, char** argv) {
     CLI::App app{"Runs NAND programming jobs on the simulated programmer"};
     app.require_subcommand(1);
-    std::string job_file;
+    std::string job_file, dump_dir, log_file, read_file;
+    bool as_json = false;
     CLI::App* run = app.add_subcommand("run", "run a job (the built-in default job without a file)");
     run->add_option("job", job_file, "job file (JSON)");
+    run->add_flag("--json", as_json, "print the results as JSON");
+    run->add_option("--dump", dump_dir, "write each socket's raw flash to DIR/socket-N.bin");
+    run->add_option("--log", log_file, "write the event log to FILE");
+    run->add_option("--read", read_file, "write the image that Read reads back to FILE");
     CLI11_PARSE(app, argc, argv);
     try {
-        return RunJob(job_file);
+        return Run(job_file, as_json, dump_dir, log_file, read_file);
+    } catch (const sim::JobError& e) {
+        std::fprintf(stderr, "nandprog: %s\n", e.what());
+        return EXIT_NOT_RUN;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "nandprog: %s\n", e.what());
-        return EXIT_JOB_NOT_RUN;
+        return EXIT_NOT_RUN;
     }
 }

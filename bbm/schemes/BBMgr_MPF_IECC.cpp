@@ -110,7 +110,7 @@ void BBMgr_MPF_IECC::MapPartition(int dut, uint32_t n) {
 
 void BBMgr_MPF_IECC::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
     if (logical > m_dev_blocks - 1) ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "Wrong Block # Passed In");
-    BBMgr_MultiPartition::BlockNumTranslate(logical, phys);
+    m_maps.TranslateChecked(logical, phys);
 }
 
 bool BBMgr_MPF_IECC::BadBlocksReadNotify() {

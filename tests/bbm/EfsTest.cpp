@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BlockRanges.h"
+#include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
 namespace {

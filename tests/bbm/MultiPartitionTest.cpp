@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "BlockRanges.h"
+#include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
 namespace {

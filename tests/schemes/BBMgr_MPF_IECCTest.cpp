@@ -100,10 +100,10 @@ TEST_F(MpfIeccTest, AnUnmappedDataBlockOnAnActiveSocketIsRefused) {
     auto error = ErrorOf([&] { Translate(9); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ADDR_RANGE);
-    EXPECT_EQ(error->message, "Logical block 9 has no physical block on Skt3");
+    EXPECT_EQ(error->message, "Block 9 has no mapped block on Skt3");
     // Without the socket in the job the block is not asked for on it.
     ActiveDuts(0xD);
-    EXPECT_EQ(Translate(9), (Blocks{9, UNUSED, 9, 9}));
+    EXPECT_EQ(Translate(9), (Blocks{9, 9, 9, 9}));
 }
 
 TEST_F(MpfIeccTest, PartitionTablesAndMappedBadBlocksGoToTheEventLog) {

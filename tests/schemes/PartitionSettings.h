@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "bbm/BlockRanges.h"
+#include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
 namespace bbtest {

@@ -6,17 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/LM_Phapi.h"
+#include "sim/host/Job.h"
 #include "sim/host/SimProgrammer.h"
 #include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/RecordingScheme.h"
 #include "support/HostErrors.h"
 #include "support/ProgrammerFixture.h"
+
+namespace sim {
+// Cycles print as the device model formats them.
+inline void PrintTo(const NandCycle& c, std::ostream* os) { *os << FormatCycles({c}); }
+}  // namespace sim
 
 namespace stdnand_test {
 
@@ -27,11 +35,30 @@ using test::HostErrorOf;
 class StdNandTest : public test::LinkedTest {
 protected:
     AlgoCreator Creator() override { return &AlgoCreate; }
-    // The plain skip scheme unless a test chooses another.
+    // Loads and links the module, unless the fixture defers it so that a test
+    // can choose the devices and faults first (then the test calls Start).
     void SetUp() override {
+        Knobs() = RecordingKnobs();
+        if (!m_deferred) Start();
+    }
+    void Start() {
         test::LinkedTest::SetUp();
+        m_started = true;
+        // The plain skip scheme unless a test chooses another.
         Host().SetSetting("Bad block handling type", 1);
     }
+    void TearDown() override {
+        if (m_started) test::LinkedTest::TearDown();
+    }
+    void DeferStart() { m_deferred = true; }
+    // For a test that ran its own Start and TearDown cycles.
+    void SkipTearDown() { m_started = false; }
+
+    // The device in operator socket 1 to 4, and its faults before Start.
+    sim::NandDevice& Device(int socket) { return Prog().Device(MAX_SOCKET_NUM - socket); }
+    sim::NandFaults& Faults(int socket) { return config.nand.Socket(socket).faults; }
+    // Protocol anomalies of the devices (healthy use leaves none).
+    std::vector<std::string> DeviceAnomalies() { return Prog().Nand().DeviceAnomalies(); }
 
     // The algorithm object behind the host's view.
     StdNand& Alg() { return *dynamic_cast<StdNand*>(test::LinkedTest::Alg()); }
@@ -44,6 +71,27 @@ protected:
         auto error = Init();
         ASSERT_FALSE(error) << error->what();
     }
+    // Initialize and PowerUp, which must pass.
+    void PowerUpOk() {
+        ASSERT_NO_FATAL_FAILURE(InitOk());
+        auto error = HostErrorOf([&] { Alg().PowerUp(); });
+        ASSERT_FALSE(error) << error->what();
+    }
+    // The sockets' failures as "OP mask address data" texts, in report order.
+    std::vector<std::string> Failures() {
+        std::vector<std::string> out;
+        for (const sim::SocketFailure& f : Host().SocketFailures()) {
+            char text[80];
+            std::snprintf(text, sizeof text, "%s 0x%X 0x%X 0x%X", sim::DevOpName(f.op).c_str(), f.mask, f.address, f.data);
+            out.push_back(text);
+        }
+        return out;
+    }
+
+private:
+    bool m_deferred = false;
+    bool m_started = false;
+public:
 };
 
 }  // namespace stdnand_test

@@ -1,0 +1,582 @@
+#include "sim/host/Job.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "frame/DeviceRecords.h"
+#include "frame/FlashAlg64.h"
+#include "sim/host/SimProgrammer.h"
+#include "stdnand/StdNand.h"
+
+namespace sim {
+
+namespace {
+
+using nlohmann::json;
+
+const char* const kOperations[] = {"PowerUp", "IDCheck", "Erase", "BlankCheck", "Program", "Verify", "Read", "PowerDown"};
+
+// Refuses every key of `obj` that `allowed` does not name.
+void CheckKeys(const json& obj, const std::set<std::string>& allowed, const std::string& where) {
+    if (!obj.is_object()) throw JobError(where + " must be an object");
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        if (allowed.count(it.key()) == 0) throw JobError("unknown key \"" + it.key() + "\" in " + where);
+}
+
+uint64_t Unsigned(const json& v, const std::string& what, uint64_t max) {
+    uint64_t n = 0;
+    if (v.is_number_unsigned()) {
+        n = v.get<uint64_t>();
+    } else if (v.is_number_integer() && v.get<int64_t>() >= 0) {
+        n = static_cast<uint64_t>(v.get<int64_t>());
+    } else if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        size_t used = 0;
+        try {
+            n = std::stoull(s, &used, 0);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != s.size()) throw JobError(what + ": \"" + s + "\" is not a number");
+    } else {
+        throw JobError(what + " must be a non-negative number");
+    }
+    if (n > max) throw JobError(what + ": " + std::to_string(n) + " is too large");
+    return n;
+}
+
+std::vector<uint32_t> BlockList(const json& v, const std::string& what) {
+    if (!v.is_array()) throw JobError(what + " must be a list of blocks");
+    std::vector<uint32_t> blocks;
+    for (const json& b : v) blocks.push_back(static_cast<uint32_t>(Unsigned(b, what, UINT32_MAX)));
+    return blocks;
+}
+
+JobSocketSpec ParseSocket(const json& obj, const std::string& where) {
+    CheckKeys(obj, {"bad_blocks", "fail_erase", "fail_program", "stuck_busy", "bitflips", "id", "absent"}, where);
+    JobSocketSpec s;
+    if (obj.contains("bad_blocks")) s.bad_blocks = BlockList(obj["bad_blocks"], where + ".bad_blocks");
+    if (obj.contains("fail_erase")) s.fail_erase = BlockList(obj["fail_erase"], where + ".fail_erase");
+    if (obj.contains("fail_program")) {
+        const json& list = obj["fail_program"];
+        if (!list.is_array()) throw JobError(where + ".fail_program must be a list");
+        for (const json& p : list) {
+            const std::string w = where + ".fail_program";
+            CheckKeys(p, {"block", "page"}, w);
+            NandPageRef ref;
+            ref.block = static_cast<uint32_t>(Unsigned(p.value("block", json(0)), w + ".block", UINT32_MAX));
+            ref.page = static_cast<uint32_t>(Unsigned(p.value("page", json(0)), w + ".page", UINT32_MAX));
+            s.fail_program.push_back(ref);
+        }
+    }
+    if (obj.contains("bitflips")) {
+        const json& list = obj["bitflips"];
+        if (!list.is_array()) throw JobError(where + ".bitflips must be a list");
+        for (const json& f : list) {
+            const std::string w = where + ".bitflips";
+            CheckKeys(f, {"block", "page", "word", "bit"}, w);
+            NandBitFlip flip;
+            flip.block = static_cast<uint32_t>(Unsigned(f.value("block", json(0)), w + ".block", UINT32_MAX));
+            flip.page = static_cast<uint32_t>(Unsigned(f.value("page", json(0)), w + ".page", UINT32_MAX));
+            flip.word = static_cast<uint32_t>(Unsigned(f.value("word", json(0)), w + ".word", UINT32_MAX));
+            flip.bit = static_cast<unsigned>(Unsigned(f.value("bit", json(0)), w + ".bit", 15));
+            s.bitflips.push_back(flip);
+        }
+    }
+    if (obj.contains("stuck_busy")) {
+        if (!obj["stuck_busy"].is_boolean()) throw JobError(where + ".stuck_busy must be true or false");
+        s.stuck_busy = obj["stuck_busy"].get<bool>();
+    }
+    if (obj.contains("absent")) {
+        if (!obj["absent"].is_boolean()) throw JobError(where + ".absent must be true or false");
+        s.absent = obj["absent"].get<bool>();
+    }
+    if (obj.contains("id")) {
+        const json& list = obj["id"];
+        if (!list.is_array()) throw JobError(where + ".id must be a list of ID words");
+        std::vector<uint16_t> id;
+        for (const json& w : list) id.push_back(static_cast<uint16_t>(Unsigned(w, where + ".id", 0xFFFF)));
+        s.id = id;
+    }
+    return s;
+}
+
+}  // namespace
+
+const std::vector<std::string>& JobOperationNames() {
+    static const std::vector<std::string> names(std::begin(kOperations), std::end(kOperations));
+    return names;
+}
+
+JobSpec DefaultJob() {
+    JobSpec job;
+    job.settings["Bad block handling type"] = 1;
+    job.image.seed = 1;
+    job.image.blocks = 48;
+    job.operations = {"PowerUp", "IDCheck", "Erase", "PowerDown"};
+    job.Socket(1).bad_blocks = {5, 17};
+    job.Socket(2).bad_blocks = {30};
+    job.Socket(4).bad_blocks = {2, 700};
+    return job;
+}
+
+JobSpec ParseJob(const std::string& text) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw JobError(std::string("the job file does not parse: ") + e.what());
+    }
+    CheckKeys(doc, {"fpga", "board", "settings", "texts", "image", "stream", "window_blocks", "operations", "sockets"},
+              "the job");
+    JobSpec job;
+    job.settings["Bad block handling type"] = 1;
+    job.image.blocks = 48;
+    job.operations = DefaultJob().operations;
+    if (doc.contains("fpga")) {
+        const json& f = doc["fpga"];
+        CheckKeys(f, {"version", "revision"}, "fpga");
+        if (f.contains("version")) job.fpga_version = static_cast<uint16_t>(Unsigned(f["version"], "fpga.version", 0xFFFF));
+        if (f.contains("revision"))
+            job.fpga_revision = static_cast<uint8_t>(Unsigned(f["revision"], "fpga.revision", 0xFF));
+    }
+    if (doc.contains("board")) {
+        job.board = static_cast<int>(Unsigned(doc["board"], "board", 2));
+        if (job.board == 0) throw JobError("board must be 1 or 2");
+    }
+    if (doc.contains("settings")) {
+        const json& s = doc["settings"];
+        if (!s.is_object()) throw JobError("settings must be an object of numbers by display name");
+        for (auto it = s.begin(); it != s.end(); ++it)
+            job.settings[it.key()] = static_cast<uint32_t>(Unsigned(it.value(), "setting \"" + it.key() + "\"", UINT32_MAX));
+    }
+    if (doc.contains("texts")) {
+        const json& t = doc["texts"];
+        if (!t.is_object()) throw JobError("texts must be an object of texts by display name");
+        for (auto it = t.begin(); it != t.end(); ++it) {
+            if (!it.value().is_string()) throw JobError("text setting \"" + it.key() + "\" must be a text");
+            job.texts[it.key()] = it.value().get<std::string>();
+        }
+    }
+    if (doc.contains("image")) {
+        const json& i = doc["image"];
+        CheckKeys(i, {"file", "seed", "blocks"}, "image");
+        if (i.contains("file")) {
+            if (!i["file"].is_string()) throw JobError("image.file must be a file name");
+            if (i.contains("seed") || i.contains("blocks")) throw JobError("image: give a file or a seed and blocks");
+            job.image.file = i["file"].get<std::string>();
+        }
+        if (i.contains("seed")) job.image.seed = Unsigned(i["seed"], "image.seed", UINT64_MAX);
+        if (i.contains("blocks")) job.image.blocks = static_cast<uint32_t>(Unsigned(i["blocks"], "image.blocks", 1u << 20));
+    }
+    if (doc.contains("stream")) {
+        if (!doc["stream"].is_boolean()) throw JobError("stream must be true or false");
+        job.stream = doc["stream"].get<bool>();
+    }
+    if (doc.contains("window_blocks")) {
+        job.window_blocks = static_cast<uint32_t>(Unsigned(doc["window_blocks"], "window_blocks", 1u << 20));
+        if (job.window_blocks == 0) throw JobError("window_blocks must be at least 1");
+    }
+    if (doc.contains("operations")) {
+        const json& ops = doc["operations"];
+        if (!ops.is_array()) throw JobError("operations must be a list of operation names");
+        job.operations.clear();
+        for (const json& op : ops) {
+            if (!op.is_string()) throw JobError("operations must be a list of operation names");
+            const std::string name = op.get<std::string>();
+            const auto& known = JobOperationNames();
+            if (std::find(known.begin(), known.end(), name) == known.end())
+                throw JobError("unknown operation \"" + name + "\"");
+            job.operations.push_back(name);
+        }
+    }
+    if (doc.contains("sockets")) {
+        const json& s = doc["sockets"];
+        if (!s.is_object()) throw JobError("sockets must be an object by socket number 1 to 4");
+        for (auto it = s.begin(); it != s.end(); ++it) {
+            const std::string& key = it.key();
+            if (key.size() != 1 || key[0] < '1' || key[0] > '4') throw JobError("unknown socket \"" + key + "\"");
+            job.Socket(key[0] - '0') = ParseSocket(it.value(), "socket " + key);
+        }
+    }
+    return job;
+}
+
+JobSpec LoadJobFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw JobError("cannot read the job file " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseJob(text.str());
+}
+
+std::string ResultName(int result) {
+    switch (result) {
+        case ALG_OK: return "ALG_OK";
+        case ALG_ABORTED: return "ALG_ABORTED";
+        case ALG_NOT_SUPPORTED: return "ALG_NOT_SUPPORTED";
+        case ALG_BLANKCHECK_FAIL: return "ALG_BLANKCHECK_FAIL";
+        case ALG_PROGRAM_FAIL: return "ALG_PROGRAM_FAIL";
+        case ALG_ERASE_FAIL: return "ALG_ERASE_FAIL";
+        case ALG_VERIFY_FAIL: return "ALG_VERIFY_FAIL";
+        case ALG_READ_FAIL: return "ALG_READ_FAIL";
+    }
+    return "result " + std::to_string(result);
+}
+
+std::string DevOpName(AlgorithmTypes::DEV_OP_E op) {
+    switch (op) {
+        case AlgorithmTypes::IDCHECK: return "IDCHECK";
+        case AlgorithmTypes::BLANKCHECK: return "BLANKCHECK";
+        case AlgorithmTypes::ERASE: return "ERASE";
+        case AlgorithmTypes::PROGRAM: return "PROGRAM";
+        case AlgorithmTypes::VERIFY: return "VERIFY";
+        case AlgorithmTypes::READ: return "READ";
+        case AlgorithmTypes::BBSCAN: return "BBSCAN";
+        case AlgorithmTypes::NO_DEV_OP: return "NO_DEV_OP";
+    }
+    return "op " + std::to_string(static_cast<int>(op));
+}
+
+namespace {
+
+constexpr int kJobTypeProgram = 1;
+constexpr int kJobTypeOther = 2;
+
+// The page layout of the job's devices (this build's device).
+struct Layout {
+    uint32_t blocks;
+    uint32_t pages;
+    uint32_t page_bytes;
+    uint32_t main_bytes;
+    uint32_t mark_byte;  // first byte of the bad-block mark word in a page
+    uint32_t mark_len;
+    uint32_t BlockBytes() const { return pages * page_bytes; }
+};
+
+Layout LayoutOf(const NandGeometry& g) {
+    const uint32_t word_bytes = g.bus_width / 8;
+    const uint32_t mark_word = g.bus_width == 16 ? 0 : 5;
+    return {g.blocks, g.pages_per_block, g.PageWords() * word_bytes, g.main_words * word_bytes,
+            g.main_words * word_bytes + mark_word * word_bytes, word_bytes};
+}
+
+// A generated image: pseudo-random bytes from the seed; the mark word of the
+// first two pages of every block erased, so that the image carries no bad-block mark.
+std::vector<uint8_t> GenerateImage(const JobImageSpec& spec, const Layout& layout) {
+    std::vector<uint8_t> image(static_cast<size_t>(spec.blocks) * layout.BlockBytes());
+    std::mt19937_64 rng(spec.seed);
+    for (size_t i = 0; i < image.size(); i += 8) {
+        uint64_t v = rng();
+        for (size_t k = 0; k < 8 && i + k < image.size(); ++k) image[i + k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    for (uint32_t b = 0; b < spec.blocks; ++b)
+        for (uint32_t p = 0; p < 2 && p < layout.pages; ++p) {
+            size_t at = (static_cast<size_t>(b) * layout.pages + p) * layout.page_bytes + layout.mark_byte;
+            std::memset(&image[at], 0xFF, layout.mark_len);
+        }
+    return image;
+}
+
+std::vector<uint8_t> LoadImage(const JobImageSpec& spec, const Layout& layout) {
+    if (spec.file.empty()) return GenerateImage(spec, layout);
+    std::ifstream in(spec.file, std::ios::binary);
+    if (!in) throw JobError("cannot read the image file " + spec.file);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+NandSocketConfig SocketConfig(const JobSocketSpec& spec) {
+    NandSocketConfig c;
+    c.faults.absent = spec.absent;
+    c.faults.stuck_busy = spec.stuck_busy;
+    c.faults.bad_blocks = spec.bad_blocks;
+    c.faults.fail_erase = spec.fail_erase;
+    c.faults.fail_program = spec.fail_program;
+    c.faults.bitflips = spec.bitflips;
+    c.faults.id = spec.id;
+    return c;
+}
+
+bool Contains(const std::vector<std::string>& ops, const char* name) {
+    return std::find(ops.begin(), ops.end(), name) != ops.end();
+}
+
+// Device work counters, summed over one operation: the gang shares one set of
+// cycles, so the busiest device gives the devices' own limit.
+struct DeviceWork {
+    uint64_t erases = 0;
+    uint64_t programs = 0;
+    uint64_t reads = 0;
+};
+
+DeviceWork WorkOf(SimProgrammer& prog, int dut) {
+    const NandDevice& d = prog.Device(dut);
+    return {d.Erases(), d.Programs(), d.PageReads()};
+}
+
+class JobRunner {
+public:
+    JobRunner(const JobSpec& job, const JobRunOptions& options) : m_job(job), m_options(options) {}
+
+    JobResult Run();
+
+private:
+    sim::ProgrammerConfig Config() const;
+    void ConfigureHost();
+    void RunOperation(const std::string& name);
+    int CallOperation(const std::string& name);
+    int RunWindows(const std::string& name);
+    uint64_t LimitNs(const std::string& name, const std::array<DeviceWork, MAX_SOCKET_NUM>& before) const;
+    void CaptureBadBlocks();
+    void CollectSockets();
+    void WriteDump() const;
+    void WriteReadBack() const;
+    void Progress(const std::string& name, uint32_t done, uint32_t total) const {
+        if (m_options.progress) m_options.progress(name, done, total);
+    }
+
+    const JobSpec& m_job;
+    const JobRunOptions& m_options;
+    std::unique_ptr<SimProgrammer> m_prog;
+    Layout m_layout{};
+    std::vector<uint8_t> m_image;
+    std::vector<uint8_t> m_read_back;
+    JobResult m_result;
+};
+
+sim::ProgrammerConfig JobRunner::Config() const {
+    sim::ProgrammerConfig config;
+    config.board = m_job.board;
+    config.fpga_version = m_job.fpga_version;
+    config.fpga_revision = m_job.fpga_revision;
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s) config.nand.Socket(s) = SocketConfig(m_job.sockets[s - 1]);
+    return config;
+}
+
+void JobRunner::ConfigureHost() {
+    SimHost& host = m_prog->Host();
+    for (const auto& [name, value] : m_job.settings) host.SetSetting(name, value);
+    for (const auto& [name, text] : m_job.texts) host.SetText(name, text);
+    host.SetImage(m_image);
+    host.SetJobType(Contains(m_job.operations, "Program") ? kJobTypeProgram : kJobTypeOther);
+}
+
+JobResult JobRunner::Run() {
+    m_prog = std::make_unique<SimProgrammer>(Config());
+    m_layout = LayoutOf(m_prog->Device(0).Geometry());
+    m_image = LoadImage(m_job.image, m_layout);
+    ConfigureHost();
+    m_prog->Load();
+    LinkResult link = m_prog->Link();
+    if (!link.answered) {
+        m_result.failure = link.Describe();
+    } else {
+        m_result.ran = true;
+        std::vector<std::string> ops = {"Initialize"};
+        ops.insert(ops.end(), m_job.operations.begin(), m_job.operations.end());
+        for (const std::string& name : ops) {
+            RunOperation(name);
+            if (m_result.operations.back().error) break;
+        }
+        // Initialize is the link's set-up, not an operation of the job's list.
+        if (!m_result.operations.empty() && !m_result.operations.front().error)
+            m_result.operations.erase(m_result.operations.begin());
+        CollectSockets();
+        WriteDump();
+        WriteReadBack();
+        if (!m_prog->Destroy()) m_result.failure = "the destroy request was not answered";
+    }
+    m_prog->Unload();
+    m_result.event_log = m_prog->Host().EventLog();
+    m_result.debug_log = m_prog->Kernel().DebugLines();
+    m_result.total_ns = m_prog->Clock().NowNs();
+    return m_result;
+}
+
+void JobRunner::RunOperation(const std::string& name) {
+    Progress(name, 0, 1);
+    OperationResult op;
+    op.name = name;
+    std::array<DeviceWork, MAX_SOCKET_NUM> before;
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) before[i] = WorkOf(*m_prog, i);
+    const uint64_t start = m_prog->Clock().NowNs();
+    try {
+        op.result = CallOperation(name);
+        op.result_name = name == "IDCheck" ? (op.result != 0 ? "true" : "false") : ResultName(op.result);
+    } catch (const HostException& e) {
+        op.error = JobErrorInfo{e.code, e.file, e.line, e.message};
+        op.result_name = "error";
+    }
+    op.sim_ns = m_prog->Clock().NowNs() - start;
+    op.limit_ns = LimitNs(name, before);
+    if (name == "PowerUp" && !op.error) CaptureBadBlocks();
+    m_result.operations.push_back(op);
+    Progress(name, 1, 1);
+}
+
+int JobRunner::CallOperation(const std::string& name) {
+    CVAlgorithm* view = m_prog->Algorithm();
+    FlashAlg* flash = static_cast<FlashAlg*>(view);
+    if (name == "Initialize") return view->Initialize();
+    if (name == "PowerUp") return view->PowerUp();
+    if (name == "PowerDown") return view->PowerDown();
+    if (name == "IDCheck") return flash->IDCheck() ? 1 : 0;
+    if (name == "Erase") return flash->Erase();
+    if (name == "BlankCheck") return flash->BlankCheck();
+    return RunWindows(name);
+}
+
+// Program, Verify and Read: the host hands the image over window by window.
+int JobRunner::RunWindows(const std::string& name) {
+    SimHost& host = m_prog->Host();
+    FlashAlg64* alg = static_cast<FlashAlg64*>(static_cast<FlashAlg*>(m_prog->Algorithm()));
+    const uint32_t block_bytes = m_layout.BlockBytes();
+    const uint32_t image_blocks = static_cast<uint32_t>((m_image.size() + block_bytes - 1) / block_bytes);
+    if (name == "Read") m_read_back.assign(static_cast<size_t>(image_blocks) * block_bytes, 0xFF);
+    host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
+    std::vector<uint8_t> window;
+    for (uint32_t first = 0; first < image_blocks; first += m_job.window_blocks) {
+        const uint32_t blocks = std::min(m_job.window_blocks, image_blocks - first);
+        const size_t offset = static_cast<size_t>(first) * block_bytes;
+        const size_t bytes = static_cast<size_t>(blocks) * block_bytes;
+        // The window holds whole blocks; an image that ends inside one is padded with erased bytes.
+        window.assign(bytes, 0xFF);
+        if (name == "Read") {
+            std::memcpy(window.data(), m_read_back.data() + offset, bytes);
+        } else {
+            size_t have = std::min(bytes, m_image.size() - std::min(offset, m_image.size()));
+            std::memcpy(window.data(), m_image.data() + offset, have);
+        }
+        ImagePageInfo impi{};
+        impi.beg_data_p = window.data();
+        impi.end_data_p = window.data() + bytes - 1;
+        impi.beg_offset = static_cast<uint32_t>(offset);
+        impi.beg_offset_hi = static_cast<uint32_t>(static_cast<uint64_t>(offset) >> 32);
+        impi.first_blk = first;
+        impi.num_blks = blocks;
+        impi.image_source = m_job.stream ? ImagePageInfo::IMAGE_SOURCE_QZ_STREAM : ImagePageInfo::IMAGE_SOURCE_MEMORY;
+        impi.beg_offset64 = offset;
+        int result;
+        if (name == "Program") result = alg->Program(impi);
+        else if (name == "Verify") result = alg->Verify(impi);
+        else result = alg->Read(impi);
+        if (name == "Read") std::memcpy(m_read_back.data() + offset, window.data(), bytes);
+        Progress(name, first + blocks, image_blocks);
+        if (result != ALG_OK) return result;
+    }
+    return ALG_OK;
+}
+
+// A page program needs its data-in cycles and tPROG, an erase tBERS, a page
+// read tR and, where the operation reads whole pages (verify, blank check,
+// read), their data-out cycles; the mark scans of power-up and power-down read
+// one word per page.
+uint64_t JobRunner::LimitNs(const std::string& name, const std::array<DeviceWork, MAX_SOCKET_NUM>& before) const {
+    const SimTiming& t = m_prog->Timing();
+    const uint64_t page_words = m_layout.page_bytes / (m_prog->Device(0).Geometry().bus_width / 8);
+    const bool whole_pages_read = name == "Verify" || name == "BlankCheck" || name == "Read";
+    uint64_t limit = 0;
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+        DeviceWork now = WorkOf(*m_prog, i);
+        uint64_t ns = (now.erases - before[i].erases) * t.t_erase_ns +
+                      (now.programs - before[i].programs) * (page_words * t.nand_cycle_ns + t.t_prog_ns) +
+                      (now.reads - before[i].reads) * (t.t_read_ns + (whole_pages_read ? page_words : 1) * t.nand_cycle_ns);
+        limit = std::max(limit, ns);
+    }
+    return limit;
+}
+
+void JobRunner::CaptureBadBlocks() {
+    StdNand* alg = dynamic_cast<StdNand*>(m_prog->Algorithm());
+    if (alg == nullptr || alg->m_PrimaryBadBlockInfo_p == nullptr) return;
+    for (auto& list : m_result.bad_blocks) list.clear();
+    for (uint32_t b = 0; b < alg->m_DevBlocks; ++b)
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+            if ((alg->m_PrimaryBadBlockInfo_p[b] & (1u << dut)) != 0)
+                m_result.bad_blocks[MAX_SOCKET_NUM - 1 - dut].push_back(b);
+}
+
+void JobRunner::CollectSockets() {
+    SimHost& host = m_prog->Host();
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s) m_result.sockets[s - 1].pass = !host.SocketFailed(s);
+    for (const SocketFailure& f : host.SocketFailures())
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+            if ((f.mask & (1u << dut)) != 0) m_result.sockets[MAX_SOCKET_NUM - 1 - dut].failures.push_back(f);
+}
+
+void JobRunner::WriteDump() const {
+    if (m_options.dump_dir.empty()) return;
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
+        const std::string path = m_options.dump_dir + "/socket-" + std::to_string(s) + ".bin";
+        std::ofstream out(path, std::ios::binary);
+        if (!out) throw JobError("cannot write " + path);
+        WriteDeviceDump(m_prog->Device(MAX_SOCKET_NUM - s), out);
+    }
+}
+
+void JobRunner::WriteReadBack() const {
+    if (m_options.read_file.empty() || m_read_back.empty()) return;
+    std::ofstream out(m_options.read_file, std::ios::binary);
+    if (!out) throw JobError("cannot write " + m_options.read_file);
+    out.write(reinterpret_cast<const char*>(m_read_back.data()), static_cast<std::streamsize>(m_read_back.size()));
+}
+
+}  // namespace
+
+void WriteDeviceDump(const NandDevice& device, std::ostream& out) {
+    const NandGeometry& g = device.Geometry();
+    for (uint32_t b = 0; b < g.blocks; ++b)
+        for (uint32_t p = 0; p < g.pages_per_block; ++p) {
+            std::vector<uint8_t> bytes = device.PageBytes(b, p);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+}
+
+JobResult RunJob(const JobSpec& job, const JobRunOptions& options) { return JobRunner(job, options).Run(); }
+
+std::string JobResultJson(const JobResult& result) {
+    json doc;
+    doc["operations"] = json::array();
+    for (const OperationResult& op : result.operations) {
+        json o = {{"name", op.name}, {"result", op.result}, {"result_name", op.result_name},
+                  {"sim_ns", op.sim_ns}, {"limit_ns", op.limit_ns}};
+        if (op.error)
+            o["error"] = {{"code", op.error->code}, {"file", op.error->file}, {"line", op.error->line},
+                          {"message", op.error->message}};
+        doc["operations"].push_back(o);
+    }
+    doc["sockets"] = json::object();
+    doc["bad_blocks"] = json::object();
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
+        const SocketResult& sr = result.sockets[s - 1];
+        json failures = json::array();
+        for (const SocketFailure& f : sr.failures)
+            failures.push_back({{"operation", DevOpName(f.op)}, {"address", f.address}, {"data", f.data}});
+        doc["sockets"][std::to_string(s)] = {{"status", sr.pass ? "pass" : "fail"}, {"failures", failures}};
+        doc["bad_blocks"][std::to_string(s)] = result.bad_blocks[s - 1];
+    }
+    doc["event_log"] = result.event_log;
+    doc["exit_status"] = result.ExitStatus();
+    if (!result.ran) doc["failure"] = result.failure;
+    return doc.dump(2);
+}
+
+int JobResult::ExitStatus() const {
+    if (!ran) return 2;
+    for (const OperationResult& op : operations)
+        if (op.error) return 2;
+    for (const SocketResult& s : sockets)
+        if (!s.pass) return 1;
+    for (const OperationResult& op : operations)
+        if (op.name == "IDCheck" ? op.result == 0 : op.result != ALG_OK) return 1;
+    return 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,140 @@
+// A programming job on the simulated programmer, as the host software runs it:
+// the job description (settings, image, operations, FPGA and per-socket
+// devices with their faults), read from a job file or built in, and the runner
+// that loads the module, links it, calls Initialize and the operations in
+// order (walking the image window by window for Program, Verify and Read),
+// destroys it and reports what happened.
+//
+// Job file (JSON; every key optional, unknown keys refused):
+//   {"fpga": {"version": "0xF111", "revision": 6}, "board": 1,
+//    "settings": {"Bad block handling type": 1}, "texts": {"name": "value"},
+//    "image": {"file": "image.bin"} or {"seed": 1, "blocks": 48},
+//    "stream": false, "window_blocks": 16,
+//    "operations": ["PowerUp", "IDCheck", "Erase", "BlankCheck", "Program", "Verify", "PowerDown"],
+//    "sockets": {"1": {"bad_blocks": [5], "fail_erase": [30], "fail_program": [{"block": 40, "page": 3}],
+//                      "stuck_busy": false, "bitflips": [{"block": 1, "page": 2, "word": 3, "bit": 4}],
+//                      "id": [236, 170], "absent": false}}}
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frame/AlgorithmTypes.h"
+#include "sim/host/SimHost.h"
+#include "sim/nand/NandDevice.h"
+#include "sim/nand/NandFaults.h"
+
+namespace sim {
+
+// A job file that does not parse or names something unknown.
+class JobError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct JobSocketSpec {
+    bool absent = false;
+    bool stuck_busy = false;
+    std::vector<uint32_t> bad_blocks;
+    std::vector<uint32_t> fail_erase;
+    std::vector<NandPageRef> fail_program;
+    std::vector<NandBitFlip> bitflips;
+    std::optional<std::vector<uint16_t>> id;
+};
+
+struct JobImageSpec {
+    std::string file;      // empty: generated
+    uint64_t seed = 1;     // generated image: pseudo-random bytes from this seed
+    uint32_t blocks = 48;  // generated image: blocks of the device's page layout
+};
+
+struct JobSpec {
+    uint16_t fpga_version = 0xF111;
+    uint8_t fpga_revision = 6;
+    int board = 1;
+    std::map<std::string, uint32_t> settings;
+    std::map<std::string, std::string> texts;
+    JobImageSpec image;
+    bool stream = false;
+    uint32_t window_blocks = 16;
+    std::vector<std::string> operations;
+    std::array<JobSocketSpec, MAX_SOCKET_NUM> sockets;  // by operator socket - 1
+
+    JobSocketSpec& Socket(int operator_socket) { return sockets[operator_socket - 1]; }
+};
+
+// The operations a job can name, in the algorithm's terms.
+const std::vector<std::string>& JobOperationNames();
+
+// The built-in job: a generated image, the plain skip scheme, four sockets
+// with a few factory bad blocks; power up, identify, erase, power down.
+JobSpec DefaultJob();
+// Parses a job file's text; JobError for bad JSON, an unknown key, operation or socket.
+JobSpec ParseJob(const std::string& text);
+// Reads and parses a job file; JobError when it cannot be read.
+JobSpec LoadJobFile(const std::string& path);
+
+struct JobErrorInfo {
+    uint32_t code = 0;
+    std::string file;
+    uint32_t line = 0;
+    std::string message;
+};
+
+struct OperationResult {
+    std::string name;
+    int result = 0;
+    std::string result_name;  // ALG_OK, ALG_ERASE_FAIL, ... (IDCheck: true or false)
+    uint64_t sim_ns = 0;      // simulated time of the operation
+    uint64_t limit_ns = 0;    // what the devices themselves need at least (0: no array work)
+    std::optional<JobErrorInfo> error;  // raised through the host's ExceptionThrow
+};
+
+struct SocketResult {
+    bool pass = true;
+    std::vector<SocketFailure> failures;
+};
+
+struct JobRunOptions {
+    std::string dump_dir;   // non-empty: socket-N.bin with every page's main and spare area
+    std::string read_file;  // non-empty: where Read stores the image read back
+    // Called before each operation and after each window: operation, done, total.
+    std::function<void(const std::string&, uint32_t, uint32_t)> progress;
+};
+
+struct JobResult {
+    bool ran = false;            // the module linked and every operation was called
+    std::string failure;         // why the job could not run (with `ran` false)
+    std::vector<OperationResult> operations;
+    std::array<SocketResult, MAX_SOCKET_NUM> sockets;              // by operator socket - 1
+    std::array<std::vector<uint32_t>, MAX_SOCKET_NUM> bad_blocks;  // found at power-up, by operator socket - 1
+    std::vector<std::string> event_log;
+    std::vector<std::string> debug_log;
+    uint64_t total_ns = 0;
+
+    // 0 every socket passed, 1 a socket or an operation failed, 2 the job could not run.
+    int ExitStatus() const;
+};
+
+// Runs the job on a fresh simulated programmer.
+JobResult RunJob(const JobSpec& job, const JobRunOptions& options = JobRunOptions());
+
+// Every page's main and spare area of a device, in page order, in the image's byte order.
+void WriteDeviceDump(const NandDevice& device, std::ostream& out);
+
+// The results as one JSON object: operations, sockets, bad_blocks, event_log.
+std::string JobResultJson(const JobResult& result);
+
+// Name of an operation result code (ALG_OK, ...).
+std::string ResultName(int result);
+// Name of a device operation in failure reports (ERASE, ...).
+std::string DevOpName(AlgorithmTypes::DEV_OP_E op);
+
+}  // namespace sim
