@@ -120,7 +120,7 @@ JobSpec DefaultJob() {
     job.settings["Bad block handling type"] = 1;
     job.image.seed = 1;
     job.image.blocks = 48;
-    job.operations = {"PowerUp", "IDCheck", "Erase", "PowerDown"};
+    job.operations = {"PowerUp", "IDCheck", "Erase", "BlankCheck", "Program", "Verify", "PowerDown"};
     job.Socket(1).bad_blocks = {5, 17};
     job.Socket(2).bad_blocks = {30};
     job.Socket(4).bad_blocks = {2, 700};

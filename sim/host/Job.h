@@ -74,7 +74,8 @@ struct JobSpec {
 const std::vector<std::string>& JobOperationNames();
 
 // The built-in job: a generated image, the plain skip scheme, four sockets
-// with a few factory bad blocks; power up, identify, erase, power down.
+// with a few factory bad blocks; power up, identify, erase, blank check,
+// program, verify, power down.
 JobSpec DefaultJob();
 // Parses a job file's text; JobError for bad JSON, an unknown key, operation or socket.
 JobSpec ParseJob(const std::string& text);

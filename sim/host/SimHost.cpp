@@ -306,8 +306,11 @@ int SimHost::QZStreamCtrl(int cmd, uint64_t* state, uint64_t* position, uint64_t
             if (!m_stream_opened) PositionStream(0);
             if (position != nullptr) *position = m_stream_pos;
             return 1;
-        case QZ_STREAM_END:
         case QZ_STREAM_SEEK:
+            if (m_fail_seek) return 0;
+            if (position != nullptr) PositionStream(*position);
+            return 1;
+        case QZ_STREAM_END:
             if (position != nullptr) PositionStream(*position);
             return 1;
     }

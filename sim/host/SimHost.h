@@ -88,6 +88,8 @@ public:
     void RequestStopAtCall(uint64_t n) { m_stop_at_call = n; }
     // Forces the answer of SocketFailSet; nullopt: 0 exactly when no socket is left.
     void SetSocketFailAnswer(std::optional<int> answer) { m_fail_answer = answer; }
+    // QZStreamCtrl answers 0 to every seek: the host cannot restart its stream.
+    void FailStreamSeek(bool fail) { m_fail_seek = fail; }
 
     // --- what the algorithm did -------------------------------------------
     const std::vector<std::string>& EventLog() const { return m_event_log; }
@@ -192,6 +194,7 @@ private:
     uint64_t m_stop_at_call = 0;
     uint64_t m_sys_evt_checks = 0;
     std::optional<int> m_fail_answer;
+    bool m_fail_seek = false;
 
     std::vector<std::string> m_event_log;
     std::vector<HostException> m_exceptions;

@@ -41,8 +41,13 @@ TEST(JobTest, DefaultJobPassesOnEverySocketAndFindsTheFactoryBadBlocks) {
         EXPECT_FALSE(op.error) << op.name << ": " << op.error->message;
         EXPECT_GT(op.sim_ns, 0u) << op.name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"PowerUp", "IDCheck", "Erase", "PowerDown"}));
-    EXPECT_GE(r.operations[2].sim_ns, r.operations[2].limit_ns) << "an erase cannot beat tBERS per block";
+    EXPECT_EQ(names, (std::vector<std::string>{"PowerUp", "IDCheck", "Erase", "BlankCheck", "Program", "Verify",
+                                               "PowerDown"}));
+    for (const auto& op : r.operations) {
+        if (op.limit_ns != 0) {
+            EXPECT_GE(op.sim_ns, op.limit_ns) << op.name << " cannot beat the devices";
+        }
+    }
     EXPECT_EQ(r.operations[2].limit_ns, 1024 * sim::SimTiming().t_erase_ns);
     for (const auto& s : r.sockets) EXPECT_TRUE(s.pass);
     EXPECT_EQ(r.bad_blocks[0], (Blocks{5, 17}));

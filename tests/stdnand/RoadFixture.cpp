@@ -36,38 +36,47 @@ void RoadTest::StartJob(std::vector<uint8_t> image) {
 }
 
 int RoadTest::Windows(Op op, uint32_t window_blocks, bool stream) {
-    const uint32_t blocks = static_cast<uint32_t>((m_image.size() + BLOCK_BYTES - 1) / BLOCK_BYTES);
+    const uint32_t blocks = ImageBlocks();
     if (op == Op::Read) m_read_back.assign(static_cast<size_t>(blocks) * BLOCK_BYTES, 0xFF);
-    Host().SetCurrentOp(op == Op::Program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
-    std::vector<uint8_t> window;
     for (uint32_t first = 0; first < blocks; first += window_blocks) {
-        const uint32_t count = std::min(window_blocks, blocks - first);
-        const size_t offset = static_cast<size_t>(first) * BLOCK_BYTES;
-        const size_t bytes = static_cast<size_t>(count) * BLOCK_BYTES;
-        window.assign(bytes, 0xFF);
-        if (op != Op::Read)
-            std::memcpy(window.data(), m_image.data() + offset, std::min(bytes, m_image.size() - offset));
-        ImagePageInfo impi{};
-        impi.beg_data_p = window.data();
-        impi.end_data_p = window.data() + bytes - 1;
-        impi.beg_offset = static_cast<uint32_t>(offset);
-        impi.beg_offset_hi = static_cast<uint32_t>(static_cast<uint64_t>(offset) >> 32);
-        impi.first_blk = first;
-        impi.num_blks = count;
-        impi.image_source = stream ? ImagePageInfo::IMAGE_SOURCE_QZ_STREAM : ImagePageInfo::IMAGE_SOURCE_MEMORY;
-        impi.beg_offset64 = offset;
-        int result;
-        try {
-            result = op == Op::Program ? Alg().Program(impi) : op == Op::Verify ? Alg().Verify(impi) : Alg().Read(impi);
-        } catch (...) {
-            // What a failed Read left in its window shows too.
-            if (op == Op::Read) std::memcpy(m_read_back.data() + offset, window.data(), bytes);
-            throw;
-        }
-        if (op == Op::Read) std::memcpy(m_read_back.data() + offset, window.data(), bytes);
+        const int result = Window(op, first, std::min(window_blocks, blocks - first), stream);
         if (result != ALG_OK) return result;
     }
     return ALG_OK;
+}
+
+int RoadTest::Window(Op op, uint32_t first, uint32_t count, bool stream) {
+    Host().SetCurrentOp(op == Op::Program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
+    if (op == Op::Read && m_read_back.size() != static_cast<size_t>(ImageBlocks()) * BLOCK_BYTES)
+        m_read_back.assign(static_cast<size_t>(ImageBlocks()) * BLOCK_BYTES, 0xFF);
+    const size_t offset = static_cast<size_t>(first) * BLOCK_BYTES;
+    const size_t bytes = static_cast<size_t>(count) * BLOCK_BYTES;
+    std::vector<uint8_t> window(bytes, 0xFF);
+    if (op != Op::Read && offset < m_image.size())
+        std::memcpy(window.data(), m_image.data() + offset, std::min(bytes, m_image.size() - offset));
+    ImagePageInfo impi{};
+    impi.beg_data_p = window.data();
+    impi.end_data_p = window.data() + bytes - 1;
+    impi.beg_offset = static_cast<uint32_t>(offset);
+    impi.beg_offset_hi = static_cast<uint32_t>(static_cast<uint64_t>(offset) >> 32);
+    impi.first_blk = first;
+    impi.num_blks = count;
+    impi.image_source = stream ? ImagePageInfo::IMAGE_SOURCE_QZ_STREAM : ImagePageInfo::IMAGE_SOURCE_MEMORY;
+    impi.beg_offset64 = offset;
+    int result;
+    try {
+        result = op == Op::Program ? Alg().Program(impi) : op == Op::Verify ? Alg().Verify(impi) : Alg().Read(impi);
+    } catch (...) {
+        // What a failed Read left in its window shows too.
+        if (op == Op::Read) std::memcpy(m_read_back.data() + offset, window.data(), bytes);
+        throw;
+    }
+    if (op == Op::Read) std::memcpy(m_read_back.data() + offset, window.data(), bytes);
+    return result;
+}
+
+uint32_t RoadTest::ImageBlocks() const {
+    return static_cast<uint32_t>((m_image.size() + BLOCK_BYTES - 1) / BLOCK_BYTES);
 }
 
 uint32_t RoadTest::SkipPhysical(int dut, uint32_t logical) const {

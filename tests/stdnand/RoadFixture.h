@@ -61,6 +61,9 @@ protected:
     // Program, Verify or Read over the image, `window_blocks` blocks per call,
     // as the host walks it; the first result that is not ALG_OK, else ALG_OK.
     int Windows(Op op, uint32_t window_blocks = 5, bool stream = false);
+    // One call of the host over blocks first .. first + count - 1.
+    int Window(Op op, uint32_t first, uint32_t count, bool stream = false);
+    uint32_t ImageBlocks() const;
     // What the last Read stored, window by window.
     const std::vector<uint8_t>& ReadBack() const { return m_read_back; }
     std::vector<uint8_t> ReadBackPage(uint32_t block, uint32_t page) const;

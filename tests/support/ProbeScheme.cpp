@@ -43,6 +43,23 @@ public:
         mode = DATA_MODE_PER_DUT;
     }
 
+    int GetBlocksToMarkBad(int* counts, uint32_t** lists, uint8_t* mark_page, int* mark_pages) override {
+        if (g_config.mark_bad.empty()) return BBMgr_Skip::GetBlocksToMarkBad(counts, lists, mark_page, mark_pages);
+        for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+            m_mark_lists[i] = g_config.mark_bad[i];
+            counts[i] = static_cast<int>(m_mark_lists[i].size());
+            lists[i] = m_mark_lists[i].data();
+        }
+        std::memset(mark_page, g_config.mark_byte, m_page_sz_bytes);
+        *mark_pages = g_config.mark_pages;
+        return 0;
+    }
+    void CleanUpGetBlocksToMarkBad(int* counts, uint32_t** lists) override {
+        for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+            counts[i] = 0;
+            lists[i] = nullptr;
+        }
+    }
     bool FillBadBlocksWithZeros() override { return g_config.fill_zeros; }
     bool BBMDisturbBlankCheck() override { return g_config.disturb_blank_check; }
     int32_t TotallyErrorBitsAllowedInBlock(int) override { return g_config.block_budget; }
@@ -64,6 +81,7 @@ private:
     }
 
     std::vector<uint8_t> m_pages[MAX_SOCKET_NUM];
+    std::vector<uint32_t> m_mark_lists[MAX_SOCKET_NUM];
 };
 
 }  // namespace

@@ -31,6 +31,11 @@ struct ProbeSchemeConfig {
     std::map<uint32_t, uint8_t> disturb_off;
     // Logical blocks whose translation is left unmapped (all ones) on every DUT.
     std::set<uint32_t> unmapped;
+    // GetBlocksToMarkBad: blocks to mark per DUT, written with a page of
+    // `mark_byte` in the first `mark_pages` pages (none: nothing to mark).
+    std::map<int, std::vector<uint32_t>> mark_bad;
+    uint8_t mark_byte = 0x00;
+    int mark_pages = 1;
 };
 
 // The configuration the next scheme built by the registry uses; a test sets
