@@ -142,14 +142,17 @@ void BadBlockMgr::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, 
         page >= m_pages_per_blk)
         ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
 
+    uint8_t* page_p = ImagePageInWindow(offset, window);
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = page_p;
+}
+
+uint8_t* BadBlockMgr::ImagePageInWindow(uint64_t offset, const ImagePageInfo& window) const {
     // Position in the window in the target's 32-bit address arithmetic.
     const int64_t start = static_cast<int32_t>(static_cast<uint32_t>(offset) - window.beg_offset);
     const int64_t window_bytes = window.end_data_p - window.beg_data_p + 1;
     if (start < 0 || start + m_page_sz_bytes > window_bytes)
         ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
-
-    uint8_t* page_p = window.beg_data_p + start;
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = page_p;
+    return window.beg_data_p + start;
 }
 
 void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& window) {

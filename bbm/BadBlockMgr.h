@@ -167,6 +167,9 @@ public:
     // that is not in the DUT's list (blocks below start are never skipped).
     // The list need not be sorted.
     uint32_t SkipListedBadBlocks(int dut, uint32_t logical, uint32_t start) const;
+    // The page at image offset `offset` in the host's image window; a page
+    // that does not lie wholly inside the window is error 40.
+    uint8_t* ImagePageInWindow(uint64_t offset, const ImagePageInfo& window) const;
     // Fails DUT `dut`'s socket for its bad blocks: posts `line` to the event log
     // (nothing when NULL) and reports READ with the DUT's bit, `address` and
     // `data` to the host. True when the host answers that no socket is left.

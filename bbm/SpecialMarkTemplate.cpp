@@ -4,8 +4,12 @@
 
 #include "frame/LM_Phapi.h"
 
-SpecialMarkTemplate::~SpecialMarkTemplate() {
+SpecialMarkTemplate::~SpecialMarkTemplate() { Release(); }
+
+void SpecialMarkTemplate::Release() {
     if (m_codes != nullptr) m_host->Free(m_codes);
+    m_codes = nullptr;
+    m_entries = 0;
 }
 
 void SpecialMarkTemplate::Create(FlashProgAPI* host, uint32_t entries, uint32_t bytes) {

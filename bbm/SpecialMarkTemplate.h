@@ -27,6 +27,8 @@ public:
     void Set(uint32_t position, SPECIAL_BBMARK_E code);
     // The codes for StdNand; NULL before Create.
     uint16_t* Codes() { return m_codes; }
+    // Returns the codes to the host heap; Create may follow.
+    void Release();
 
 private:
     FlashProgAPI* m_host = nullptr;

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{94, Geometry::X8LargePage(), kRequiredGoodFarAway}, SkipCase{181, Geometry(), {}},
                       SkipCase{98, Geometry(), {}}, SkipCase{107, Geometry::X8LargePage(), {{"Blocks of Private Area", 1004}}},
                       SkipCase{138, Geometry(), {}}, SkipCase{139, Geometry(), {}}, SkipCase{150, Geometry::X8LargePage(), {}},
-                      SkipCase{176, Geometry(), {}}, SkipCase{186, Geometry(), {}},
+                      SkipCase{176, Geometry(), {}}, SkipCase{186, Geometry(), {}}, SkipCase{228, Geometry(), {}},
                       SkipCase{192, Geometry(), {}}, SkipCase{251, Geometry(), {}}, SkipCase{278, Geometry(), {}}),
     CaseName);
 
