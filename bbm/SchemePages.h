@@ -32,6 +32,41 @@ private:
     uint32_t m_bytes = 0;
 };
 
+// Error 553: the host heap cannot supply a scheme's tables.
+[[noreturn]] void FailAllocation();
+
+// One array of `T` per DUT from the host heap (per-socket block maps and the
+// like), returned with Release.
+template <class T>
+class DutArrays {
+public:
+    // Allocates the arrays still missing, `count` entries each, every entry `fill`;
+    // a refused host allocation is error 553.
+    void Allocate(FlashProgAPI* host, uint32_t count, T fill) {
+        for (auto& array : m_array) {
+            if (array == nullptr) array = static_cast<T*>(host->Malloc(static_cast<uint32_t>(count * sizeof(T))));
+            if (array == nullptr) FailAllocation();
+        }
+        m_count = count;
+        Fill(fill);
+    }
+    void Release(FlashProgAPI* host) {
+        for (auto& array : m_array) {
+            if (array != nullptr) host->Free(array);
+            array = nullptr;
+        }
+    }
+    void Fill(T value) const {
+        for (T* array : m_array)
+            for (uint32_t k = 0; k < m_count; ++k) array[k] = value;
+    }
+    T* operator[](int dut) const { return m_array[dut]; }
+
+private:
+    T* m_array[MAX_SOCKET_NUM] = {};
+    uint32_t m_count = 0;
+};
+
 // The host work space when it holds at least `need` bytes; otherwise error 545
 // "Work Space not large enough, check Database !!!".
 uint8_t* WorkSpaceOfAtLeast(FlashProgAPI* host, uint32_t need);

@@ -7,6 +7,7 @@
 
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
+#include "stdnand/HostBuffer.h"
 #include "stdnand/StdNand.h"
 
 constexpr AlgorithmTypes::DEV_OP_E BLANKCHECK = AlgorithmTypes::BLANKCHECK;
@@ -177,11 +178,12 @@ int StdNand::BlankCheck_SM() {
 
     const uint32_t bytes = (m_MainWords + m_SpareWords) * m_DataWidth / 8;
     BlankSequencerSetUp(*this);
-    uint8_t* erased = HostAlloc(bytes + 10);
-    if (erased == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
-    std::memset(erased, 0xFF, bytes + 10);
-    Nand().CopyData2BRAM(erased, false, bytes);
-    HostFree(erased);
+    {
+        HostBuffer erased(Host(), bytes + 10);
+        if (erased.Data() == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
+        std::memset(erased.Data(), 0xFF, bytes + 10);
+        Nand().CopyData2BRAM(erased.Data(), false, bytes);
+    }
     BlankSequencerSetUp(*this);
 
     result = BlankCheckBlocks(*this, selection, pages, false, BlankCheckPageSM);

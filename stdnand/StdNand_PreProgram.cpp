@@ -8,6 +8,7 @@
 
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
+#include "stdnand/HostBuffer.h"
 #include "stdnand/StdNand.h"
 
 constexpr AlgorithmTypes::DEV_OP_E PROGRAM = AlgorithmTypes::PROGRAM;
@@ -85,18 +86,18 @@ void ForEachInitialBadBlock(StdNand& nand, Each each) {
     }
 }
 
-// A page buffer from the host; error 553 when the host has none.
-uint8_t* PageBuffer(StdNand& nand, uint8_t fill) {
-    uint8_t* page = nand.HostAlloc(nand.m_PageBytes);
-    if (page == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
-    std::memset(page, fill, nand.m_PageBytes);
-    return page;
+// A host buffer of `bytes` filled with `fill`; error 553 when the host has no memory.
+uint8_t* Filled(const HostBuffer& buffer, uint32_t bytes, uint8_t fill) {
+    if (buffer.Data() == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
+    std::memset(buffer.Data(), fill, bytes);
+    return buffer.Data();
 }
 
 }  // namespace
 
 void StdNand::FillBadBlock() {
-    uint8_t* zeros = PageBuffer(*this, 0x00);
+    HostBuffer buffer(Host(), m_PageBytes);
+    uint8_t* zeros = Filled(buffer, m_PageBytes, 0x00);
     ForEachInitialBadBlock(*this, [&](uint32_t block, uint32_t* die_blocks) {
         if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros()) {
             BlkAddSet(nand_cmd::ERASE, false, block, die_blocks, 0, m_read_timeout, true);
@@ -111,13 +112,13 @@ void StdNand::FillBadBlock() {
             }
         }
     });
-    HostFree(zeros);
 }
 
 void StdNand::MarkBadBlock() {
     if (m_MainWords != LARGE_PAGE_MAIN_WORDS)
         ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "MarkBadBlock() can only run with large page device!");
-    uint8_t* marks = PageBuffer(*this, 0xFF);
+    HostBuffer buffer(Host(), m_PageBytes);
+    uint8_t* marks = Filled(buffer, m_PageBytes, 0xFF);
     for (uint32_t at : LARGE_PAGE_MARK_BYTES) {
         if (at < m_PageBytes) marks[at] = 0x00;
     }
@@ -129,7 +130,6 @@ void StdNand::MarkBadBlock() {
             CELow();
         }
     });
-    HostFree(marks);
     ResetDevice();
     CELow();
 }
@@ -185,7 +185,8 @@ int StdNand::PreProgVeriBlocks() {
     const char* size_text = Host()->InfoStringGet(INFO_IMAGE_SIZE);
     uint64_t image_size = size_text != nullptr ? std::strtoull(size_text, nullptr, 10) : 0;
     const uint32_t block_bytes = m_PagesPerBlk * m_PageBytes;
-    uint8_t* buffer = static_cast<uint8_t*>(Host()->Malloc(block_bytes));
+    HostBuffer block_buffer(Host(), block_bytes);
+    uint8_t* buffer = block_buffer.Data();
     if (buffer == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No Enough Memory!");
 
     ImagePageInfo window;
@@ -241,7 +242,6 @@ int StdNand::PreProgVeriBlocks() {
                 result = ALG_VERIFY_FAIL;
         }
     }
-    HostFree(buffer);
     if (result != 0) return result;
     result = ProgStatusCheck();
     if (result != 0) return result;

@@ -146,7 +146,12 @@ private:
             ImagePageInfo pseudo;
             nand.CreatePseudoImagePageInfo(pseudo, static_cast<int>(block), static_cast<int>(page));
             StdNand::PageRequest unused;
-            nand.PageRequestGet(pseudo, block, page, unused);
+            try {
+                nand.PageRequestGet(pseudo, block, page, unused);
+            } catch (...) {
+                nand.HostFree(pseudo.beg_data_p);
+                throw;
+            }
             nand.DestroyPseudoImagePageInfo(pseudo);
         } else {
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, nullptr);
