@@ -99,7 +99,12 @@ public:
     static constexpr uint32_t START_LENGTH = 0xFFFF;
     static constexpr uint32_t START_SECOND = 0x20000000;
     static constexpr uint32_t START_OFFSET_SHIFT = 16;
-    static constexpr uint32_t START_OFFSET = 0x1FFF0000;
+    // The second buffer's bus-unit offset: bits 16-28, and bit 30 as its bit 14.
+    // An x8 device on an accelerated FPGA above revision 3 has its second
+    // buffer 0x4000 bytes in, which the hardware layer writes as 0x4000 << 16;
+    // that value does not fit bits 16-28, so the sequencer takes bit 30 (beyond
+    // the second-buffer flag in bit 29) as part of the offset.
+    static constexpr uint32_t START_OFFSET = 0x5FFF0000;
     static constexpr uint64_t BUSYWAIT_CLOCK_HZ = 48'000'000;
 
     PageSequencer(NandFpga& fpga, AddressMapBus& bus, FpgaRegisters& regs, BlockRam& bram, StreamingUnit& stream,

@@ -265,4 +265,27 @@ TEST_F(SequencerTest, ProcessorBusAccessDuringARunIsRecorded) {
 }
 
 }  // namespace
+// x8 on an accelerated FPGA above revision 3: the hardware layer puts the second
+// buffer at 0x4000 bytes, written as 0x4000 << 16 beside the second-buffer flag.
+TEST_F(SequencerTest, X8SecondBufferAtSixteenKilobytesReadsTheSecondBuffer) {
+    for (auto& d : config.duts) d.device.geometry = NandGeometry{1024, 64, 2048, 64, 8, 2, 2};
+    Build(0xF111, 6);
+    SetUpRun();
+    W32(SM_COUNT, 4 | 0x10 | 0x300);  // x8 bus
+    W32(SM_SWITCH0, 0xFF);
+    const uint32_t bytes = 200;
+    std::vector<uint8_t> first = PatternPage(bytes, 1), second = PatternPage(bytes, 2);
+    LoadBuffer(first);
+    LoadBuffer(second, true);
+    const uint32_t rows[4] = {Row(0, 1), Row(0, 1), Row(0, 1), Row(0, 1)};
+    LoadAddressSet(rows, true);
+    W32(SM_START_ADDR, 0x20000000u | 0x4000u << 16 | bytes);
+    W32(SM_CTRL, R32(SM_CTRL) | 0x100);
+    while ((R32(SM_CTRL) & 0xFF) == 1) {}
+    EXPECT_EQ(R32(SM_CTRL) & 0xFF, 0u);
+    std::vector<uint8_t> got = Dev(0).PageBytes(0, 1);
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + bytes), second);
+    ExpectQuiet();
+}
+
 }  // namespace simtest
