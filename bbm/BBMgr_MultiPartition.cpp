@@ -256,16 +256,17 @@ bool BBMgr_MultiPartition::MapBlocks() {
     return no_socket_left;
 }
 
-bool BBMgr_MultiPartition::BadBlocksReadNotify() { return MapAfterSocketRules(false); }
-
-bool BBMgr_MultiPartition::MapAfterSocketRules(bool reserve_failure_ends_power_up) {
+bool BBMgr_MultiPartition::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     const bool no_socket_left = MapBlocks();
-    return reserve_failure_ends_power_up && no_socket_left;
+    return StrictMapping() && no_socket_left;
 }
 
 void BBMgr_MultiPartition::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    m_maps.Translate(logical, phys);
+    if (StrictMapping())
+        m_maps.TranslateChecked(logical, phys);
+    else
+        m_maps.Translate(logical, phys);
 }
 
 uint32_t BBMgr_MultiPartition::NumBlocksProgGet() { return m_dev_blocks; }

@@ -36,11 +36,13 @@ public:
 
     using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
-    // phys[i] := DUT i's map entry (all ones: not mapped).
+    // phys[i] := DUT i's map entry (all ones: not mapped; with StrictMapping
+    // BlockMaps::TranslateChecked instead).
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_Skip::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override;  // every device block; the program list chooses
-    // The base socket rules; when they leave the job going, the maps.
+    // The base socket rules; when they leave the job going, the maps (with
+    // StrictMapping, a reserve failure that leaves no socket ends it too).
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override;
     uint16_t* GetSpecialBBmark() override;
@@ -136,10 +138,9 @@ protected:
     // the data; the mapping goes on. True when the host answers that no
     // socket is left.
     virtual bool CheckPartitionReserve(int dut, uint32_t n);
-    // The base socket rules, then (when they leave the job going) the maps.
-    // With `reserve_failure_ends_power_up`, a reserve failure that leaves no
-    // socket makes the answer true as well.
-    bool MapAfterSocketRules(bool reserve_failure_ends_power_up);
+    // True for schemes whose translation never hands out an unmapped entry
+    // and whose power-up ends when a reserve failure leaves no socket.
+    virtual bool StrictMapping() const { return false; }
     // The DUT's listed bad blocks inside partition n.
     virtual uint32_t BadBlocksInPartition(int dut, uint32_t n) const;
     // A DUT's map before its partitions are walked: every entry unmapped.

@@ -47,6 +47,7 @@ public:
     uint32_t m_debug_level = 1;
 
 protected:
+    bool StrictMapping() const override { return true; }
     const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
     void ResetMap(int dut) override { m_maps.Identity(dut); }
     void MapPartition(int dut, uint32_t n) override;
@@ -110,7 +111,7 @@ void BBMgr_MPF_IECC::MapPartition(int dut, uint32_t n) {
 
 void BBMgr_MPF_IECC::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
     if (logical > m_dev_blocks - 1) ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "Wrong Block # Passed In");
-    m_maps.TranslateChecked(logical, phys);
+    BBMgr_MultiPartition::BlockNumTranslate(logical, phys);
 }
 
 bool BBMgr_MPF_IECC::BadBlocksReadNotify() {
