@@ -117,14 +117,7 @@ void BBMgr_MPF_QKKL::Initialize() {
 }
 
 void BBMgr_MPF_QKKL::SwitchProgramList() {
-    for (uint32_t n = 0; n < kPartitions; ++n) {
-        if (!IsPartitionUsed(n)) continue;
-        if (m_part_start[n] > m_dev_blocks)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition Start Address is invalid value.");
-        if (uint64_t{m_part_start[n]} + m_part_length[n] > m_dev_blocks)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition Length is invalid value.");
-    }
-    CheckPartitionLayout(ANY_USED);
+    CheckStartAndLength();
     KeepOnlyDataBlocks(false);
     m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, 0, 1);
     m_flashapi_p->BlockEnableCommit();
