@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PartitionSettings.h"
+#include "PartitionFixture.h"
 
 namespace {
 

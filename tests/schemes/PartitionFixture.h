@@ -1,8 +1,9 @@
-// Partition layouts for the multi-partition scheme tests: the numbered
-// settings "<family> N Start/End/Length" of the given partitions, the rest of
-// the family unused (all ones).
+// Fixture for the multi-partition scheme tests: layouts of numbered
+// partition settings with the rest of the family unused (all ones), and the
+// special-mark template a scheme hands out.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,28 +11,21 @@
 #include <vector>
 
 #include "support/BlockRanges.h"
+#include "support/PartitionSettings.h"
 #include "support/SchemeFixture.h"
 
 namespace bbtest {
 
 constexpr uint32_t UNUSED = 0xFFFFFFFF;
 
-struct Part {
-    uint32_t start, end, length;
-};
-
 class PartitionFixture : public SchemeFixture {
 protected:
     // `count` members of the family numbered from `first`, e.g. "QMP Partition" from 1.
     void Partitions(const std::vector<Part>& parts, const std::string& family = "QMP Partition",
                     uint32_t count = 16, uint32_t first = 1) {
-        for (uint32_t n = 0; n < count; ++n) {
-            const Part p = n < parts.size() ? parts[n] : Part{UNUSED, UNUSED, UNUSED};
-            const std::string prefix = family + " " + std::to_string(n + first);
-            Setting(prefix + " Start", p.start);
-            Setting(prefix + " End", p.end);
-            Setting(prefix + " Length", p.length);
-        }
+        std::vector<Part> all = parts;
+        all.resize(std::max<size_t>(count, parts.size()), Part{UNUSED, UNUSED, UNUSED});
+        WritePartitions(Host(), family, first, all);
     }
     // The template handed to StdNand, up to and with its end code.
     std::vector<uint16_t> Template() {
