@@ -56,6 +56,15 @@ void BBMgr_MultiPartition::ReadPartitions(const PartitionFamily& family, uint32_
     }
 }
 
+void BBMgr_MultiPartition::InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps) {
+    BadBlockMgr::Initialize();
+    ReadPartitions(family, count);
+    // The gap walk needs partitions used from the first on, in ascending order.
+    CheckPartitionLayout(LEADING_PARTITIONS);
+    SwitchOffGapBlocks(gaps);
+    m_maps.Allocate();
+}
+
 void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule) {
     bool seen_unused = false;
     bool have_previous = false;
@@ -134,6 +143,12 @@ void BBMgr_MultiPartition::SwitchOffAllButData(uint32_t shift) {
 
 // ---------------------------------------------------------------- special-mark template
 
+void BBMgr_MultiPartition::RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const {
+    for (uint32_t bytes : main_area_bytes)
+        if (m_page_size * m_dev_word_size == bytes) return;
+    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Page Size is not supported");
+}
+
 void BBMgr_MultiPartition::CreateMarkTemplate(uint32_t entries, uint32_t bytes) {
     LM_ASSERT(entries>=2);
     m_special_bbmark.Create(m_flashapi_p, entries, bytes);
@@ -149,7 +164,9 @@ void BBMgr_MultiPartition::CheckMarkPosition(uint32_t position, const char* sett
     ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
 }
 
-void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
+void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) { BuildQmpMarkTemplate(entries, QmpMarkRules()); }
+
+void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries, const QmpMarkRules& rules) {
     if (m_special_bbmark.Exists()) return;
     CreateMarkTemplate(entries);
     // Positions the layout judges itself lie before the end code too.
@@ -163,8 +180,9 @@ void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
     m_flashapi_p->SFValueGet(kMarkMasks, &masks);
 
     if (m_dev_word_size == 1) {
-        fixed(0, SBM_AND_FF00);
-        if (m_page_size == kSmallPageWordsX8) fixed(kSmallPageMarkIndex, SBM_AND_FF00);
+        const bool small_page = m_page_size == kSmallPageWordsX8;
+        if (!(small_page && rules.x8_one_default_mark)) fixed(0, SBM_AND_FF00);
+        if (small_page) fixed(kSmallPageMarkIndex, SBM_AND_FF00);
         if (valid != 0) {
             CheckMarkPosition(offset, kMarkOffset);
             m_special_bbmark.Set(offset, SBM_AND_FF00);
@@ -185,7 +203,7 @@ void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) {
             }
         }
     } else {
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified niether 16 nor 8!?");
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, rules.width_error);
     }
 }
 
@@ -197,8 +215,12 @@ uint16_t* BBMgr_MultiPartition::GetSpecialBBmark() { return m_special_bbmark.Cod
 
 const char* BBMgr_MultiPartition::ShortPartitionFormat() const { return "Not enough blocks in partition %d on SKT %d \n"; }
 
+uint32_t BBMgr_MultiPartition::BadBlocksInPartition(int dut, uint32_t n) const {
+    return m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
+}
+
 bool BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
-    const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
+    const uint32_t bad = BadBlocksInPartition(dut, n);
     m_part_bad_cnt[dut][n] = bad;
     // Room for the data: Size - Length spare blocks (a Length beyond the size never fits).
     if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return false;
@@ -209,6 +231,8 @@ bool BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
     return FailSocket(dut, text);
 }
 
+void BBMgr_MultiPartition::ResetMap(int dut) { m_maps.Clear(dut); }
+
 void BBMgr_MultiPartition::MapPartition(int dut, uint32_t n) {
     m_maps.MapGoodBlocks(dut, m_part_start[n], m_part_end[n], m_part_start[n], m_part_end[n]);
 }
@@ -217,7 +241,7 @@ bool BBMgr_MultiPartition::MapBlocks() {
     bool no_socket_left = false;
     m_maps.LoadBadBlocks();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        m_maps.Clear(i);
+        ResetMap(i);
         for (auto& count : m_part_bad_cnt[i]) count = 0;
         for (uint32_t n = 0; n < m_part_count; ++n) {
             if (!IsPartitionUsed(n)) continue;
@@ -232,16 +256,17 @@ bool BBMgr_MultiPartition::MapBlocks() {
     return no_socket_left;
 }
 
-bool BBMgr_MultiPartition::BadBlocksReadNotify() { return MapAfterSocketRules(false); }
-
-bool BBMgr_MultiPartition::MapAfterSocketRules(bool reserve_failure_ends_power_up) {
+bool BBMgr_MultiPartition::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     const bool no_socket_left = MapBlocks();
-    return reserve_failure_ends_power_up && no_socket_left;
+    return StrictMapping() && no_socket_left;
 }
 
 void BBMgr_MultiPartition::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    m_maps.Translate(logical, phys);
+    if (StrictMapping())
+        m_maps.TranslateChecked(logical, phys);
+    else
+        m_maps.Translate(logical, phys);
 }
 
 uint32_t BBMgr_MultiPartition::NumBlocksProgGet() { return m_dev_blocks; }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/BlockMaps.h"
@@ -35,11 +36,13 @@ public:
 
     using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
-    // phys[i] := DUT i's map entry (all ones: not mapped).
+    // phys[i] := DUT i's map entry (all ones: not mapped; with StrictMapping
+    // BlockMaps::TranslateChecked instead).
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_Skip::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override;  // every device block; the program list chooses
-    // The base socket rules; when they leave the job going, the maps.
+    // The base socket rules; when they leave the job going, the maps (with
+    // StrictMapping, a reserve failure that leaves no socket ends it too).
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override;
     uint16_t* GetSpecialBBmark() override;
@@ -61,11 +64,22 @@ public:
     BlockMaps m_maps{*this};
 
 protected:
+    // How SwitchOffGapBlocks edits the program list.
+    struct GapRules {
+        bool commit_each_step = true;      // BlockEnableCommit after every partition's step
+        bool keep_tail_of_last = false;    // the blocks after the last partition's data stay on
+    };
+
     // How CheckPartitionLayout judges the used partitions.
     enum LayoutRule {
         ANY_USED,          // used partitions anywhere, in ascending order
         LEADING_PARTITIONS // used partitions first, at least one
     };
+
+    // The layout step of the QMP-style schemes: the base Initialize, the
+    // `count` partitions of the family, the leading-layout check, the gap
+    // blocks and the maps. The template is the caller's.
+    void InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps);
 
     // Reads the `count` partitions of a family (each member required, Start,
     // End, Length in turn); an End that is not all ones and not on the
@@ -87,10 +101,6 @@ protected:
     void SwitchOffProgram(uint32_t block);
     // Switches off `count` blocks just below `top`, highest first.
     void SwitchOffProgramBelow(uint32_t top, uint32_t count);
-    struct GapRules {
-        bool commit_each_step = true;      // BlockEnableCommit after every partition's step
-        bool keep_tail_of_last = false;    // the blocks after the last partition's data stay on
-    };
     // From the last partition down to the first: the blocks after the last
     // partition's data, the blocks below each used partition down to the
     // previous one's data, and after the last used partition's data
@@ -107,7 +117,16 @@ protected:
     // (and 5 on small pages) judged, and the position of "Bad Block Marker
     // Offset" when "Special BB Mark Valid" is set, with the compare mask
     // chosen by "Bad Block Mark Masks" on x16 devices. Built once.
+    struct QmpMarkRules {
+        // x8: spare byte 5 on 512-byte pages and byte 0 on the others, not both.
+        bool x8_one_default_mark = false;
+        const char* width_error = "device data width specified niether 16 nor 8!?";
+    };
+    void BuildQmpMarkTemplate(uint32_t entries, const QmpMarkRules& rules);
     void BuildQmpMarkTemplate(uint32_t entries);
+    // Main areas (main words x bytes per word) of these sizes only; another
+    // is error 553 "Page Size is not supported".
+    void RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const;
     // Creates the template with its end code in the last entry.
     void CreateMarkTemplate(uint32_t entries, uint32_t bytes = 0);
     // A position from a setting must lie before the end code: error 553
@@ -119,10 +138,13 @@ protected:
     // the data; the mapping goes on. True when the host answers that no
     // socket is left.
     virtual bool CheckPartitionReserve(int dut, uint32_t n);
-    // The base socket rules, then (when they leave the job going) the maps.
-    // With `reserve_failure_ends_power_up`, a reserve failure that leaves no
-    // socket makes the answer true as well.
-    bool MapAfterSocketRules(bool reserve_failure_ends_power_up);
+    // True for schemes whose translation never hands out an unmapped entry
+    // and whose power-up ends when a reserve failure leaves no socket.
+    virtual bool StrictMapping() const { return false; }
+    // The DUT's listed bad blocks inside partition n.
+    virtual uint32_t BadBlocksInPartition(int dut, uint32_t n) const;
+    // A DUT's map before its partitions are walked: every entry unmapped.
+    virtual void ResetMap(int dut);
     // Maps partition n's logical blocks Start..End onto the DUT's good blocks
     // of the partition; none runs past End.
     virtual void MapPartition(int dut, uint32_t n);

@@ -6,24 +6,11 @@
 const PartitionFamily BBMgr_QualcommMPF::kQmpPartitions = {"QMP Partition", 1};
 
 void BBMgr_QualcommMPF::Initialize() {
-    BadBlockMgr::Initialize();
-    ReadPartitions(kQmpPartitions, QMP_PARTITIONS);
-    // The gap walk needs partitions used from the first on, in ascending order.
-    CheckPartitionLayout(LEADING_PARTITIONS);
-    SwitchOffGapBlocks(GapRules{});
-    m_maps.Allocate();
+    InitializeQmpLayout(kQmpPartitions, QMP_PARTITIONS, GapRules());
     CheckPageSize();
     BuildQmpMarkTemplate(m_spare_sz_words * m_dev_word_size);
 }
 
-void BBMgr_QualcommMPF::CheckPageSize() {
-    switch (m_page_size * m_dev_word_size) {
-        case 512:
-        case 2048:
-        case 4096:
-        case 8192: return;
-        default: ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Page Size is not supported");
-    }
-}
+void BBMgr_QualcommMPF::CheckPageSize() { RequirePageSize({512, 2048, 4096, 8192}); }
 
 BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { dbgprintf("BBMgr_QualcommMPF: dtor\n"); }

@@ -285,6 +285,12 @@ void StdNand::CheckAdapterSEPin() {
 
 void StdNand::CtorFail(uint16_t line, const char* message) {
     m_bCtorFailed = true;
+    // With a host linked the report raises its exception out of the
+    // constructor, so the destructor never runs: release what it would.
+    delete[] m_MarkBadLists;
+    delete[] m_MarkBadCounts;
+    m_MarkBadLists = nullptr;
+    m_MarkBadCounts = nullptr;
     LM_Phapi::ExceptionThrow(ERR_ALG_USAGE, line, __FILE_NAME__, message);
 }
 

@@ -22,6 +22,7 @@ constexpr uint32_t LARGE_PAGE_MAIN_WORDS = 2048;
 // Byte 5 of each 16-byte spare group of the four 512-byte sectors of a 2112-byte page.
 constexpr uint32_t LARGE_PAGE_MARK_BYTES[] = {2053, 2069, 2085, 2101};
 constexpr uint32_t ZERO_FILL_PAGES = 2;
+constexpr uint32_t MAX_MARKED_BLOCKS = 10;  // bad blocks SetBadBlockMarks can mark
 
 // Writes the scheme's mark page into the first pages of a block on one DUT only.
 void WriteMarkPages(StdNand& nand, int dut, uint32_t block) {
@@ -223,7 +224,8 @@ int StdNand::PreProgVeriBlocks() {
                 ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "ImageBufGet Failed");
             if (at != buffer) std::memmove(buffer, at, block_bytes);
             Host()->BlockEnableSet(BLOCK_PROGRAM, block, 0);
-            m_PreProgFlags_p[i] = 1;
+            // The flags were sized by the scheme's count at set-up (plus five).
+            if (m_PreProgFlags_p != nullptr && i < count + 5) m_PreProgFlags_p[i] = 1;
         }
         if (Host()->SysEvtChk() != 0) {
             result = ALG_ABORTED;
@@ -249,4 +251,44 @@ int StdNand::PreProgVeriBlocks() {
     if (ResetDevice() != 0) return ALG_PROGRAM_FAIL;
     CELow();
     return 0;
+}
+
+void StdNand::SetBadBlockMarks() {
+    std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
+    BadBlockMemUpdate(m_PrimaryBadBlockInfo_p);
+    m_bb_mgr_p->NewDevicesNotify();
+    uint32_t bad_blocks[MAX_MARKED_BLOCKS];
+    uint32_t num_bad_blocks = 0;
+    for (uint32_t block = 0; block < m_DevBlocks; ++block) {
+        const uint8_t duts = m_PrimaryBadBlockInfo_p[block];
+        if (duts == 0) continue;
+        if (m_bb_mgr_p->ReportBadBlock(duts, block) != 0)
+            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Unknown error calling ReportBadBlock");
+        if (num_bad_blocks < MAX_MARKED_BLOCKS) bad_blocks[num_bad_blocks] = block;
+        ++num_bad_blocks;
+    }
+    m_bb_mgr_p->PostBadBlockInfo();
+    if (m_bb_mgr_p->BadBlocksReadNotify())
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                    "unexpected number or position of bad blocks see eventlog");
+    if (num_bad_blocks > MAX_MARKED_BLOCKS)
+        ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__,
+                    "assert failed: num_bad_blocks <= sizeof(badblocks)/sizeof(badblocks[0])");
+
+    HostBuffer buffer(Host(), m_PageBytes);
+    const uint8_t* marks = Filled(buffer, m_PageBytes, 0x01);
+    const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
+    for (uint32_t k = 0; k < num_bad_blocks; ++k) {
+        const uint32_t block = bad_blocks[k];
+        uint32_t die_blocks[MAX_SOCKET_NUM] = {block, block, block, block};
+        // A mark goes only where the block is bad: a good block of another socket keeps its data.
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+            if ((active & (1u << dut)) == 0 || (m_PrimaryBadBlockInfo_p[block] & (1u << dut)) == 0) continue;
+            for (int j = 0; j < GetBBMarkPages(static_cast<int>(block)); ++j)
+                PageProgramDut(dut, block, die_blocks,
+                               static_cast<uint32_t>(GetRealBBMarkPage(static_cast<int>(block), j)), marks,
+                               m_PageWords);
+        }
+    }
+    if (ResetDevice() != 0) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Unknown error calling ResetDie");
 }

@@ -74,6 +74,7 @@ int StdNand::Verify(ImagePageInfo& impi) {
         if (m_otp_info_p != nullptr) result = VerifyOTP(impi);
         if (result == 0 && ResetDevice() != 0) result = ALG_VERIFY_FAIL;
     }
+    m_FirstOpFlags &= static_cast<uint8_t>(~FIRST_VERIFY_PENDING);
     return result;
 }
 

@@ -18,9 +18,6 @@ namespace {
 
 const char* const kKernelBlock = "Kernel Block #";
 const char* const kDebugMessages = "Debug Messages in Eventlog";
-const char* const kMarkValid = "Special BB Mark Valid";
-const char* const kMarkOffset = "Bad Block Marker Offset";
-const char* const kMarkMasks = "Bad Block Mark Masks";
 const char* const kMallocFailed = "Malloc is not successful.";
 
 constexpr uint32_t kDefaultKernelBlock = 50;
@@ -29,8 +26,6 @@ constexpr uint32_t kBootPartitions = 2;     // partitions 0 and 1 keep their bad
 constexpr uint32_t kBootLoaderBlock = 1;    // image block whose page 0 carries the signature
 constexpr uint8_t kBootSignature[3] = {0xED, 0xAC, 0xA1};  // bytes 1 to 3 of that page
 constexpr uint32_t kMarkTemplateEntries = 64;
-constexpr uint32_t kSmallPageWordsX8 = 512;
-constexpr uint32_t kSmallPageMarkIndex = 5;
 
 }  // namespace
 
@@ -57,6 +52,8 @@ public:
 
 protected:
     bool CheckPartitionReserve(int dut, uint32_t n) override;
+    // Blocks outside every partition (and data that found no block) stay in place.
+    void ResetMap(int dut) override { m_maps.Identity(dut); }
     void MapPartition(int dut, uint32_t n) override;
     const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 
@@ -65,9 +62,6 @@ private:
     // The layout rules beyond the base's: a partition with an End needs a
     // Start, and each one must follow the partition just before it.
     void CheckConsecutivePartitions();
-    void BuildMarkTemplate();
-    // Blocks outside every partition (and data that found no block) stay in place.
-    void KeepUnmappedInPlace();
     void PrintPartitionTable(int dut, uint32_t n);
     void PrintMappedBlocks(int dut);
     // Position of `block` in DUT `dut`'s bad-block list, -1 when not listed.
@@ -101,7 +95,10 @@ void BBMgr_MPF_DaVinci::Initialize() {
     KeepOnlyDataBlocks(true);
 
     m_maps.Allocate();
-    BuildMarkTemplate();
+    QmpMarkRules marks;
+    marks.x8_one_default_mark = true;
+    marks.width_error = "device data width specified nither 16 nor 8!?";
+    BuildQmpMarkTemplate(kMarkTemplateEntries, marks);
 }
 
 void BBMgr_MPF_DaVinci::CheckConsecutivePartitions() {
@@ -112,27 +109,6 @@ void BBMgr_MPF_DaVinci::CheckConsecutivePartitions() {
         // An undefined partition before it ends at all ones.
         if (n > 0 && m_part_end[n - 1] == UNUSED)
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition overlap.");
-    }
-}
-
-void BBMgr_MPF_DaVinci::BuildMarkTemplate() {
-    if (m_special_bbmark.Exists()) return;
-    if (m_dev_word_size == 2) {
-        BuildQmpMarkTemplate(kMarkTemplateEntries);
-        return;
-    }
-    if (m_dev_word_size != 1)
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified nither 16 nor 8!?");
-    uint32_t valid = 0, offset = 0, masks = 0;
-    m_flashapi_p->SFValueGet(kMarkValid, &valid);
-    m_flashapi_p->SFValueGet(kMarkOffset, &offset);
-    m_flashapi_p->SFValueGet(kMarkMasks, &masks);
-    CreateMarkTemplate(kMarkTemplateEntries);
-    // Small pages carry the factory mark in spare byte 5, large pages in byte 0.
-    m_special_bbmark.Set(m_page_size == kSmallPageWordsX8 ? kSmallPageMarkIndex : 0, SBM_AND_FF00);
-    if (valid != 0) {
-        CheckMarkPosition(offset, kMarkOffset);
-        m_special_bbmark.Set(offset, SBM_AND_FF00);
     }
 }
 
@@ -171,16 +147,9 @@ void BBMgr_MPF_DaVinci::MapPartition(int dut, uint32_t n) {
     }
 }
 
-void BBMgr_MPF_DaVinci::KeepUnmappedInPlace() {
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i)
-        for (uint32_t b = 0; b < m_dev_blocks; ++b)
-            if (m_maps.At(i, b) == BlockMaps::UNMAPPED) m_maps.Set(i, b, b);
-}
-
 bool BBMgr_MPF_DaVinci::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     MapBlocks();
-    KeepUnmappedInPlace();
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     for (int i = MAX_SOCKET_NUM - 1; i >= 0; --i) {
         if ((active & (1u << i)) == 0) continue;

@@ -99,10 +99,6 @@ void BBMgr_QualcommMPF_21::MapPartition(int dut, uint32_t n) {
     m_maps.MapGoodBlocks(dut, m_part_start[n] + h, m_part_end[n] + h, m_part_start[n], m_part_end[n]);
 }
 
-void BBMgr_QualcommMPF_21::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    m_maps.TranslateChecked(logical, phys);
-}
-
 BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21() { dbgprintf("BBMgr_QualcommMPF_21: dtor\n"); }
 
 BB_REGISTER_SCHEME("Qualcomm Multiple Partition v2.1", 115, BBMgr_QualcommMPF_21::Construct);

@@ -22,17 +22,14 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QualcommMPF_21>(params); }
 
     void Initialize() override;
-    // A programmed block without a block on an active socket is error 40.
-    void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
-    using BBMgr_Skip::BlockNumTranslate;
-    // A reserve failure that leaves no socket ends the power-up.
-    bool BadBlocksReadNotify() override { return MapAfterSocketRules(true); }
     ~BBMgr_QualcommMPF_21() override;
 
     uint32_t m_data_offset = 0;       // "QMP Data Offset": device words (with spare areas) before the data
     uint32_t m_data_offset_blks = 0;  // the header's whole blocks
 
 protected:
+    // No unmapped entry is handed out; a reserve failure that leaves no socket ends the power-up.
+    bool StrictMapping() const override { return true; }
     const char* ShortPartitionFormat() const override;
     // Image blocks Start + H .. End + H onto the good blocks of Start .. End.
     void MapPartition(int dut, uint32_t n) override;

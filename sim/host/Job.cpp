@@ -391,6 +391,7 @@ JobResult JobRunner::Run() {
         CollectSockets();
         WriteDump();
         WriteReadBack();
+        if (m_options.inspect) m_options.inspect(*m_prog);
         if (!m_prog->Destroy()) m_result.failure = "the destroy request was not answered";
     }
     m_prog->Unload();

@@ -33,6 +33,8 @@
 
 namespace sim {
 
+class SimProgrammer;
+
 // A job file that does not parse or names something unknown.
 class JobError : public std::runtime_error {
 public:
@@ -108,6 +110,9 @@ struct JobRunOptions {
     std::string read_file;  // non-empty: where Read stores the image read back
     // Called before each operation and after each window: operation, done, total.
     std::function<void(const std::string&, uint32_t, uint32_t)> progress;
+    // Called after the operations, before the module is destroyed: the
+    // programmer as the job left it (its devices, host and FPGA).
+    std::function<void(SimProgrammer&)> inspect;
 };
 
 struct JobResult {

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "support/BlockRanges.h"
+#include "support/PartitionSettings.h"
 #include "support/SchemeFixture.h"
 
 namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Part;
 using bbtest::Range;
 using bbtest::operator+;
 using Lines = std::vector<std::string>;
@@ -22,33 +24,19 @@ constexpr uint32_t UNUSED = 0xFFFFFFFF;
 // One block of the x8 large-page device in words (bytes): 64 x 2112.
 constexpr uint32_t kX8BlockWords = 135168;
 
-struct Part {
-    uint32_t start, end, length;
-};
-
 class Qmp21Test : public bbtest::SchemeFixture, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void Partitions(const std::vector<Part>& parts, uint32_t data_offset = 0) {
         Setting("QMP Max Partitions", static_cast<uint32_t>(parts.size()));
         Setting("QMP Data Offset", data_offset);
-        for (uint32_t n = 0; n < parts.size(); ++n) {
-            const std::string prefix = "QMP Partition " + std::to_string(n);
-            Setting(prefix + " Start", parts[n].start);
-            Setting(prefix + " End", parts[n].end);
-            Setting(prefix + " Length", parts[n].length);
-        }
+        bbtest::WritePartitions(Host(), "QMP Partition", 0, parts);
     }
     BadBlockMgr* BuildX8() { return Build(GetParam(), Geometry::X8LargePage()); }
     std::vector<uint16_t> Template() {
         const uint16_t* codes = Scheme()->GetSpecialBBmark();
         return std::vector<uint16_t>(codes, codes + 64);
     }
-    std::string Refusal() {
-        auto error = ErrorOf([&] { Build(GetParam(), Geometry::X8LargePage()); });
-        if (!error) return "no error";
-        EXPECT_EQ(error->code, ERR_ALG_FAILURE);
-        return error->message;
-    }
+    std::string Refusal() { return bbtest::Refusal(ErrorOf([&] { BuildX8(); })); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Ids, Qmp21Test, ::testing::Values(115u, 266u),

@@ -142,3 +142,35 @@ TEST_F(FirstProgramTest, TheSequencerBlankCheckEndsWith553WithoutItsHostBuffer) 
 
 }  // namespace
 }  // namespace stdnand_test
+
+namespace stdnand_test {
+namespace {
+
+class BadBlockMarksTest : public RoadTest {
+protected:
+    BadBlockMarksTest() { UseFpga(FPGA_ACCELERATED); }
+};
+
+TEST_F(BadBlockMarksTest, SetBadBlockMarksWritesMarkPagesWhereTheBlockIsBad) {
+    Faults(2).bad_blocks = {5};
+    Restart();
+    StartJob(MakeImage(2));
+    Alg().SetBadBlockMarks();
+    const std::vector<uint8_t> page = FlashPage(DutOf(2), 5, 1);
+    EXPECT_EQ(page[0], 0x01);
+    EXPECT_EQ(page[MAIN_BYTES], 0x00);  // the factory mark stays
+    for (int socket : {1, 3, 4}) EXPECT_TRUE(Prog().Device(DutOf(socket)).PageErased(5, 1));
+}
+
+TEST_F(BadBlockMarksTest, SetBadBlockMarksMarksAtMostTenBlocks) {
+    for (uint32_t b = 1; b <= 11; ++b) Faults(1).bad_blocks.push_back(b);
+    Restart();
+    StartJob(MakeImage(1));
+    auto error = HostErrorOf([&] { Alg().SetBadBlockMarks(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ERR_INTERNAL);
+    EXPECT_EQ(error->message, "assert failed: num_bad_blocks <= sizeof(badblocks)/sizeof(badblocks[0])");
+}
+
+}  // namespace
+}  // namespace stdnand_test

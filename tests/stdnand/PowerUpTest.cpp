@@ -180,5 +180,21 @@ TEST_F(PowerUpTest, PowerDownAfterAStopRequestSkipsTheRescan) {
     EXPECT_EQ(Host().SupplyCalls().size(), 6u) << "still switched off";
 }
 
+TEST_F(PowerUpTest, AddressCyclesMaskInterruptsWhenTheCommandFlagsAskForIt) {
+    Start();
+    SAM_K521Hxxx_BGA::_parms.cmd_flags |= 0x100;
+    ASSERT_NO_FATAL_FAILURE(PowerUpOk());
+    const uint64_t masked = Prog().Cpu().MaskCalls();
+    EXPECT_GE(masked, 2048u * 4) << "four address cycles per mark read";
+    EXPECT_EQ(Prog().Cpu().RestoreCalls(), masked);
+    EXPECT_TRUE(Prog().Cpu().InterruptsEnabled());
+}
+
+TEST_F(PowerUpTest, AddressCyclesLeaveInterruptsAloneByDefault) {
+    Start();
+    ASSERT_NO_FATAL_FAILURE(PowerUpOk());
+    EXPECT_EQ(Prog().Cpu().MaskCalls(), 0u);
+}
+
 }  // namespace
 }  // namespace stdnand_test

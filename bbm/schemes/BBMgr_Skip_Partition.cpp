@@ -1,0 +1,62 @@
+#include "bbm/schemes/BBMgr_Skip_Partition.h"
+
+#include <cstdio>
+
+#include "frame/LM_Phapi.h"
+#include "platform/ose.h"
+
+namespace {
+const char* const kPartitionNumber = "SMP Partition Number";
+}
+
+const PartitionFamily BBMgr_SkipMPF::kSmpPartitions = {"SMP Partition", 1};
+const BBMgr_SkipMPF::SmpLayout BBMgr_SkipMPF::kSkipPartitionLayout = {28, 0, true, true};
+const BBMgr_SkipMPF::SmpLayout BBMgr_SkipMPF::kOmapLayout = {16, 1, false, false};
+
+void BBMgr_SkipMPF::Initialize() {
+    BadBlockMgr::Initialize();
+    ReadSchemeSettings();
+    ReadSmpPartitions();
+    AdjustPartitions();
+    CheckPartitionLayout(ANY_USED);
+    EditProgramList();
+    m_flashapi_p->BlockEnableCommit();
+    m_maps.Allocate();
+    if (Layout().mark_template) BuildQmpMarkTemplate(TEMPLATE_ENTRIES);
+}
+
+void BBMgr_SkipMPF::ReadSmpPartitions() {
+    uint32_t count = 0;
+    SFValueGetPrivate(kPartitionNumber, &count, __LINE__, __FILE_NAME__);
+    if (count > Layout().partitions) {
+        char text[96];
+        std::snprintf(text, sizeof text, "SMP Partition Number above %u is not supported.", Layout().partitions);
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+    }
+    m_part_count = count;
+    const uint64_t pages = m_pages_per_blk;
+    for (uint32_t n = 0; n < count; ++n) {
+        uint32_t start, end, length;
+        ReadPartitionSettings(kSmpPartitions, n, start, end, length);
+        // Start and end rounded down, the length up (in 64 bits: no wrap).
+        SetPartition(n, static_cast<uint32_t>(start / pages), static_cast<uint32_t>(end / pages),
+                     static_cast<uint32_t>((length + pages - 1) / pages));
+    }
+}
+
+void BBMgr_SkipMPF::EditProgramList() {
+    // The blocks after each partition's data, from the last partition down.
+    for (uint32_t n = m_part_count; n-- > Layout().first_tail;) {
+        if (!IsPartitionUsed(n)) continue;
+        m_gap_blocks[n] = m_part_size[n] - m_part_length[n];
+        SwitchOffProgramBelow(m_part_end[n] + 1, m_gap_blocks[n]);
+    }
+    // Everything before, between and after the partitions.
+    if (Layout().sweep) SwitchOffAllButData(0);
+}
+
+const char* BBMgr_SkipMPF::ShortPartitionFormat() const { return "Not enough blocks in partition %d on DUT%d \n"; }
+
+BBMgr_SkipMPF::~BBMgr_SkipMPF() { dbgprintf("BBMgr_SkipMPF: dtor\n"); }
+
+BB_REGISTER_SCHEME("Skip with Partition style", 66, BBMgr_SkipMPF::Construct);

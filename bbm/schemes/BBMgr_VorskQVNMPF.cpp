@@ -1,0 +1,26 @@
+// "Vorsk Multiple Partition style" (ID 154): the Qualcomm multi-partition
+// layout (16 QMP partitions, gap blocks off, per-socket skip maps, a
+// template of one code per spare byte) for main areas of 512, 2048 or 4096
+// bytes only.
+#include "bbm/BBMgr_MultiPartition.h"
+#include "bbm/BBMgr_QualcommMPF.h"
+#include "platform/ose.h"
+
+class BBMgr_VorskQVNMPF : public BBMgr_MultiPartition {
+public:
+    using BBMgr_MultiPartition::BBMgr_MultiPartition;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_VorskQVNMPF>(params); }
+
+    void Initialize() override {
+        InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
+        RequirePageSize({512, 2048, 4096});
+        BuildQmpMarkTemplate(m_spare_sz_words * m_dev_word_size);
+    }
+    ~BBMgr_VorskQVNMPF() override { dbgprintf("BBMgr_VorskQVNMPF: dtor\n"); }
+
+protected:
+    bool StrictMapping() const override { return true; }
+};
+
+BB_REGISTER_SCHEME("Vorsk Multiple Partition style", 154, BBMgr_VorskQVNMPF::Construct);

@@ -1,0 +1,137 @@
+// Whole jobs through the job runner: the flash of each socket holds the image
+// laid out around that socket's bad blocks, whichever data path programs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/host/Job.h"
+#include "sim/host/SimProgrammer.h"
+
+namespace {
+
+constexpr uint32_t PAGES = 64;
+constexpr uint32_t PAGE_BYTES = 2112;
+constexpr uint32_t BLOCK_BYTES = PAGES * PAGE_BYTES;
+constexpr uint16_t FPGA_STANDARD = 0x0010;
+constexpr uint16_t FPGA_ACCELERATED = 0xF111;
+constexpr uint16_t FPGA_QZ = 0xF112;
+
+using Pages = std::map<uint32_t, std::vector<uint8_t>>;  // row -> bytes, programmed pages only
+
+// Every page of a device that is not erased, by row.
+Pages Programmed(sim::NandDevice& device) {
+    Pages pages;
+    const sim::NandGeometry& g = device.Geometry();
+    for (uint32_t b = 0; b < g.blocks; ++b)
+        for (uint32_t p = 0; p < g.pages_per_block; ++p)
+            if (!device.PageErased(b, p)) pages[g.Row(b, p)] = device.PageBytes(b, p);
+    return pages;
+}
+
+// Checks one socket's flash against the image under the skip layout: logical
+// block L on the L-th good block, factory marks kept, everything else erased.
+void ExpectSkipLayout(sim::NandDevice& device, const std::vector<uint8_t>& image, const std::vector<uint32_t>& bad,
+                      int socket) {
+    const uint32_t image_blocks = static_cast<uint32_t>((image.size() + BLOCK_BYTES - 1) / BLOCK_BYTES);
+    const std::vector<uint8_t> erased(PAGE_BYTES, 0xFF);
+    uint32_t logical = 0;
+    for (uint32_t b = 0; b < device.Geometry().blocks; ++b) {
+        if (std::find(bad.begin(), bad.end(), b) != bad.end()) {
+            for (uint32_t p : {0u, 1u}) EXPECT_EQ(device.PageWords(b, p)[1024], 0x0000) << "mark of bad block " << b;
+            continue;
+        }
+        for (uint32_t p = 0; p < PAGES; ++p) {
+            std::vector<uint8_t> expected = erased;
+            if (logical < image_blocks) {
+                const size_t at = static_cast<size_t>(logical) * BLOCK_BYTES + p * PAGE_BYTES;
+                std::copy(image.begin() + at, image.begin() + std::min(at + PAGE_BYTES, image.size()),
+                          expected.begin());
+            }
+            if (device.PageBytes(b, p) != expected) {
+                ADD_FAILURE() << "socket " << socket << " block " << b << " page " << p << " is not logical block "
+                              << logical;
+                return;
+            }
+        }
+        ++logical;
+    }
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ProgramRoadJobTest, TheDefaultJobLaysTheImageOutAroundEachSocketsBadBlocksAndReadReturnsIt) {
+    sim::JobSpec job = sim::DefaultJob();
+    job.operations.insert(job.operations.end() - 1, "Read");
+    sim::JobRunOptions options;
+    options.read_file = ::testing::TempDir() + "read_back.bin";
+    std::vector<uint8_t> image;
+    options.inspect = [&](sim::SimProgrammer& prog) {
+        image = prog.Host().Image();
+        for (int socket = 1; socket <= MAX_SOCKET_NUM; ++socket)
+            ExpectSkipLayout(prog.Device(MAX_SOCKET_NUM - socket), image, job.Socket(socket).bad_blocks, socket);
+    };
+    sim::JobResult r = sim::RunJob(job, options);
+    ASSERT_TRUE(r.ran) << r.failure;
+    EXPECT_EQ(r.ExitStatus(), 0);
+    for (const auto& op : r.operations) EXPECT_EQ(op.result_name, op.name == "IDCheck" ? "true" : "ALG_OK") << op.name;
+    ASSERT_EQ(image.size(), 48u * BLOCK_BYTES);
+    EXPECT_TRUE(ReadFile(options.read_file) == image);
+}
+
+// The flash of a job: every socket's programmed pages.
+std::vector<Pages> FlashOf(uint16_t fpga, bool stream) {
+    sim::JobSpec job = sim::DefaultJob();
+    job.fpga_version = fpga;
+    job.stream = stream;
+    job.image.blocks = 12;
+    job.window_blocks = 5;
+    job.operations = {"PowerUp", "Erase", "Program", "Verify", "PowerDown"};
+    std::vector<Pages> flash;
+    sim::JobRunOptions options;
+    options.inspect = [&](sim::SimProgrammer& prog) {
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) flash.push_back(Programmed(prog.Device(dut)));
+    };
+    sim::JobResult r = sim::RunJob(job, options);
+    EXPECT_EQ(r.ExitStatus(), 0) << r.failure;
+    return flash;
+}
+
+TEST(ProgramRoadJobTest, ProcessorSequencerAndStreamGiveByteIdenticalFlash) {
+    const std::vector<Pages> processor = FlashOf(FPGA_STANDARD, false);
+    ASSERT_EQ(processor.size(), 4u);
+    EXPECT_EQ(processor[1].size(), 12u * PAGES);  // socket 3 has no bad blocks
+    EXPECT_TRUE(FlashOf(FPGA_ACCELERATED, false) == processor);
+    EXPECT_TRUE(FlashOf(FPGA_QZ, true) == processor);
+}
+
+TEST(ProgramRoadJobTest, NandprogRunsAStreamedJob) {
+    const std::string job = ::testing::TempDir() + "stream.json";
+    std::ofstream(job) << R"({"fpga": {"version": "0xF112", "revision": 6}, "stream": true,
+                             "image": {"seed": 5, "blocks": 9}, "window_blocks": 4,
+                             "operations": ["PowerUp", "Erase", "Program", "Verify", "PowerDown"]})";
+    const std::string out = ::testing::TempDir() + "stream_out.json";
+    const int raw = std::system((std::string(NANDPROG_PATH) + " run " + job + " --json > " + out + " 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << text.str();
+    nlohmann::json doc = nlohmann::json::parse(text.str());
+    for (const auto& op : doc["operations"]) EXPECT_EQ(op["result_name"], "ALG_OK") << op["name"];
+    bool streamed = false;
+    for (const auto& line : doc["event_log"]) streamed |= line.get<std::string>().find("QZ") != std::string::npos;
+    EXPECT_TRUE(streamed) << "the QZ FPGA is in use";
+}
+
+}  // namespace
