@@ -4,14 +4,15 @@
 // and event-log tables; and whole jobs on the simulated programmer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/BlockRanges.h"
-#include "support/PartitionJobFixture.h"
-#include "support/QmpPartitions.h"
+#include "support/HostErrors.h"
 #include "support/SchemeFixture.h"
+#include "support/SchemeJob.h"
 
 namespace {
 
@@ -19,16 +20,17 @@ using bbtest::Blocks;
 using bbtest::Geometry;
 using bbtest::Range;
 using bbtest::operator+;
+using test::operator+;
 using Lines = std::vector<std::string>;
 
 constexpr uint32_t kDaVinci = 284;
-using bbtest::Part;
-constexpr uint32_t UNUSED = bbtest::UNUSED_PART;
+using Part = test::QmpPart;
+constexpr uint32_t UNUSED = 0xFFFFFFFF;
 
 class DaVinciTest : public bbtest::SchemeFixture {
 protected:
     void Partitions(const std::vector<Part>& parts) {
-        bbtest::SetQmpPartitions([&](const std::string& name, uint32_t value) { Setting(name, value); }, parts);
+        for (const auto& [name, value] : test::QmpPartitions(parts)) Setting(name, value);
     }
     // Boot partitions 0-3 and 4-9, a skip partition 10-99 holding 80 blocks.
     void StandardLayout() { Partitions({{0, 3, 4}, {4, 9, 6}, {10, 99, 80}}); }
@@ -300,75 +302,95 @@ TEST_F(DaVinciTest, DestructorReturnsEverything) {
 
 // ---------------------------------------------------------------- jobs
 
-class DaVinciJobTest : public test::PartitionJobFixture {
+class DaVinciJobTest : public test::SchemeJobTest {
 protected:
-    static constexpr uint32_t IMAGE_BLOCKS = 20;
-    // Boot partitions 0-1 and 2-5, a skip partition 6-19 holding 10 blocks.
-    const std::vector<Part> kLayout = {{0, 1, 2}, {2, 5, 4}, {6, 19, 10}};
+    // Boot partitions 0-1 and 2-5, a skip partition 6-19 holding 10 blocks:
+    // the data are logical blocks 0 to 15.
+    static test::Settings Layout() { return test::QmpPartitions({{0, 1, 2}, {2, 5, 4}, {6, 19, 10}}); }
+    static constexpr uint32_t DATA_BLOCKS = 16;
 
-    void Sign() {
-        uint8_t* page = Image().data() + Offset(1, 0);
-        page[1] = 0xED;
-        page[2] = 0xAC;
-        page[3] = 0xA1;
-        PutImage();
+    static Bytes SignedImage() {
+        Bytes image = RandomImage(DATA_BLOCKS);
+        image[Offset(1, 0) + 1] = 0xED;
+        image[Offset(1, 0) + 2] = 0xAC;
+        image[Offset(1, 0) + 3] = 0xA1;
+        return image;
+    }
+    void Start(const test::Settings& settings, Bytes image) {
+        Begin(kDaVinci, Layout() + settings);
+        SetImage(std::move(image));
+        auto error = InitializeError();
+        ASSERT_FALSE(error) << error->what();
+        ASSERT_EQ(PowerUp(), ALG_OK);
+    }
+    // DUT `dut`'s block `phys` holds image block `logical`.
+    void ExpectBlock(int dut, uint32_t phys, uint32_t logical) {
+        for (uint32_t page = 0; page < PAGES; ++page)
+            ASSERT_EQ(Flash(dut, phys, page), ImagePage(logical, page))
+                << "DUT " << dut << " block " << phys << " page " << page << " should hold image block " << logical;
+    }
+    // Pages first_page and up of the block are erased.
+    void ExpectErased(int dut, uint32_t phys, uint32_t first_page = 0) {
+        for (uint32_t page = first_page; page < PAGES; ++page)
+            ASSERT_TRUE(Erased(dut, phys, page)) << "DUT " << dut << " block " << phys << " page " << page;
     }
 };
 
 TEST_F(DaVinciJobTest, ProgramsBootAreaInPlaceAndSkipsLater) {
-    BadBlocks(0, {3});   // boot partition 1: left unwritten
-    BadBlocks(1, {7});   // skip partition: the data moves up
-    BadBlocks(2, {1});   // the boot loader's own block
-    Configure(kDaVinci, kLayout, IMAGE_BLOCKS);
-    Sign();
-    auto error = test::HostErrorOf([&] {
-        Nand().Initialize();
-        ASSERT_EQ(Nand().PowerUp(), ALG_OK);
-        EraseProgramVerify();
-        // The blank check leaves out the blocks each socket does not write.
-        ASSERT_EQ(Nand().Erase(), ALG_OK);
-        ASSERT_EQ(Nand().BlankCheck(), ALG_OK);
-        ASSERT_EQ(Windows(true), ALG_OK);
-        ASSERT_EQ(Windows(false), ALG_OK);
-    });
-    ASSERT_FALSE(error) << error->what();
+    BadBlocks(0, {3});  // boot partition 1: left unwritten
+    BadBlocks(1, {7});  // skip partition: the data move up
+    BadBlocks(2, {1});  // the boot loader's own block
+    Start({}, SignedImage());
+    ASSERT_EQ(EraseProgramVerify({{0, DATA_BLOCKS}}), ALG_OK);
     EXPECT_TRUE(Host().SocketFailures().empty());
     for (int dut = 0; dut < 4; ++dut) {
-        for (uint32_t b = 0; b < 16; ++b) {
+        for (uint32_t b = 0; b < DATA_BLOCKS; ++b) {
             const bool bad = (dut == 0 && b == 3) || (dut == 1 && b == 7) || (dut == 2 && b == 1);
-            if (bad) continue;
-            const uint32_t phys = dut == 1 && b > 7 ? b + 1 : b;
-            ExpectBlock(dut, phys, b);
+            if (!bad) ExpectBlock(dut, dut == 1 && b > 7 ? b + 1 : b, b);
         }
     }
     // The left-out blocks keep their factory state: marks on pages 0 and 1, nothing else.
-    for (const auto& [dut, block] : {std::pair{0, 3u}, std::pair{2, 1u}})
-        for (uint32_t page = 2; page < PAGES; ++page) EXPECT_TRUE(Prog().Device(dut).PageErased(block, page));
+    ExpectErased(0, 3, 2);
+    ExpectErased(2, 1, 2);
     ExpectErased(1, 17);
     ExpectErased(3, 16);
     EXPECT_TRUE(test::Contains(Host().EventLog(), "SKT:3, Blocks mapped 7 --> 8"));
+    EXPECT_TRUE(test::Contains(Host().EventLog(), "  3 2    6   19   10    1"));
+}
+
+TEST_F(DaVinciJobTest, BlankCheckLeavesOutTheBlocksASocketDoesNotWrite) {
+    BadBlocks(0, {3});
+    BadBlocks(2, {1});
+    Start({}, SignedImage());
+    int result = -1;
+    auto error = test::HostErrorOf([&] {
+        ASSERT_EQ(Alg().Erase(), ALG_OK);
+        result = Alg().BlankCheck();
+    });
+    ASSERT_FALSE(error) << error->what();
+    EXPECT_EQ(result, ALG_OK);
+    EXPECT_TRUE(Host().SocketFailures().empty());
 }
 
 TEST_F(DaVinciJobTest, UnsignedImageStopsTheProgramBeforeBlockOne) {
-    Configure(kDaVinci, kLayout, IMAGE_BLOCKS);
-    Image()[Offset(1, 0) + 2] = 0x00;
-    PutImage();
-    auto error = test::HostErrorOf([&] {
-        Nand().Initialize();
-        ASSERT_EQ(Nand().PowerUp(), ALG_OK);
-        ASSERT_EQ(Nand().Erase(), ALG_OK);
-        Windows(true);
-    });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, ERR_ALG_USAGE);
-    EXPECT_EQ(error->message, "Signature missing in image.");
+    Bytes image = SignedImage();
+    image[Offset(1, 0) + 2] = 0x00;
+    Start({}, image);
+    EXPECT_NE(EraseProgramVerify({{0, DATA_BLOCKS}}), ALG_OK);
+    ASSERT_TRUE(LastError());
+    EXPECT_EQ(LastError()->code, ERR_ALG_USAGE);
+    EXPECT_EQ(LastError()->message, "Signature missing in image.");
+    char line[64];
+    std::snprintf(line, sizeof line, "Image does not have proper Signature- ED  0 A1 %2X!", image[Offset(1, 0) + 4]);
+    EXPECT_TRUE(test::Contains(Host().EventLog(), line));
     for (int dut = 0; dut < 4; ++dut) ExpectErased(dut, 1);
 }
 
 TEST_F(DaVinciJobTest, TableDetectionFallsBackToTheFactoryMarks) {
     BadBlocks(1, {7});
-    StartJob(kDaVinci, kLayout, IMAGE_BLOCKS, {{"bad block detection", 2}});
+    Start({{"bad block detection", 2}}, SignedImage());
     EXPECT_TRUE(test::Contains(Host().EventLog(), "Use BBMARK_DEFAULT BB mark style As error met\n"));
+    EXPECT_EQ(ListedBad(1), (Blocks{7}));
     uint32_t phys[4];
     Scheme().BlockNumTranslate(7, phys);
     EXPECT_EQ(phys[1], 8u);
