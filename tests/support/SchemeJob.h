@@ -80,6 +80,8 @@ protected:
     // PowerUp; its result, or -1 when it raised an error (kept in LastError()).
     int PowerUp();
     const std::optional<sim::HostException>& LastError() const { return m_last_error; }
+    // The last error's text, for failure messages ("" when none).
+    std::string LastErrorText() const { return m_last_error ? m_last_error->what() : ""; }
 
     // Program (or verify) the runs of logical blocks, `window_blocks` per call, as the host walks them.
     int Windows(bool program, const std::vector<BlockRun>& runs, uint32_t window_blocks = 3);
