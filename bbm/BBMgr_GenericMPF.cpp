@@ -19,18 +19,6 @@ void BBMgr_GenericMPF::Initialize() {
     BuildTemplate();
 }
 
-void BBMgr_GenericMPF::CheckStartAndLength() {
-    for (uint32_t n = 0; n < m_part_count; ++n) {
-        if (!IsPartitionUsed(n)) continue;
-        // In 64 bits: a negative Start or a Length that wraps lies beyond the device too.
-        if (m_part_start[n] > m_dev_blocks)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition Start Address is invalid value.");
-        if (uint64_t{m_part_start[n]} + m_part_length[n] > m_dev_blocks)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition Length is invalid value.");
-    }
-    CheckPartitionLayout(ANY_USED);
-}
-
 void BBMgr_GenericMPF::BuildTemplate() {
     if (m_special_bbmark.Exists()) return;
     SPECIAL_BBMARK_E code;

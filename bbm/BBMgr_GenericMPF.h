@@ -25,9 +25,5 @@ public:
 
 protected:
     const char* ShortPartitionFormat() const override;
-    // "Partition Start Address is invalid value." / "Partition Length is
-    // invalid value." for a used partition that starts or ends beyond the
-    // device, then the common layout checks; all before the list is touched.
-    void CheckStartAndLength();
     void BuildTemplate();
 };

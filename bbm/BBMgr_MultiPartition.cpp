@@ -93,6 +93,18 @@ void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule) {
     if (rule == LEADING_PARTITIONS && !have_previous) refuse(__LINE__, "No partition is used.");
 }
 
+void BBMgr_MultiPartition::CheckStartAndLength() {
+    for (uint32_t n = 0; n < m_part_count; ++n) {
+        if (!IsPartitionUsed(n)) continue;
+        // In 64 bits: a negative Start or a Length that wraps lies beyond the device too.
+        if (m_part_start[n] > m_dev_blocks)
+            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition Start Address is invalid value.");
+        if (uint64_t{m_part_start[n]} + m_part_length[n] > m_dev_blocks)
+            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition Length is invalid value.");
+    }
+    CheckPartitionLayout(ANY_USED);
+}
+
 // ---------------------------------------------------------------- program list
 
 void BBMgr_MultiPartition::SwitchOffProgram(uint32_t block) { m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, block, 0); }

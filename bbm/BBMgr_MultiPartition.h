@@ -96,6 +96,10 @@ protected:
     // overlap (or are not ascending); LEADING_PARTITIONS also refuses a used
     // partition behind an unused one and a layout without any.
     void CheckPartitionLayout(LayoutRule rule);
+    // The QMP start and length rules of each used partition (553 "Partition
+    // Start Address is invalid value.", "Partition Length is invalid value."),
+    // then CheckPartitionLayout(ANY_USED).
+    void CheckStartAndLength();
 
     // Program-list edits (host list BLOCK_PROGRAM).
     void SwitchOffProgram(uint32_t block);

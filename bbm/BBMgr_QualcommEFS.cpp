@@ -53,13 +53,17 @@ bool BBMgr_QualcommEFS::FsAreaFits(int dut) {
     return room - m_maps.BadBlocksIn(dut, m_dev_fs_start, m_dev_blocks - 1) >= fs_blocks;
 }
 
+bool BBMgr_QualcommEFS::CountRuleBroken(int dut, char* text, size_t size) {
+    if (m_bad_blk_listed[dut] <= m_blk_bad_max) return false;
+    std::snprintf(text, size, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                  static_cast<int>(m_bad_blk_listed[dut]), static_cast<int>(SocketNumChange(dut + 1)),
+                  static_cast<int>(m_blk_bad_max));
+    return true;
+}
+
 bool BBMgr_QualcommEFS::SocketRuleBroken(int dut, char* text, size_t size) {
     const unsigned socket = SocketNumChange(dut + 1);
-    if (m_bad_blk_listed[dut] > m_blk_bad_max) {
-        std::snprintf(text, size, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                      static_cast<int>(m_bad_blk_listed[dut]), socket, static_cast<int>(m_blk_bad_max));
-        return true;
-    }
+    if (CountRuleBroken(dut, text, size)) return true;
     if (DevFsStartMustBeGood() && m_maps.IsBad(dut, m_dev_fs_start)) {
         std::snprintf(text, size, "Device FS Start block is bad on DUT %d.", socket);
         return true;

@@ -56,4 +56,6 @@ protected:
     virtual void MapGap(int dut, uint32_t next_phys);
     // Whether a bad device FS start block fails the socket.
     virtual bool DevFsStartMustBeGood() const { return true; }
+    // The first rule: more listed bad blocks than allowed (its line in `text`).
+    virtual bool CountRuleBroken(int dut, char* text, size_t size);
 };

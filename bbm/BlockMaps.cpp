@@ -68,9 +68,13 @@ void BlockMaps::Translate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const
 }
 
 void BlockMaps::TranslateChecked(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const {
+    Translate(logical, phys);
+    RefuseUnmapped(logical, phys);
+}
+
+void BlockMaps::RefuseUnmapped(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const {
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        phys[i] = At(i, logical);
         if (phys[i] != UNMAPPED) continue;
         phys[i] = logical;
         if ((active & (1u << i)) == 0 || !m_scheme.m_flashapi_p->BlockEnableGet(BLOCK_PROGRAM, logical)) continue;

@@ -46,6 +46,8 @@ public:
     // error 40; elsewhere (a block left out of the program list, a DUT that
     // takes no part) an unmapped entry reads as the logical block itself.
     void TranslateChecked(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const;
+    // The check of TranslateChecked on a translation made otherwise.
+    void RefuseUnmapped(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const;
 
     // Walks logical blocks first .. last (inclusive) of DUT `dut` onto the
     // good blocks from phys_first up to phys_last, in order; blocks listed

@@ -18,7 +18,7 @@ using bbtest::Geometry;
 
 // Every scheme ID this build registers, in registration (link) order. Extend
 // it as scheme files are added.
-const std::vector<uint32_t> kRegisteredIds = {0, 1, 53, 72, 39, 60, 21, 54, 66, 6, 26, 9, 88, 84, 93, 94, 116, 115, 98, 107, 120, 134, 23, 138, 176, 186, 140, 149, 150, 43, 139, 166, 146, 181, 192, 209, 213, 215, 217, 227, 238, 242, 247, 251, 254, 257, 259, 266, 267, 278, 228, 256, 154};
+const std::vector<uint32_t> kRegisteredIds = {0, 1, 53, 72, 39, 60, 21, 54, 66, 6, 26, 9, 88, 84, 93, 94, 116, 114, 115, 98, 107, 120, 129, 134, 23, 56, 138, 176, 186, 140, 149, 150, 43, 153, 139, 166, 146, 181, 190, 192, 203, 209, 213, 215, 217, 221, 227, 237, 238, 242, 247, 251, 254, 257, 259, 261, 266, 267, 278, 228, 256, 154};
 
 class RegistryTest : public bbtest::SchemeFixture {};
 

@@ -64,8 +64,14 @@ TEST_F(SkipBbtTest, SmallPagesSpreadTheTableOverFourPages) {
     ASSERT_EQ(entries.size(), 32u * 256);
     EXPECT_EQ(entries, ExpectedTable(1, 1001, entries.size()));
     EXPECT_EQ(entries[768], 771u);
-    // Page 4 on is erased-looking.
-    EXPECT_EQ(PageBytes(1, 0, 4), Bytes(528, 0xFF));
+    // Page 4 on is erased-looking, from the scheme's own buffers: the image window stays as it was.
+    ImagePageInfo window = Window(0, 1);
+    const Bytes before(window.beg_data_p, window.end_data_p + 1);
+    for (uint32_t page = 4; page < 32; ++page) {
+        const bbtest::PageData data = Page(0, page, window);
+        EXPECT_EQ(Bytes(data.For(1), data.For(1) + 528), Bytes(528, 0xFF)) << page;
+    }
+    EXPECT_EQ(Bytes(window.beg_data_p, window.end_data_p + 1), before);
 }
 
 TEST_F(SkipBbtTest, ListLongerThanTheLastTablePageEndsTheTableEarlier) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ecc/Crc32Msb.h"
 #include "support/SchemeFixture.h"
 
 namespace {
@@ -72,7 +73,9 @@ TEST_F(SkipDrosvikTest, SmallPagesCarryTheCrcFromSpareByteZero) {
     const Bytes head = {0xCE, 0xFA, 0xAD, 0xBA, 0, 0, 0, 0, 0xAF, 0xDE, 0xFE, 0xCA};
     std::copy(head.begin(), head.end(), main.begin());
     EXPECT_EQ(Slice(page, 0, 512), main);
-    EXPECT_NE(Slice(page, 512, 4), Bytes(4, 0xFF));
+    const uint32_t crc = calc_crc(main.data(), 512);
+    EXPECT_EQ(Slice(page, 512, 4), (Bytes{static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+                                           static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)}));
     EXPECT_EQ(Slice(page, 516, 12), Bytes(12, 0xFF));
 }
 

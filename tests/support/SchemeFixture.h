@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,11 @@ struct Geometry {
     uint32_t BlockBytes() const { return PageBytes() * pages; }
     BadBlockMgr::BB_SCHEME_PARAMS Params(FlashProgAPI* host) const;
 };
+
+// A geometry in test names and messages: "x8 2048+64 64p 1024b".
+inline void PrintTo(const Geometry& g, std::ostream* os) {
+    *os << "x" << int{g.bus_width} << " " << g.main_words << "+" << g.spare_words << " " << g.pages << "p " << g.blocks << "b";
+}
 
 // One page as a scheme hands it out.
 struct PageData {

@@ -1,0 +1,28 @@
+// "Tolvek Multiple Partition style" (ID 190): the Qualcomm multi-partition
+// layout with a 64-entry special-mark template on every page size.
+#include "bbm/BBMgr_MultiPartition.h"
+#include "bbm/BBMgr_QualcommMPF.h"
+#include "platform/ose.h"
+
+namespace {
+constexpr uint32_t kTemplateEntries = 64;
+}
+
+class BBMgr_TolvekMPF : public BBMgr_MultiPartition {
+public:
+    using BBMgr_MultiPartition::BBMgr_MultiPartition;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_TolvekMPF>(params); }
+
+    void Initialize() override {
+        InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
+        BuildQmpMarkTemplate(kTemplateEntries);
+    }
+    ~BBMgr_TolvekMPF() override { dbgprintf("BBMgr_TolvekMPF: dtor\n"); }
+
+protected:
+    bool StrictMapping() const override { return true; }
+    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
+};
+
+BB_REGISTER_SCHEME("Tolvek Multiple Partition style", 190, BBMgr_TolvekMPF::Construct);

@@ -1,0 +1,130 @@
+#include "support/SchemeJob.h"
+
+#include <algorithm>
+#include <random>
+
+#include "stdnand/SAM_K521Hxxx_BGA.h"
+#include "support/HostErrors.h"
+
+namespace test {
+
+Settings QmpPartitions(const std::vector<QmpPart>& parts, bool attributes, uint32_t count) {
+    Settings settings;
+    for (uint32_t n = 0; n < count; ++n) {
+        const QmpPart p = n < parts.size() ? parts[n] : QmpPart{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        const std::string prefix = "QMP Partition " + std::to_string(n + 1);
+        settings[prefix + " Start"] = p.start;
+        settings[prefix + " End"] = p.end;
+        settings[prefix + " Length"] = p.length;
+        if (attributes) settings[prefix + " Attribute"] = p.attribute;
+    }
+    return settings;
+}
+
+Settings operator+(Settings a, const Settings& b) {
+    for (const auto& [name, value] : b) a[name] = value;
+    return a;
+}
+
+SchemeJobTest::SchemeJobTest() { config.fpga_version = sim::fpga::FPGA_STANDARD; }
+
+AlgoCreator SchemeJobTest::Creator() { return &AlgoCreate; }
+
+StdNand& SchemeJobTest::Alg() { return *dynamic_cast<StdNand*>(LinkedTest::Alg()); }
+
+SchemeJobTest::Bytes SchemeJobTest::RandomImage(uint32_t blocks, uint64_t seed) {
+    Bytes image(size_t{blocks} * BLOCK_BYTES);
+    std::mt19937_64 rng(seed);
+    for (auto& byte : image) byte = static_cast<uint8_t>(rng());
+    for (uint32_t b = 0; b < blocks; ++b)
+        for (uint32_t page : {0u, 1u}) std::fill_n(image.begin() + Offset(b, page) + MAIN_BYTES, 2, 0xFF);
+    return image;
+}
+
+void SchemeJobTest::BadBlocks(int dut, Blocks blocks) { config.nand.duts[dut].faults.bad_blocks = std::move(blocks); }
+
+void SchemeJobTest::Begin(uint32_t id, const Settings& settings) {
+    TearDown();
+    SetUp();
+    Host().SetSetting("Bad block handling type", id);
+    for (const auto& [name, value] : settings) Host().SetSetting(name, value);
+}
+
+void SchemeJobTest::SetImage(Bytes image) {
+    m_image = std::move(image);
+    Host().SetImage(m_image);
+}
+
+std::optional<sim::HostException> SchemeJobTest::InitializeError() {
+    return HostErrorOf([&] { Alg().Initialize(); });
+}
+
+int SchemeJobTest::PowerUp() {
+    int result = -1;
+    m_last_error = HostErrorOf([&] { result = Alg().PowerUp(); });
+    return result;
+}
+
+int SchemeJobTest::Windows(bool program, const std::vector<BlockRun>& runs, uint32_t window_blocks) {
+    Host().SetCurrentOp(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
+    for (const auto& [run_first, run_count] : runs) {
+        for (uint32_t first = run_first; first < run_first + run_count; first += window_blocks) {
+            const uint32_t count = std::min(window_blocks, run_first + run_count - first);
+            Bytes window(size_t{count} * BLOCK_BYTES, 0xFF);
+            const size_t from = Offset(first, 0);
+            if (from < m_image.size())
+                std::copy_n(m_image.begin() + from, std::min(window.size(), m_image.size() - from), window.begin());
+            ImagePageInfo impi{};
+            impi.beg_data_p = window.data();
+            impi.end_data_p = window.data() + window.size() - 1;
+            impi.beg_offset = first * BLOCK_BYTES;
+            impi.beg_offset64 = impi.beg_offset;
+            impi.first_blk = first;
+            impi.num_blks = count;
+            impi.image_source = ImagePageInfo::IMAGE_SOURCE_MEMORY;
+            int result = -1;
+            m_last_error = HostErrorOf([&] { result = program ? Alg().Program(impi) : Alg().Verify(impi); });
+            if (result != ALG_OK) return result;
+        }
+    }
+    return ALG_OK;
+}
+
+int SchemeJobTest::EraseProgramVerify(const std::vector<BlockRun>& runs, uint32_t window_blocks) {
+    int result = -1;
+    m_last_error = HostErrorOf([&] { result = Alg().Erase(); });
+    if (result != ALG_OK) return result;
+    result = Windows(true, runs, window_blocks);
+    if (result != ALG_OK) return result;
+    return Windows(false, runs, window_blocks);
+}
+
+SchemeJobTest::Bytes SchemeJobTest::ImagePage(uint32_t block, uint32_t page) const {
+    Bytes bytes(PAGE_BYTES, 0xFF);
+    const size_t from = Offset(block, page);
+    if (from < m_image.size()) std::copy_n(m_image.begin() + from, PAGE_BYTES, bytes.begin());
+    return bytes;
+}
+
+SchemeJobTest::Bytes SchemeJobTest::Flash(int dut, uint32_t block, uint32_t page) {
+    return Prog().Device(dut).PageBytes(block, page);
+}
+
+bool SchemeJobTest::Erased(int dut, uint32_t block, uint32_t page) { return Prog().Device(dut).PageErased(block, page); }
+
+void SchemeJobTest::WriteFlash(int dut, uint32_t block, uint32_t page, const Bytes& bytes) {
+    std::vector<uint16_t> words(bytes.size() / 2);
+    for (size_t j = 0; j < words.size(); ++j)
+        words[j] = static_cast<uint16_t>(bytes[2 * j] << 8 | bytes[2 * j + 1]);
+    Prog().Device(dut).SetPageWords(block, page, words);
+}
+
+SchemeJobTest::Blocks SchemeJobTest::ListedBad(int dut) {
+    Blocks blocks;
+    BadBlockMgr& s = Scheme();
+    for (uint32_t k = 0; k < s.m_bad_blk_listed[dut]; ++k) blocks.push_back(s.m_bad_blk_table[dut][k].bad_blk);
+    std::sort(blocks.begin(), blocks.end());
+    return blocks;
+}
+
+}  // namespace test
