@@ -1,17 +1,3 @@
-<<<<<<< HEAD
-// "MPF - Davinci" (ID 284): images for DaVinci processors in up to 16
-// partitions ("QMP Partition N Start/End/Length", all required). The boot
-// area, partitions 0 and 1, keeps every block in place: a bad block there is
-// simply not written. Partitions 2 and up skip their bad blocks. Below the
-// kernel block ("Kernel Block #") a logical block is left out on every socket
-// that lists a bad block of the same number. Page 0 of image block 1 (the
-// boot loader's first page) must carry the boot signature ED AC A1 at bytes 1
-// to 3. Each socket's partition table and moved blocks go to the event log.
-#include <cstdarg>
-#include <cstdio>
-
-#include "bbm/BBMgr_MultiPartition.h"
-=======
 // "MPF - Davinci" (ID 284): up to 16 partitions from "QMP Partition 1 Start"
 // .. "QMP Partition 16 Length" for DaVinci boot loaders. Partitions 0 and 1
 // are the boot area: its blocks keep their places and a bad one is simply
@@ -25,26 +11,12 @@
 #include "bbm/BBMgr_MultiPartition.h"
 #include "bbm/BBMgr_QualcommMPF.h"
 #include "bbm/SchemePages.h"
->>>>>>> main
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
 namespace {
 
 const char* const kKernelBlock = "Kernel Block #";
-<<<<<<< HEAD
-const char* const kDebugLevel = "Debug Messages in Eventlog";
-const char* const kMarkValid = "Special BB Mark Valid";
-const char* const kMarkOffset = "Bad Block Marker Offset";
-const char* const kMarkMasks = "Bad Block Mark Masks";
-
-constexpr uint32_t kPartitions = 16;
-constexpr uint32_t kBootPartitions = 2;     // partitions 0 and 1 keep their blocks in place
-constexpr uint32_t kTemplateEntries = 64;
-constexpr uint32_t kSmallPageMarkIndex = 5;
-constexpr uint32_t kSignatureBlock = 1;     // image block whose page 0 starts the boot loader
-constexpr uint8_t kSignature[3] = {0xED, 0xAC, 0xA1};
-=======
 const char* const kDebugMessages = "Debug Messages in Eventlog";
 const char* const kMallocFailed = "Malloc is not successful.";
 
@@ -54,17 +26,11 @@ constexpr uint32_t kBootPartitions = 2;     // partitions 0 and 1 keep their bad
 constexpr uint32_t kBootLoaderBlock = 1;    // image block whose page 0 carries the signature
 constexpr uint8_t kBootSignature[3] = {0xED, 0xAC, 0xA1};  // bytes 1 to 3 of that page
 constexpr uint32_t kMarkTemplateEntries = 64;
->>>>>>> main
 
 }  // namespace
 
 class BBMgr_MPF_DaVinci : public BBMgr_MultiPartition {
 public:
-<<<<<<< HEAD
-    static const PartitionFamily kFamily;
-
-=======
->>>>>>> main
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MPF_DaVinci>(params); }
@@ -79,103 +45,6 @@ public:
     uint32_t GetNumBlocksPreProg() override { return 0; }
     bool BBMDisturbBlankCheck() override { return true; }
     BB_MARK_STYLE_E BB_QueryStyle() override { return BBMARK_TABLE; }
-<<<<<<< HEAD
-    ~BBMgr_MPF_DaVinci() override { dbgprintf("BBMgr_MPF_DaVinci: dtor\n"); }
-
-    uint32_t m_kernel_block = 50;
-    uint32_t m_debug_level = 1;
-
-protected:
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
-    bool CheckPartitionReserve(int dut, uint32_t n) override;
-    void MapPartition(int dut, uint32_t n) override;
-
-private:
-    void CheckPartitions();
-    void BuildTemplate();
-    void MapDaVinci();
-    void PrintPartitionTable(int dut, uint32_t n);
-    void PrintMappedBlocks(int dut);
-    void CheckSignature(const uint8_t* page);
-    void Log(const char* format, ...) const;
-};
-
-const PartitionFamily BBMgr_MPF_DaVinci::kFamily = {"QMP Partition", 1};
-
-void BBMgr_MPF_DaVinci::Log(const char* format, ...) const {
-    char text[160];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    m_flashapi_p->EvtLogPost(text);
-}
-
-void BBMgr_MPF_DaVinci::Initialize() {
-    m_flashapi_p->SFValueGet(kKernelBlock, &m_kernel_block);
-    m_flashapi_p->SFValueGet(kDebugLevel, &m_debug_level);
-    Log("BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
-        static_cast<int>(m_kernel_block), static_cast<int>(m_debug_level));
-    BadBlockMgr::Initialize();
-    ReadPartitions(kFamily, kPartitions);
-    CheckPartitions();
-    uint32_t count = 0;
-    for (uint32_t n = 0; n < kPartitions; ++n)
-        if (m_part_start[n] != UNUSED) count = n + 1;
-    m_part_count = count;
-    KeepOnlyDataBlocks(true);
-    m_maps.Allocate();
-    BuildTemplate();
-}
-
-void BBMgr_MPF_DaVinci::CheckPartitions() {
-    auto refuse = [](uint16_t line, const char* text) { ExcErrorMsg(ERR_ALG_FAILURE, line, __FILE_NAME__, text); };
-    for (uint32_t n = 0; n < kPartitions; ++n) {
-        // A used partition needs an end on the device as well.
-        if (m_part_end[n] == UNUSED && m_part_start[n] == UNUSED) continue;
-        if (m_part_end[n] >= m_dev_blocks) refuse(__LINE__, "Partition End Address exceeds device size.");
-        if (m_part_end[n] < m_part_start[n]) refuse(__LINE__, "Partition Start address exceeds end address.");
-        if (m_part_size[n] < m_part_length[n]) refuse(__LINE__, "Partition length exceeds partition size.");
-        // An unused partition before counts with an end of all ones.
-        if (n >= 1 && m_part_start[n] <= m_part_end[n - 1]) refuse(__LINE__, "Partition overlap.");
-    }
-}
-
-void BBMgr_MPF_DaVinci::BuildTemplate() {
-    if (m_special_bbmark.Exists()) return;
-    CreateMarkTemplate(kTemplateEntries);
-    uint32_t valid = 0, offset = 0, masks = 0;
-    m_flashapi_p->SFValueGet(kMarkValid, &valid);
-    m_flashapi_p->SFValueGet(kMarkOffset, &offset);
-    m_flashapi_p->SFValueGet(kMarkMasks, &masks);
-    if (valid != 0) CheckMarkPosition(offset, kMarkOffset);
-    if (m_dev_word_size == 1) {
-        m_special_bbmark.Set(m_page_size == 512 ? kSmallPageMarkIndex : 0, SBM_AND_FF00);
-        if (valid != 0) m_special_bbmark.Set(offset, SBM_AND_FF00);
-    } else if (m_dev_word_size == 2) {
-        const bool small_page = m_page_size == 256;
-        m_special_bbmark.Set(0, SBM_AND_0000);
-        if (small_page) m_special_bbmark.Set(kSmallPageMarkIndex, SBM_AND_0000);
-        if (valid != 0) {
-            m_special_bbmark.Set(offset, SBM_AND_0000);
-            const SPECIAL_BBMARK_E code = masks == 1 ? SBM_AND_FF00 : masks == 2 ? SBM_AND_00FF : SBM_AND_0000;
-            if (code != SBM_AND_0000) {
-                m_special_bbmark.Set(offset, code);
-                m_special_bbmark.Set(0, code);
-                if (small_page) m_special_bbmark.Set(kSmallPageMarkIndex, code);
-            }
-        }
-    } else {
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified nither 16 nor 8!?");
-    }
-}
-
-bool BBMgr_MPF_DaVinci::CheckPartitionReserve(int dut, uint32_t n) {
-    if (n >= kBootPartitions) return BBMgr_MultiPartition::CheckPartitionReserve(dut, n);
-    const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
-    m_part_bad_cnt[dut][n] = bad;
-    // The boot area needs one good block per partition.
-=======
     ~BBMgr_MPF_DaVinci() override;
 
     uint32_t m_kernel_block = kDefaultKernelBlock;  // image blocks below it belong to the boot loaders
@@ -249,7 +118,6 @@ bool BBMgr_MPF_DaVinci::CheckPartitionReserve(int dut, uint32_t n) {
     if (!IsBootPartition(n)) return BBMgr_MultiPartition::CheckPartitionReserve(dut, n);
     const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
     m_part_bad_cnt[dut][n] = bad;
->>>>>>> main
     if (bad < m_part_size[n]) return false;
     char text[96];
     std::snprintf(text, sizeof text, "Not enough good blocks in partition %d on DUT%d \n", static_cast<int>(n),
@@ -257,33 +125,6 @@ bool BBMgr_MPF_DaVinci::CheckPartitionReserve(int dut, uint32_t n) {
     return FailSocket(dut, text);
 }
 
-<<<<<<< HEAD
-void BBMgr_MPF_DaVinci::MapPartition(int dut, uint32_t n) {
-    if (n >= kBootPartitions) {
-        // Blocks the partition cannot hold keep their own number, as outside the partitions.
-        for (uint32_t l = m_part_start[n]; l <= m_part_end[n]; ++l) m_maps.Set(dut, l, BlockMaps::UNMAPPED);
-        BBMgr_MultiPartition::MapPartition(dut, n);
-        return;
-    }
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-        const uint32_t b = m_bad_blk_table[dut][k].bad_blk;
-        if (b < m_part_start[n] || b > m_part_end[n] || m_debug_level < 2) continue;
-        Log("BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d", 4 - dut, static_cast<int>(n),
-            static_cast<int>(k), static_cast<int>(b), static_cast<int>(b), static_cast<int>(m_part_end[n]));
-    }
-}
-
-void BBMgr_MPF_DaVinci::MapDaVinci() {
-    m_maps.LoadBadBlocks();
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        m_maps.Identity(i);
-        for (auto& count : m_part_bad_cnt[i]) count = 0;
-        for (uint32_t n = 0; n < m_part_count; ++n) {
-            if (!IsPartitionUsed(n)) continue;
-            CheckPartitionReserve(i, n);
-            MapPartition(i, n);
-        }
-=======
 int BBMgr_MPF_DaVinci::ListPosition(int dut, uint32_t block) const {
     for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
         if (m_bad_blk_table[dut][k].bad_blk == block) return static_cast<int>(k);
@@ -303,21 +144,11 @@ void BBMgr_MPF_DaVinci::MapPartition(int dut, uint32_t n) {
                       static_cast<int>(SocketNumChange(dut + 1)), static_cast<int>(n), ListPosition(dut, L),
                       static_cast<int>(L), static_cast<int>(L), static_cast<int>(m_part_end[n]));
         Log(text);
->>>>>>> main
     }
 }
 
 bool BBMgr_MPF_DaVinci::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
-<<<<<<< HEAD
-    MapDaVinci();
-    const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
-    for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) {
-        if ((active & (1u << s)) == 0) continue;
-        for (uint32_t n = 0; n < m_part_count; ++n) PrintPartitionTable(s, n);
-    }
-    for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) PrintMappedBlocks(s);
-=======
     MapBlocks();
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     for (int i = MAX_SOCKET_NUM - 1; i >= 0; --i) {
@@ -325,27 +156,12 @@ bool BBMgr_MPF_DaVinci::BadBlocksReadNotify() {
         for (uint32_t n = 0; n < m_part_count; ++n) PrintPartitionTable(i, n);
     }
     for (int i = MAX_SOCKET_NUM - 1; i >= 0; --i) PrintMappedBlocks(i);
->>>>>>> main
     return false;
 }
 
 void BBMgr_MPF_DaVinci::PrintPartitionTable(int dut, uint32_t n) {
     if (n == 0) Log("Skt P StartB EndB Size BB");
     if (!IsPartitionUsed(n)) return;
-<<<<<<< HEAD
-    Log("%3X %1X %4d %4d %4d %4d", 4 - dut, static_cast<unsigned>(n), static_cast<int>(m_part_start[n]),
-        static_cast<int>(m_part_end[n]), static_cast<int>(m_part_length[n]), static_cast<int>(m_part_bad_cnt[dut][n]));
-}
-
-void BBMgr_MPF_DaVinci::PrintMappedBlocks(int dut) {
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-        const uint32_t b = m_bad_blk_table[dut][k].bad_blk;
-        const uint32_t to = m_maps.At(dut, b);
-        if (to != b)
-            Log("SKT:%d, Blocks mapped %d --> %d", 4 - dut, static_cast<int>(b), static_cast<int>(to));
-        else if (m_debug_level >= 2)
-            Log("SKT:%d, Blocks mapped %d --> Not used", 4 - dut, static_cast<int>(b));
-=======
     char text[64];
     std::snprintf(text, sizeof text, "%3X %1X %4d %4d %4d %4d", static_cast<unsigned>(SocketNumChange(dut + 1)),
                   static_cast<unsigned>(n), static_cast<int>(m_part_start[n]), static_cast<int>(m_part_end[n]),
@@ -367,21 +183,11 @@ void BBMgr_MPF_DaVinci::PrintMappedBlocks(int dut) {
         else
             continue;
         Log(text);
->>>>>>> main
     }
 }
 
 void BBMgr_MPF_DaVinci::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
     if (logical > m_dev_blocks - 1) ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "Wrong Block # Passed In");
-<<<<<<< HEAD
-    m_maps.TranslateChecked(logical, phys);
-}
-
-void BBMgr_MPF_DaVinci::CheckSignature(const uint8_t* page) {
-    // Bytes 1 to 3 must match in full.
-    if (page[1] == kSignature[0] && page[2] == kSignature[1] && page[3] == kSignature[2]) return;
-    Log("Image does not have proper Signature- %2X %2X %2X %2X!", page[1], page[2], page[3], page[4]);
-=======
     m_maps.Translate(logical, phys);
 }
 
@@ -397,26 +203,12 @@ void BBMgr_MPF_DaVinci::CheckBootSignature(const uint8_t* page) const {
     std::snprintf(text, sizeof text, "Image does not have proper Signature- %2X %2X %2X %2X!", page[1], page[2],
                   page[3], page[4]);
     m_flashapi_p->EvtLogPost(text);
->>>>>>> main
     ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "Signature missing in image.");
 }
 
 void BBMgr_MPF_DaVinci::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                     ImagePageInfo& window) {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
-<<<<<<< HEAD
-    if (block >= m_kernel_block) return;
-    if (block == kSignatureBlock && page == 0) CheckSignature(data[0]);
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        if (!m_maps.IsBad(i, block)) continue;
-        mode = DATA_MODE_PER_DUT;
-        data[i] = nullptr;
-        if (m_debug_level != 0 && page == 0)
-            Log("Device bad block igored DUT %x block#: %x", 4 - i, static_cast<unsigned>(block));
-    }
-}
-
-=======
     if (block == kBootLoaderBlock && page == 0 && block < m_kernel_block) CheckBootSignature(data[0]);
     // A block that lands on a bad block (the boot area keeps its blocks in
     // place) is not written on that socket.
@@ -440,5 +232,4 @@ BBMgr_MPF_DaVinci::~BBMgr_MPF_DaVinci() {
     m_block_bytes.Release(m_flashapi_p);
 }
 
->>>>>>> main
 BB_REGISTER_SCHEME("MPF - Davinci", 284, BBMgr_MPF_DaVinci::Construct);
