@@ -49,8 +49,6 @@ protected:
     const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 
 private:
-    // The copy that logical block `block` carries, or -1.
-    int TableCopy(uint32_t block) const;
     // The highest good block of DUT `dut` at or below `top` (H) for logical
     // block `logical`: each run of bad blocks above the candidate pushes it down.
     uint32_t TopGoodBlock(int dut, uint32_t logical) const;
@@ -151,21 +149,10 @@ void BBMgr_KW_BBT_MPF::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOC
     m_maps.TranslateChecked(logical, phys);
 }
 
-int BBMgr_KW_BBT_MPF::TableCopy(uint32_t block) const {
-    if (block == m_dev_blocks - 1) return 0;
-    if (block == m_dev_blocks - 2) return 1;
-    return -1;
-}
-
 void BBMgr_KW_BBT_MPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                    ImagePageInfo& window) {
-    const int copy = TableCopy(block);
-    if (copy < 0 || page >= KwBbtTable::PAGES_PER_COPY) {
+    if (!m_table.TablePageData(m_dev_blocks, block, page, mode, data))
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        return;
-    }
-    mode = DATA_MODE_PER_DUT;
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = m_table.Page(i, static_cast<uint32_t>(copy), page);
 }
 
 BB_REGISTER_SCHEME("Skip_KW_BBT_MPF", 244, BBMgr_KW_BBT_MPF::Construct);
