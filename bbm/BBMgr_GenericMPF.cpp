@@ -19,19 +19,7 @@ void BBMgr_GenericMPF::Initialize() {
     BuildTemplate();
 }
 
-void BBMgr_GenericMPF::BuildTemplate() {
-    if (m_special_bbmark.Exists()) return;
-    SPECIAL_BBMARK_E code;
-    if (m_dev_word_size == 1)
-        code = SBM_AND_FF00;
-    else if (m_dev_word_size == 2)
-        code = SBM_AND_0000;
-    else
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified niether 16 nor 8!?");
-    CreateMarkTemplate(TEMPLATE_ENTRIES, TEMPLATE_BYTES);
-    m_special_bbmark.Set(0, code);
-    m_special_bbmark.Set(kSecondMarkIndex, code);
-}
+void BBMgr_GenericMPF::BuildTemplate() { BuildFixedMarkTemplate(TEMPLATE_ENTRIES, {0, kSecondMarkIndex}, TEMPLATE_BYTES); }
 
 bool BBMgr_GenericMPF::HasSpecialBBmark() { return m_page_size <= TEMPLATE_PAGE_WORDS_MAX; }
 

@@ -219,6 +219,21 @@ void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries, const QmpMarkR
     }
 }
 
+void BBMgr_MultiPartition::BuildFixedMarkTemplate(uint32_t entries, std::initializer_list<uint32_t> positions,
+                                                  uint32_t bytes) {
+    if (m_special_bbmark.Exists()) return;
+    SPECIAL_BBMARK_E code = SBM_AND_FF00;
+    if (m_dev_word_size == 2)
+        code = SBM_AND_0000;
+    else if (m_dev_word_size != 1)
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified niether 16 nor 8!?");
+    CreateMarkTemplate(entries, bytes);
+    for (uint32_t position : positions) {
+        LM_ASSERT(position+1<entries);
+        m_special_bbmark.Set(position, code);
+    }
+}
+
 bool BBMgr_MultiPartition::HasSpecialBBmark() { return true; }
 
 uint16_t* BBMgr_MultiPartition::GetSpecialBBmark() { return m_special_bbmark.Codes(); }

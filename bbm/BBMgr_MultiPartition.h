@@ -128,6 +128,11 @@ protected:
     };
     void BuildQmpMarkTemplate(uint32_t entries, const QmpMarkRules& rules);
     void BuildQmpMarkTemplate(uint32_t entries);
+    // A template of `entries` codes (in `bytes` of host heap, 0: two per
+    // entry) that judges the given positions with the bus width's mark code,
+    // SBM_AND_FF00 on x8 and SBM_AND_0000 on x16; another width is error 553.
+    // Built once.
+    void BuildFixedMarkTemplate(uint32_t entries, std::initializer_list<uint32_t> positions, uint32_t bytes = 0);
     // Main areas (main words x bytes per word) of these sizes only; another
     // is error 553 "Page Size is not supported".
     void RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const;

@@ -1,0 +1,34 @@
+// "Marvell File System" (ID 105): the Qualcomm multi-partition layout with a
+// 7-entry template judging spare byte or word 0 and 5. Its program-list edits
+// are never committed, and when partition 16 is used the blocks after its
+// data stay in the program list.
+#include "bbm/BBMgr_MultiPartition.h"
+#include "bbm/BBMgr_QualcommMPF.h"
+#include "platform/ose.h"
+
+namespace {
+constexpr uint32_t kTemplateEntries = 7;
+constexpr uint32_t kSecondMarkIndex = 5;
+}  // namespace
+
+class BBMgr_Marvell : public BBMgr_MultiPartition {
+public:
+    using BBMgr_MultiPartition::BBMgr_MultiPartition;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Marvell>(params); }
+
+    void Initialize() override {
+        GapRules gaps;
+        gaps.commit_each_step = false;
+        gaps.keep_tail_of_last = true;
+        InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, gaps);
+        BuildFixedMarkTemplate(kTemplateEntries, {0, kSecondMarkIndex});
+    }
+    ~BBMgr_Marvell() override { dbgprintf("BBMgr_Marvell: dtor\n"); }
+
+protected:
+    bool StrictMapping() const override { return true; }
+    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
+};
+
+BB_REGISTER_SCHEME("Marvell File System", 105, BBMgr_Marvell::Construct);

@@ -1,0 +1,26 @@
+// "QMP with BRCM ECC" (ID 231): the Qualcomm multi-partition scheme under its
+// own ID and name; it adds no ECC or layout, only its debug lines.
+#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/ConstructLine.h"
+#include "platform/ose.h"
+
+class BBMgr_QMP_BRCM_ECC : public BBMgr_QualcommMPF {
+public:
+    using BBMgr_QualcommMPF::BBMgr_QualcommMPF;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QMP_BRCM_ECC>(params); }
+
+    void Initialize() override {
+        dbgprintf("BBMgr_QMP_BRCM_ECC Initialize()\n");
+        BBMgr_QualcommMPF::Initialize();
+    }
+    ~BBMgr_QMP_BRCM_ECC() override { dbgprintf("BBMgr_QMP_BRCM_ECC Destruct()\n"); }
+
+protected:
+    bool StrictMapping() const override { return true; }
+
+private:
+    ConstructLine m_construct_line{"BBMgr_QMP_BRCM_ECC construct\n"};
+};
+
+BB_REGISTER_SCHEME("QMP with BRCM ECC", 231, BBMgr_QMP_BRCM_ECC::Construct);
