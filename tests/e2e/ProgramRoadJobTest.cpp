@@ -70,9 +70,11 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(ProgramRoadJobTest, TheDefaultJobLaysTheImageOutAroundEachSocketsBadBlocksAndReadReturnsIt) {
+TEST(ProgramRoadJobTest, AJobLaysTheImageOutAroundEachSocketsBadBlocksAndReadReturnsIt) {
     sim::JobSpec job = sim::DefaultJob();
-    job.operations.insert(job.operations.end() - 1, "Read");
+    job.Socket(3).bad_blocks = {1, 40};
+    // The blank check of the whole device is the default job's own test.
+    job.operations = {"PowerUp", "IDCheck", "Erase", "Program", "Verify", "Read", "PowerDown"};
     sim::JobRunOptions options;
     options.read_file = ::testing::TempDir() + "read_back.bin";
     std::vector<uint8_t> image;
