@@ -34,6 +34,15 @@ uint8_t* KwBbtTable::Page(int dut, uint32_t copy, uint32_t page) const {
     return m_space + m_page_bytes * (PAGES_PER_SOCKET * dut + PAGES_PER_COPY * copy + page);
 }
 
+bool KwBbtTable::TablePageData(uint32_t dev_blocks, uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+                               uint8_t* data[MAX_SOCKET_NUM]) const {
+    if (page >= PAGES_PER_COPY || block >= dev_blocks || dev_blocks - block > COPIES) return false;
+    const uint32_t copy = dev_blocks - 1 - block;
+    mode = BadBlockMgr::DATA_MODE_PER_DUT;
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = Page(i, copy, page);
+    return true;
+}
+
 void KwBbtTable::Prefill() const {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         std::memset(Page(i, 0, 0), 0xFF, size_t{m_page_bytes} * PAGES_PER_SOCKET);

@@ -34,6 +34,11 @@ public:
     void Write(int dut, const BadBlockMgr::BadBlkTable* list, uint32_t count) const;
     // Page `page` (0 header, 1 map) of copy `copy` of DUT `dut`.
     uint8_t* Page(int dut, uint32_t copy, uint32_t page) const;
+    // Logical block dev_blocks - 1 carries copy 0 and dev_blocks - 2 copy 1 in
+    // its pages 0 and 1: for those pages, hands out each DUT's table page and
+    // answers true; any other page is not the table's (false, nothing set).
+    bool TablePageData(uint32_t dev_blocks, uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+                       uint8_t* data[MAX_SOCKET_NUM]) const;
 
 private:
     uint8_t* m_space = nullptr;

@@ -33,8 +33,6 @@ public:
 
 private:
     uint32_t* Map(int dut) const { return m_block_map[dut]; }
-    // The copy that logical block `block` carries, or -1.
-    int TableCopy(uint32_t block) const;
     uint32_t HighestProgrammedBodyBlock() const;
 
     KwBbtTable m_table;
@@ -95,21 +93,10 @@ bool BBMgr_KW_BBT::BadBlocksReadNotify() {
     return unfit.NoSocketLeft();
 }
 
-int BBMgr_KW_BBT::TableCopy(uint32_t block) const {
-    if (block == m_dev_blocks - 1) return 0;
-    if (block == m_dev_blocks - 2) return 1;
-    return -1;
-}
-
 void BBMgr_KW_BBT::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                ImagePageInfo& window) {
-    const int copy = TableCopy(block);
-    if (copy < 0 || page >= KwBbtTable::PAGES_PER_COPY) {
+    if (!m_table.TablePageData(m_dev_blocks, block, page, mode, data))
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        return;
-    }
-    mode = DATA_MODE_PER_DUT;
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = m_table.Page(i, static_cast<uint32_t>(copy), page);
 }
 
 BBMgr_KW_BBT::~BBMgr_KW_BBT() {
