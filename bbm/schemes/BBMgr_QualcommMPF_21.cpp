@@ -76,20 +76,23 @@ void BBMgr_QualcommMPF_21::BuildTemplate() {
     m_flashapi_p->SFValueGet(kMarkPosition, &position);
 
     SPECIAL_BBMARK_E code;
-    uint32_t entry;
     if (m_dev_word_size == 1) {
         code = SBM_AND_FF00;
-        entry = position;
     } else if (m_dev_word_size == 2) {
         code = SBM_AND_0000;
-        entry = position / 2;  // the setting counts spare bytes, the template words
     } else {
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified niether 16 nor 8!?");
     }
+    const uint32_t entry = MarkPositionEntry(position);
     CreateMarkTemplate(TEMPLATE_ENTRIES);
     CheckMarkPosition(entry, kMarkPosition);
     m_special_bbmark.Set(preset, code);
     m_special_bbmark.Set(entry, code);
+}
+
+// The setting counts spare bytes, an x16 template spare words.
+uint32_t BBMgr_QualcommMPF_21::MarkPositionEntry(uint32_t position) const {
+    return m_dev_word_size == 2 ? position / 2 : position;
 }
 
 const char* BBMgr_QualcommMPF_21::ShortPartitionFormat() const { return "Not enough blocks in partition %d on DUT%d \n"; }

@@ -38,4 +38,7 @@ protected:
     // Each used partition's data, shifted by the header, must end on the device.
     void CheckShiftedData();
     void BuildTemplate();
+    // The template entry of a "BB Mark position" (a spare byte): on x16
+    // devices the word that holds it.
+    virtual uint32_t MarkPositionEntry(uint32_t position) const;
 };
