@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ecc/Parity16Ecc.h"
+#include "stdnand/SAM_K521Hxxx_BGA.h"
+#include "stdnand/StdNand.h"
 #include "support/BlockRanges.h"
+#include "support/HostErrors.h"
+#include "support/ProgrammerFixture.h"
 #include "support/SchemeFixture.h"
 #include "support/SchemeJob.h"
 
@@ -29,6 +34,29 @@ constexpr uint32_t kMain = 2048;
 
 Bytes Slice(const Bytes& page, size_t from, size_t n) { return Bytes(page.begin() + from, page.begin() + from + n); }
 
+// Spare bytes 0 to 15: the parity code of each 256-byte group, low byte first; the rest 0xFF.
+void ExpectSpareCodes(const Bytes& page) {
+    uint16_t codes[8];
+    NAND_m_Ecc1Calculate(page.data(), codes, kMain);
+    for (int m = 0; m < 8; ++m) {
+        EXPECT_EQ(page[kMain + 2 * m], codes[m] & 0xFF) << m;
+        EXPECT_EQ(page[kMain + 2 * m + 1], codes[m] >> 8) << m;
+    }
+    EXPECT_EQ(Slice(page, kMain + 16, 48), Bytes(48, 0xFF));
+}
+
+// Header of copy `copy` with `count` listed bad blocks, codes included.
+void ExpectHeader(const Bytes& page, uint8_t copy, uint8_t count) {
+    EXPECT_EQ(Slice(page, 0, 4), (Bytes{0x42, 0x42, 0x54, 0x00}));     // 'B', 'B', 'T', 0
+    EXPECT_EQ(Slice(page, 4, 4), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(Slice(page, 8, 4), (Bytes{copy, 0, 0, 0}));                // copy number, LE
+    EXPECT_EQ(Slice(page, 12, 4), (Bytes{0x00, 0x02, 0x00, 0x00}));      // 0x200, LE
+    EXPECT_EQ(Slice(page, 16, 4), (Bytes{count, 0, 0, 0}));              // listed bad blocks, LE
+    EXPECT_EQ(Slice(page, 20, 11), Bytes(11, 0x00));
+    EXPECT_EQ(Slice(page, 31, kMain - 31), Bytes(kMain - 31, 0xFF));
+    ExpectSpareCodes(page);
+}
+
 class KwBbtMpfTest : public bbtest::SchemeFixture {
 protected:
     void Partitions(const std::vector<Part>& parts, bool attributes = true) {
@@ -38,27 +66,6 @@ protected:
     void Build(const std::vector<Part>& parts = {{0, 99, 90}, {100, 999, 800}}) {
         Partitions(parts);
         SchemeFixture::Build(kKwBbtMpf, Geometry::X8LargePage());
-    }
-
-    // Spare bytes 0 to 15: the parity code of each 256-byte group, low byte first; the rest 0xFF.
-    static void ExpectSpareCodes(const Bytes& page) {
-        uint16_t codes[8];
-        NAND_m_Ecc1Calculate(page.data(), codes, kMain);
-        for (int m = 0; m < 8; ++m) {
-            EXPECT_EQ(page[kMain + 2 * m], codes[m] & 0xFF) << m;
-            EXPECT_EQ(page[kMain + 2 * m + 1], codes[m] >> 8) << m;
-        }
-        EXPECT_EQ(Slice(page, kMain + 16, 48), Bytes(48, 0xFF));
-    }
-    static void ExpectHeader(const Bytes& page, uint8_t copy, uint8_t count) {
-        EXPECT_EQ(Slice(page, 0, 4), (Bytes{0x42, 0x42, 0x54, 0x00}));     // 'B', 'B', 'T', 0
-        EXPECT_EQ(Slice(page, 4, 4), (Bytes{0, 0, 0, 0}));
-        EXPECT_EQ(Slice(page, 8, 4), (Bytes{copy, 0, 0, 0}));                // copy number, LE
-        EXPECT_EQ(Slice(page, 12, 4), (Bytes{0x00, 0x02, 0x00, 0x00}));      // 0x200, LE
-        EXPECT_EQ(Slice(page, 16, 4), (Bytes{count, 0, 0, 0}));              // listed bad blocks, LE
-        EXPECT_EQ(Slice(page, 20, 11), Bytes(11, 0x00));
-        EXPECT_EQ(Slice(page, 31, kMain - 31), Bytes(kMain - 31, 0xFF));
-        ExpectSpareCodes(page);
     }
 };
 
@@ -208,3 +215,160 @@ TEST_F(KwBbtMpfTest, DestructorReturnsTheMaps) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- jobs on an 8-bit large-page device
+
+namespace x8job {
+
+constexpr uint32_t kBlocks = 1024;
+constexpr uint32_t kPages = 64;
+constexpr uint32_t kPageBytes = 2048 + 64;
+constexpr uint32_t kBlockBytes = kPages * kPageBytes;
+constexpr uint32_t kMarkByte = 48;  // the scheme's marker offset in the spare area
+
+// The build's records with an x8 device of 2048 + 64 bytes per page.
+DEVPARMS g_parms;
+DEVSECTORS g_sects[2];
+StdNandParamsPins g_params;
+
+CVAlgorithm* CreateX8() {
+    g_parms = SAM_K521Hxxx_BGA::_parms;
+    g_parms.data_width = 8;
+    g_parms.dev_size = kBlocks * kBlockBytes;
+    g_sects[0] = {0, kBlockBytes - 1};
+    g_sects[1] = {(kBlocks - 1) * kBlockBytes, kBlocks * kBlockBytes - 1};
+    g_params = SAM_K521Hxxx_BGA::alg_params;
+    g_params.main_words = 2048;
+    g_params.spare_words = 64;
+    StdNand* alg = StdNand::CreateObj(&g_parms, SAM_K521Hxxx_BGA::_pins, g_sects, &g_params, 0, 0, 0, 0, 0, false);
+    return alg != nullptr ? alg->View() : nullptr;
+}
+
+}  // namespace x8job
+
+class KwBbtMpfJobTest : public test::LinkedTest {
+protected:
+    KwBbtMpfJobTest() {
+        config.fpga_version = sim::fpga::FPGA_STANDARD;
+        for (auto& dut : config.nand.duts) {
+            dut.device.geometry.bus_width = 8;
+            dut.device.geometry.main_words = 2048;
+            dut.device.geometry.spare_words = 64;
+            dut.faults.bad_mark_word = x8job::kMarkByte;
+        }
+    }
+    AlgoCreator Creator() override { return &x8job::CreateX8; }
+    StdNand& Alg() { return *dynamic_cast<StdNand*>(test::LinkedTest::Alg()); }
+    void BadBlocks(int dut, Blocks blocks) { config.nand.duts[dut].faults.bad_blocks = std::move(blocks); }
+
+    // A fresh programmer: partitions 0-9 holding 8 blocks and 10-29 holding
+    // 16, an image over the whole device whose mark bytes read 0xFF (only
+    // the data and table blocks are handed over), Initialize and PowerUp.
+    void Start() {
+        TearDown();
+        SetUp();
+        Host().SetSetting("Bad block handling type", kKwBbtMpf);
+        for (const auto& [name, value] : test::QmpPartitions({{0, 9, 8}, {10, 29, 16}}, true))
+            Host().SetSetting(name, value);
+        m_image.assign(size_t{x8job::kBlocks} * x8job::kBlockBytes, 0xFF);
+        std::mt19937_64 rng(5);
+        for (uint32_t b : Programmed())
+            for (size_t k = 0; k < x8job::kBlockBytes; ++k) m_image[b * size_t{x8job::kBlockBytes} + k] = static_cast<uint8_t>(rng());
+        for (uint32_t b = 0; b < x8job::kBlocks; ++b)
+            for (uint32_t page : {0u, 1u}) m_image[Offset(b, page) + kMain + x8job::kMarkByte] = 0xFF;
+        Host().SetImage(m_image);
+        auto error = test::HostErrorOf([&] {
+            Alg().Initialize();
+            ASSERT_EQ(Alg().PowerUp(), ALG_OK);
+        });
+        ASSERT_FALSE(error) << error->what();
+    }
+    static Blocks Programmed() { return Range(0, 7) + Range(10, 25) + Blocks({1022, 1023}); }
+    static size_t Offset(uint32_t block, uint32_t page) {
+        return size_t{block} * x8job::kBlockBytes + size_t{page} * x8job::kPageBytes;
+    }
+
+    // Program or verify the programmed blocks, one window per block.
+    int Pass(bool program) {
+        Host().SetCurrentOp(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
+        for (uint32_t b : Programmed()) {
+            Bytes window(m_image.begin() + Offset(b, 0), m_image.begin() + Offset(b + 1, 0));
+            ImagePageInfo impi{};
+            impi.beg_data_p = window.data();
+            impi.end_data_p = window.data() + window.size() - 1;
+            impi.beg_offset = static_cast<uint32_t>(Offset(b, 0));
+            impi.beg_offset64 = impi.beg_offset;
+            impi.first_blk = b;
+            impi.num_blks = 1;
+            impi.image_source = ImagePageInfo::IMAGE_SOURCE_MEMORY;
+            const int result = program ? Alg().Program(impi) : Alg().Verify(impi);
+            if (result != ALG_OK) return result;
+        }
+        return ALG_OK;
+    }
+    Bytes ImagePage(uint32_t block, uint32_t page) const {
+        return Bytes(m_image.begin() + Offset(block, page), m_image.begin() + Offset(block, page + 1));
+    }
+    Bytes Flash(int dut, uint32_t block, uint32_t page) {
+        Bytes bytes;
+        for (uint16_t w : Prog().Device(dut).PageWords(block, page)) bytes.push_back(static_cast<uint8_t>(w));
+        return bytes;
+    }
+
+    Bytes m_image;
+};
+
+TEST_F(KwBbtMpfJobTest, WritesTheTablesAndTheSkippedDataOnEachSocket) {
+    BadBlocks(1, {3, 1023});
+    BadBlocks(2, {12, 1022});
+    Start();
+    auto error = test::HostErrorOf([&] {
+        ASSERT_EQ(Alg().Erase(), ALG_OK);
+        ASSERT_EQ(Pass(true), ALG_OK);
+        ASSERT_EQ(Pass(false), ALG_OK);
+    });
+    ASSERT_FALSE(error) << error->what();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    // Data: skipped past each socket's bad blocks inside its partition.
+    EXPECT_EQ(Flash(1, 4, 0), ImagePage(3, 0));
+    EXPECT_EQ(Flash(1, 8, 5), ImagePage(7, 5));
+    EXPECT_EQ(Flash(2, 13, 0), ImagePage(12, 0));
+    EXPECT_EQ(Flash(2, 26, 63), ImagePage(25, 63));
+    EXPECT_EQ(Flash(0, 12, 0), ImagePage(12, 0));
+    // Tables: copy 0 on the highest good block, copy 1 below it; pages 2 and up from the image.
+    const uint32_t copy0[4] = {1023, 1022, 1023, 1023};
+    const uint32_t copy1[4] = {1022, 1021, 1021, 1022};
+    const uint8_t counts[4] = {0, 2, 2, 0};
+    for (int dut = 0; dut < 4; ++dut) {
+        ExpectHeader(Flash(dut, copy0[dut], 0), 0, counts[dut]);
+        ExpectHeader(Flash(dut, copy1[dut], 0), 1, counts[dut]);
+        for (uint32_t block : {copy0[dut], copy1[dut]}) {
+            const Bytes map = Flash(dut, block, 1);
+            ExpectSpareCodes(map);
+            EXPECT_EQ(map[0], dut == 1 ? 0x3F : 0xFF);
+            EXPECT_EQ(map[3], dut == 2 ? 0xFC : 0xFF);
+            EXPECT_EQ(map[255], dut == 1 ? 0x3F : dut == 2 ? 0xCF : 0xFF);
+        }
+        EXPECT_EQ(Flash(dut, copy0[dut], 2), ImagePage(1023, 2));
+        EXPECT_EQ(Flash(dut, copy1[dut], 63), ImagePage(1022, 63));
+    }
+}
+
+TEST_F(KwBbtMpfJobTest, TheNextPowerUpFindsTheSameBadBlocks) {
+    BadBlocks(1, {3, 1023});
+    Start();
+    auto error = test::HostErrorOf([&] {
+        ASSERT_EQ(Alg().Erase(), ALG_OK);
+        ASSERT_EQ(Pass(true), ALG_OK);
+        ASSERT_EQ(Alg().PowerDown(), ALG_OK);
+        ASSERT_EQ(Alg().PowerUp(), ALG_OK);
+    });
+    ASSERT_FALSE(error) << error->what();
+    // The table pages leave the mark byte erased: no table block reads back as bad.
+    const BadBlockMgr& scheme = *Alg().m_bb_mgr_p;
+    EXPECT_EQ(scheme.m_bad_blk_listed[0], 0u);
+    ASSERT_EQ(scheme.m_bad_blk_listed[1], 2u);
+    EXPECT_EQ(scheme.m_bad_blk_table[1][0].bad_blk, 3u);
+    EXPECT_EQ(scheme.m_bad_blk_table[1][1].bad_blk, 1023u);
+    ExpectHeader(Flash(1, 1022, 0), 0, 2);
+}
