@@ -12,6 +12,7 @@
 
 #include "frame/DeviceRecords.h"
 #include "frame/FlashAlg64.h"
+#include "sim/host/ImageWindow.h"
 #include "sim/host/SimProgrammer.h"
 #include "stdnand/StdNand.h"
 
@@ -442,28 +443,13 @@ int JobRunner::RunWindows(const std::string& name) {
     const uint32_t image_blocks = static_cast<uint32_t>((m_image.size() + block_bytes - 1) / block_bytes);
     if (name == "Read") m_read_back.assign(static_cast<size_t>(image_blocks) * block_bytes, 0xFF);
     host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
-    std::vector<uint8_t> window;
     for (uint32_t first = 0; first < image_blocks; first += m_job.window_blocks) {
         const uint32_t blocks = std::min(m_job.window_blocks, image_blocks - first);
         const size_t offset = static_cast<size_t>(first) * block_bytes;
         const size_t bytes = static_cast<size_t>(blocks) * block_bytes;
         // The window holds whole blocks; an image that ends inside one is padded with erased bytes.
-        window.assign(bytes, 0xFF);
-        if (name == "Read") {
-            std::memcpy(window.data(), m_read_back.data() + offset, bytes);
-        } else {
-            size_t have = std::min(bytes, m_image.size() - std::min(offset, m_image.size()));
-            std::memcpy(window.data(), m_image.data() + offset, have);
-        }
-        ImagePageInfo impi{};
-        impi.beg_data_p = window.data();
-        impi.end_data_p = window.data() + bytes - 1;
-        impi.beg_offset = static_cast<uint32_t>(offset);
-        impi.beg_offset_hi = static_cast<uint32_t>(static_cast<uint64_t>(offset) >> 32);
-        impi.first_blk = first;
-        impi.num_blks = blocks;
-        impi.image_source = m_job.stream ? ImagePageInfo::IMAGE_SOURCE_QZ_STREAM : ImagePageInfo::IMAGE_SOURCE_MEMORY;
-        impi.beg_offset64 = offset;
+        std::vector<uint8_t> window = ImageBytes(name == "Read" ? m_read_back : m_image, offset, bytes);
+        ImagePageInfo impi = WindowInfo(window, offset, first, blocks, m_job.stream);
         int result;
         if (name == "Program") result = alg->Program(impi);
         else if (name == "Verify") result = alg->Verify(impi);

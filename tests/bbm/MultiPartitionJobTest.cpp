@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/host/ImageWindow.h"
 #include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "stdnand/StdNand.h"
 #include "support/BlockRanges.h"
@@ -124,16 +125,8 @@ protected:
         Host().SetCurrentOp(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
         for (uint32_t first = 0; first < blocks; first += window_blocks) {
             const uint32_t count = std::min(window_blocks, blocks - first);
-            std::vector<uint8_t> window(m_image.begin() + size_t{first} * BLOCK_BYTES,
-                                        m_image.begin() + size_t{first + count} * BLOCK_BYTES);
-            ImagePageInfo impi{};
-            impi.beg_data_p = window.data();
-            impi.end_data_p = window.data() + window.size() - 1;
-            impi.beg_offset = first * BLOCK_BYTES;
-            impi.beg_offset64 = impi.beg_offset;
-            impi.first_blk = first;
-            impi.num_blks = count;
-            impi.image_source = ImagePageInfo::IMAGE_SOURCE_MEMORY;
+            std::vector<uint8_t> window = sim::ImageBytes(m_image, size_t{first} * BLOCK_BYTES, size_t{count} * BLOCK_BYTES);
+            ImagePageInfo impi = sim::WindowInfo(window, size_t{first} * BLOCK_BYTES, first, count);
             const int result = program ? Alg().Program(impi) : Alg().Verify(impi);
             if (result != ALG_OK) return result;
         }

@@ -111,6 +111,58 @@ size_t ProgrammedPages(const sim::NandDevice& device) {
     return n;
 }
 
+// ---------------------------------------------------------------- partitioned image per socket
+
+struct FamilyCase {
+    uint32_t id;
+    const char* family;
+};
+
+class PartitionedImageJobTest : public ::testing::TestWithParam<FamilyCase> {};
+INSTANTIATE_TEST_SUITE_P(Ids, PartitionedImageJobTest,
+                         ::testing::Values(FamilyCase{154, "QMP Partition"}, FamilyCase{217, "QMP Partition"},
+                                           FamilyCase{259, "QMP Partition"}, FamilyCase{190, "QMP Partition"},
+                                           FamilyCase{221, "QMP Partition"}, FamilyCase{153, "QMP Partition"},
+                                           FamilyCase{231, "QMP Partition"}, FamilyCase{219, "QMP Partition"},
+                                           FamilyCase{257, "QMP Partition"}),
+                         [](const ::testing::TestParamInfo<FamilyCase>& info) {
+                             return "Id" + std::to_string(info.param.id);
+                         });
+
+// A 40-block image in three partitions; bad blocks in several partitions of
+// three sockets, within what each partition spares: every socket's flash
+// holds each partition's image blocks on the partition's good blocks, in order.
+// (The preset templates of 136, 283 and 105 judge other spare words than the
+// factory marks of this device; their scan is shown below.)
+TEST_P(PartitionedImageJobTest, EachPartitionLandsOnItsSocketsGoodBlocks) {
+    const std::vector<Part> parts = {{0, 9, 8}, {10, 19, 6}, {20, 39, 16}};
+    std::vector<uint8_t> image = MakeImage(40);
+    // No spare byte carries a mark, whatever positions the scheme's template judges.
+    for (size_t page = 0; page < size_t{40} * PAGES; ++page)
+        std::fill_n(image.begin() + static_cast<long>(page * PAGE_BYTES + MAIN_BYTES), PAGE_BYTES - MAIN_BYTES, 0xFF);
+    TwistJob job(GetParam().id, {}, image, "parts" + std::to_string(GetParam().id));
+    job.Partitions(parts, GetParam().family, 1, 16);
+    const std::vector<Blocks> bad = {{9, 17, 39}, {}, {25, 26, 27}, {3, 12}};  // by operator socket
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s) job.Spec().Socket(s).bad_blocks = bad[s - 1];
+    const sim::JobResult r = job.Run([&](int dut, sim::NandDevice& device) {
+        const int socket = MAX_SOCKET_NUM - dut;
+        const Blocks& socket_bad = bad[socket - 1];
+        size_t pages = 0;
+        for (const Part& p : parts) {
+            uint32_t b = p.start;
+            for (uint32_t l = p.start; l < p.start + p.length; ++l, ++b) {
+                while (std::find(socket_bad.begin(), socket_bad.end(), b) != socket_bad.end()) ++b;
+                for (uint32_t page : {0u, 17u, 63u})
+                    ASSERT_EQ(device.PageBytes(b, page), ImagePage(image, l, page))
+                        << "socket " << socket << " image block " << l << " should be at block " << b;
+                pages += PAGES;
+            }
+        }
+        EXPECT_EQ(ProgrammedPages(device), pages + 2 * socket_bad.size()) << "socket " << socket;
+    });
+    ExpectAllOk(r);
+}
+
 // ---------------------------------------------------------------- XOR view (86)
 
 // Device block of view block m on a 128 MiB device: the view starts at
@@ -332,6 +384,54 @@ TEST_F(MainAreaMarksTest, WithoutDetectionTheSpareMarksDecide) {
     PowerUp();
     EXPECT_FALSE(Alg().IsBlockBad(2, 7));
     EXPECT_EQ(Phys(7, 2), 7u);
+}
+
+// ---------------------------------------------------------------- preset templates at power-up (136, 105)
+
+struct PresetScanCase {
+    uint32_t id;
+    const char* family;
+    std::vector<uint32_t> mark_words;  // spare words the template judges, all of them AND-combined
+};
+
+// The power-up scan judges the spare words of the scheme's template: a block
+// is bad where every judged word of its mark pages shows a mark, not where
+// only the first one does.
+class PresetTemplateScanTest : public test::LinkedTest, public ::testing::WithParamInterface<PresetScanCase> {
+protected:
+    AlgoCreator Creator() override { return &AlgoCreate; }
+    StdNand& Alg() { return *dynamic_cast<StdNand*>(test::LinkedTest::Alg()); }
+    void Mark(int dut, uint32_t block, const std::vector<uint32_t>& words) {
+        std::vector<uint16_t> page(MAIN_WORDS + 32, 0xFFFF);
+        for (uint32_t w : words) page[MAIN_WORDS + w] = 0x0000;
+        for (uint32_t p : {0u, 1u}) Prog().Device(dut).SetPageWords(block, p, page);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Ids, PresetTemplateScanTest,
+                         ::testing::Values(PresetScanCase{136, "IMP Partition", {0, 26, 27}},
+                                           PresetScanCase{105, "QMP Partition", {0, 5}}),
+                         [](const ::testing::TestParamInfo<PresetScanCase>& info) {
+                             return "Id" + std::to_string(info.param.id);
+                         });
+
+TEST_P(PresetTemplateScanTest, BlocksMarkedAtEveryTemplatePositionAreBad) {
+    Host().SetSetting("Bad block handling type", GetParam().id);
+    std::vector<Part> parts = {{0, 99, 90}, {100, 1023, 900}};
+    parts.resize(16, Part{UNUSED, UNUSED, UNUSED});
+    bbtest::WritePartitions(Host(), GetParam().family, 1, parts);
+    Mark(2, 7, GetParam().mark_words);
+    Mark(2, 9, {0});
+    auto error = test::HostErrorOf([&] {
+        Alg().Initialize();
+        EXPECT_EQ(Alg().PowerUp(), ALG_OK);
+    });
+    ASSERT_FALSE(error) << error->what();
+    EXPECT_TRUE(Alg().IsBlockBad(2, 7));
+    EXPECT_FALSE(Alg().IsBlockBad(2, 9));
+    uint32_t phys[MAX_SOCKET_NUM];
+    Alg().m_bb_mgr_p->BlockNumTranslate(7, phys);
+    EXPECT_EQ(phys[2], 8u);
+    EXPECT_EQ(phys[1], 7u);
 }
 
 }  // namespace

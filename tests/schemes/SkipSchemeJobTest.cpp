@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/host/ImageWindow.h"
 #include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "stdnand/StdNand.h"
 #include "support/HostErrors.h"
@@ -60,15 +61,8 @@ protected:
         Host().SetCurrentOp(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
         for (uint32_t first = 0; first < IMAGE_BLOCKS; first += WINDOW_BLOCKS) {
             const uint32_t count = std::min(WINDOW_BLOCKS, IMAGE_BLOCKS - first);
-            std::vector<uint8_t> window(m_image.begin() + Offset(first, 0), m_image.begin() + Offset(first + count, 0));
-            ImagePageInfo impi{};
-            impi.beg_data_p = window.data();
-            impi.end_data_p = window.data() + window.size() - 1;
-            impi.beg_offset = first * BLOCK_BYTES;
-            impi.beg_offset64 = impi.beg_offset;
-            impi.first_blk = first;
-            impi.num_blks = count;
-            impi.image_source = ImagePageInfo::IMAGE_SOURCE_MEMORY;
+            std::vector<uint8_t> window = sim::ImageBytes(m_image, size_t{first} * BLOCK_BYTES, size_t{count} * BLOCK_BYTES);
+            ImagePageInfo impi = sim::WindowInfo(window, size_t{first} * BLOCK_BYTES, first, count);
             const int result = program ? Alg().Program(impi) : Alg().Verify(impi);
             if (result != ALG_OK) return result;
         }

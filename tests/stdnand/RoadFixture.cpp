@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include "sim/host/ImageWindow.h"
+
 namespace stdnand_test {
 
 std::vector<uint8_t> MakeImage(uint32_t blocks, uint64_t seed) {
@@ -51,18 +53,9 @@ int RoadTest::Window(Op op, uint32_t first, uint32_t count, bool stream) {
         m_read_back.assign(static_cast<size_t>(ImageBlocks()) * BLOCK_BYTES, 0xFF);
     const size_t offset = static_cast<size_t>(first) * BLOCK_BYTES;
     const size_t bytes = static_cast<size_t>(count) * BLOCK_BYTES;
-    std::vector<uint8_t> window(bytes, 0xFF);
-    if (op != Op::Read && offset < m_image.size())
-        std::memcpy(window.data(), m_image.data() + offset, std::min(bytes, m_image.size() - offset));
-    ImagePageInfo impi{};
-    impi.beg_data_p = window.data();
-    impi.end_data_p = window.data() + bytes - 1;
-    impi.beg_offset = static_cast<uint32_t>(offset);
-    impi.beg_offset_hi = static_cast<uint32_t>(static_cast<uint64_t>(offset) >> 32);
-    impi.first_blk = first;
-    impi.num_blks = count;
-    impi.image_source = stream ? ImagePageInfo::IMAGE_SOURCE_QZ_STREAM : ImagePageInfo::IMAGE_SOURCE_MEMORY;
-    impi.beg_offset64 = offset;
+    // Read hands over an erased window for the module to fill.
+    std::vector<uint8_t> window = op == Op::Read ? std::vector<uint8_t>(bytes, 0xFF) : sim::ImageBytes(m_image, offset, bytes);
+    ImagePageInfo impi = sim::WindowInfo(window, offset, first, count, stream);
     int result;
     try {
         result = op == Op::Program ? Alg().Program(impi) : op == Op::Verify ? Alg().Verify(impi) : Alg().Read(impi);

@@ -7,6 +7,7 @@
 #include "frame/LM_Phapi.h"
 #include "frame/ModuleLoad.h"
 #include "sim/fpga/FpgaAddressMap.h"
+#include "sim/host/ImageWindow.h"
 #include "sim/host/SimProgrammer.h"
 
 namespace bbtest {
@@ -151,16 +152,7 @@ ImagePageInfo SchemeFixture::Window(uint32_t first, uint32_t count) {
     const uint64_t begin = first * block_bytes;
     for (size_t i = 0; i < count * block_bytes; ++i)
         buffer[i] = m_image.empty() ? PatternByte(begin + i) : (begin + i < m_image.size() ? m_image[begin + i] : 0xFF);
-    ImagePageInfo window{};
-    window.beg_data_p = buffer.data();
-    window.end_data_p = buffer.data() + buffer.size() - 1;
-    window.beg_offset = static_cast<uint32_t>(begin);
-    window.beg_offset_hi = static_cast<uint32_t>(begin >> 32);
-    window.beg_offset64 = begin;
-    window.first_blk = first;
-    window.num_blks = static_cast<uint32_t>(count);
-    window.image_source = ImagePageInfo::IMAGE_SOURCE_MEMORY;
-    return window;
+    return sim::WindowInfo(buffer, begin, first, count);
 }
 
 PageData SchemeFixture::Page(uint32_t block, uint32_t page, ImagePageInfo& window) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "sim/host/ImageWindow.h"
 #include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "support/HostErrors.h"
 
@@ -70,18 +71,8 @@ int SchemeJobTest::Windows(bool program, const std::vector<BlockRun>& runs, uint
     for (const auto& [run_first, run_count] : runs) {
         for (uint32_t first = run_first; first < run_first + run_count; first += window_blocks) {
             const uint32_t count = std::min(window_blocks, run_first + run_count - first);
-            Bytes window(size_t{count} * BLOCK_BYTES, 0xFF);
-            const size_t from = Offset(first, 0);
-            if (from < m_image.size())
-                std::copy_n(m_image.begin() + from, std::min(window.size(), m_image.size() - from), window.begin());
-            ImagePageInfo impi{};
-            impi.beg_data_p = window.data();
-            impi.end_data_p = window.data() + window.size() - 1;
-            impi.beg_offset = first * BLOCK_BYTES;
-            impi.beg_offset64 = impi.beg_offset;
-            impi.first_blk = first;
-            impi.num_blks = count;
-            impi.image_source = ImagePageInfo::IMAGE_SOURCE_MEMORY;
+            Bytes window = sim::ImageBytes(m_image, Offset(first, 0), size_t{count} * BLOCK_BYTES);
+            ImagePageInfo impi = sim::WindowInfo(window, Offset(first, 0), first, count);
             int result = -1;
             m_last_error = HostErrorOf([&] { result = program ? Alg().Program(impi) : Alg().Verify(impi); });
             if (result != ALG_OK) return result;
