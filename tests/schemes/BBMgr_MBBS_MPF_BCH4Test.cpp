@@ -126,7 +126,10 @@ TEST_F(Bch4Test, TablesReadBackAtTheNextPowerUp) {
         StoreParities(logic);
         WriteFlash(2, block, 0, FlashTable(logic));
     }
+    const size_t lines = Host().EventLog().size();
     ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
+    const std::vector<std::string> log(Host().EventLog().begin() + lines, Host().EventLog().end());
+    EXPECT_FALSE(test::AnyContains(log, "As error met"));
     EXPECT_EQ(ListedBad(1), (Blocks{8}));
     EXPECT_EQ(ListedBad(2), (Blocks{30}));
     EXPECT_EQ(ListedBad(0), Blocks{});
@@ -146,9 +149,11 @@ TEST_F(Bch4Test, TableWhoseCodeFailsIsNotTrusted) {
         MarkBad(logic, 30);
         WriteFlash(2, block, 0, FlashTable(logic));
     }
+    const size_t lines = Host().EventLog().size();
     ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
     // Without a table on every socket the factory marks decide.
-    EXPECT_TRUE(test::Contains(Host().EventLog(), "Use BBMARK_DEFAULT BB mark style As error met\n"));
+    const std::vector<std::string> log(Host().EventLog().begin() + lines, Host().EventLog().end());
+    EXPECT_TRUE(test::Contains(log, "Use BBMARK_DEFAULT BB mark style As error met\n"));
     EXPECT_EQ(ListedBad(2), Blocks{});
     EXPECT_EQ(ListedBad(1), (Blocks{8}));
     ASSERT_EQ(EraseProgramVerify({{1022, 2}}), ALG_OK) << LastErrorText();
