@@ -5,7 +5,6 @@
 // the image into each socket's partitions.
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "stdnand/StdNand.h"
 #include "support/BlockRanges.h"
 #include "support/HostErrors.h"
+#include "support/JobImage.h"
 #include "support/ProgrammerFixture.h"
 
 namespace {
@@ -26,7 +26,6 @@ constexpr uint32_t UNMAPPED = 0xFFFFFFFF;
 // This build's device: x16, 64 pages of 1024 + 32 words.
 constexpr uint32_t PAGES = 64;
 constexpr uint32_t PAGE_BYTES = 2112;
-constexpr uint32_t MAIN_BYTES = 2048;
 constexpr uint32_t BLOCK_BYTES = PAGES * PAGE_BYTES;
 
 struct Part {
@@ -106,14 +105,7 @@ protected:
     // An image of `blocks` pseudo-random blocks whose mark words (spare word 0
     // of pages 0 and 1) read 0xFFFF; the host's program list stops at its end.
     void SetImage(uint32_t blocks) {
-        m_image.assign(static_cast<size_t>(blocks) * BLOCK_BYTES, 0);
-        std::mt19937_64 rng(7);
-        for (auto& byte : m_image) byte = static_cast<uint8_t>(rng());
-        for (uint32_t b = 0; b < blocks; ++b)
-            for (uint32_t page : {0u, 1u}) {
-                const size_t mark = size_t{b} * BLOCK_BYTES + page * PAGE_BYTES + MAIN_BYTES;
-                m_image[mark] = m_image[mark + 1] = 0xFF;
-            }
+        m_image = test::RandomJobImage(blocks, 7);
         Host().SetImage(m_image);
         for (uint32_t b = blocks; b < Prog().Device(0).Geometry().blocks; ++b) Host().BlockEnableSet(BLOCK_PROGRAM, b, 0);
         Host().BlockEnableCommit();

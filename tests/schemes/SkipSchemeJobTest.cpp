@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "stdnand/StdNand.h"
 #include "support/HostErrors.h"
+#include "support/JobImage.h"
 #include "support/ProgrammerFixture.h"
 
 namespace {
@@ -43,11 +43,7 @@ protected:
         SetUp();
         Host().SetSetting("Bad block handling type", id);
         for (const auto& [name, value] : settings) Host().SetSetting(name, value);
-        m_image.assign(size_t{IMAGE_BLOCKS} * BLOCK_BYTES, 0);
-        std::mt19937_64 rng(11);
-        for (auto& byte : m_image) byte = static_cast<uint8_t>(rng());
-        for (uint32_t b = 0; b < IMAGE_BLOCKS; ++b)
-            for (uint32_t page : {0u, 1u}) std::fill_n(m_image.begin() + Offset(b, page) + MAIN_BYTES, 2, 0xFF);
+        m_image = test::RandomJobImage(IMAGE_BLOCKS, 11);
         Host().SetImage(m_image);
         auto error = test::HostErrorOf([&] {
             Alg().Initialize();

@@ -2,23 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 #include "sim/host/ImageWindow.h"
+#include "support/JobImage.h"
 
 namespace stdnand_test {
 
 std::vector<uint8_t> MakeImage(uint32_t blocks, uint64_t seed) {
-    std::vector<uint8_t> image(static_cast<size_t>(blocks) * BLOCK_BYTES);
-    std::mt19937_64 rng(seed);
-    for (auto& b : image) b = static_cast<uint8_t>(rng());
-    for (uint32_t blk = 0; blk < blocks; ++blk) {
-        for (uint32_t page : {0u, 1u}) {
-            const size_t mark = static_cast<size_t>(blk) * BLOCK_BYTES + page * PAGE_BYTES + MAIN_BYTES;
-            image[mark] = image[mark + 1] = 0xFF;
-        }
-    }
-    return image;
+    return test::RandomJobImage(blocks, seed);
 }
 
 void RoadTest::SetJobImage(std::vector<uint8_t> image) {

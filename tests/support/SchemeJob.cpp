@@ -1,11 +1,11 @@
 #include "support/SchemeJob.h"
 
 #include <algorithm>
-#include <random>
 
 #include "sim/host/ImageWindow.h"
 #include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "support/HostErrors.h"
+#include "support/JobImage.h"
 
 namespace test {
 
@@ -34,12 +34,7 @@ AlgoCreator SchemeJobTest::Creator() { return &AlgoCreate; }
 StdNand& SchemeJobTest::Alg() { return *dynamic_cast<StdNand*>(LinkedTest::Alg()); }
 
 SchemeJobTest::Bytes SchemeJobTest::RandomImage(uint32_t blocks, uint64_t seed) {
-    Bytes image(size_t{blocks} * BLOCK_BYTES);
-    std::mt19937_64 rng(seed);
-    for (auto& byte : image) byte = static_cast<uint8_t>(rng());
-    for (uint32_t b = 0; b < blocks; ++b)
-        for (uint32_t page : {0u, 1u}) std::fill_n(image.begin() + Offset(b, page) + MAIN_BYTES, 2, 0xFF);
-    return image;
+    return RandomJobImage(blocks, seed);
 }
 
 void SchemeJobTest::BadBlocks(int dut, Blocks blocks) { config.nand.duts[dut].faults.bad_blocks = std::move(blocks); }
