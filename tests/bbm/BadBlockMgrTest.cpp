@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
+#include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using bbtest::BadBlocksByDut;
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Span;
 
 constexpr uint32_t SKIP = 1;
 constexpr uint32_t NONE = 0;
@@ -41,12 +43,6 @@ protected:
     }
 };
 
-Blocks Range(uint32_t first, uint32_t count) {
-    Blocks blocks;
-    for (uint32_t b = first; b < first + count; ++b) blocks.push_back(b);
-    return blocks;
-}
-
 // ---------------------------------------------------------------- socket rules
 
 struct RuleCase {
@@ -72,20 +68,20 @@ TEST_P(SocketRuleTest, FailsTheSocketsThatBreakARule) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, SocketRuleTest,
     ::testing::Values(
-        RuleCase{"TooManyBadBlocks", 0, 0, {{0, Range(1, 25)}}, {"To many bad blocks on Skt4, need:22 blocks"}, {0x01}},
-        RuleCase{"ExactlyTheAllowance", 0, 0, {{0, Range(1, 20)}}, {}, {}},
+        RuleCase{"TooManyBadBlocks", 0, 0, {{0, Span(1, 25)}}, {"To many bad blocks on Skt4, need:22 blocks"}, {0x01}},
+        RuleCase{"ExactlyTheAllowance", 0, 0, {{0, Span(1, 20)}}, {}, {}},
         RuleCase{"BlockZero", 0, 0, {{3, {0, 7}}}, {"Block 0 is bad on Skt1"}, {0x08}},
         RuleCase{"LastBlockOfRequiredGoodArea", 10, 10, {{1, {19}}}, {"Bad block in Required good block area on Skt3"}, {0x02}},
         RuleCase{"FirstBlockOfRequiredGoodArea", 10, 10, {{1, {10}}}, {"Bad block in Required good block area on Skt3"}, {0x02}},
         RuleCase{"JustOutsideRequiredGoodArea", 10, 10, {{1, {9, 20}}}, {}, {}},
         RuleCase{"FirstFindingOfASocketWins", 10, 10, {{2, {0, 12}}}, {"Block 0 is bad on Skt2"}, {0x04}},
-        RuleCase{"EachSocketOnItsOwn", 0, 0, {{0, {0}}, {1, {4}}, {2, Range(30, 21)}},
+        RuleCase{"EachSocketOnItsOwn", 0, 0, {{0, {0}}, {1, {4}}, {2, Span(30, 21)}},
                  {"Block 0 is bad on Skt4", "To many bad blocks on Skt2, need:22 blocks"}, {0x01, 0x04}}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BadBlockMgrTest, ListsKeepOneEntryBeyondTheAllowanceAndTheRuleCutsThem) {
     Build(SKIP);
-    ReportBadBlocks({{0, Range(1, 25)}});
+    ReportBadBlocks({{0, Span(1, 25)}});
     EXPECT_EQ(Scheme()->m_bad_blk_found[0], 25u);
     EXPECT_EQ(Scheme()->m_bad_blk_listed[0], 20u);  // 21 stored, cut to 20 by BadBlocksReadNotify
     EXPECT_EQ(Scheme()->m_bad_blk_table[0][20].bad_blk, 21u);
@@ -94,7 +90,7 @@ TEST_F(BadBlockMgrTest, ListsKeepOneEntryBeyondTheAllowanceAndTheRuleCutsThem) {
 TEST_F(BadBlockMgrTest, ListsNeverGrowBeyondWhatInitializeAllocated) {
     Build(SKIP, Geometry().BadMax(4));
     Scheme()->m_blk_bad_max = 40;  // raised after the lists were sized
-    ReportBadBlocks({{1, Range(1, 30)}});
+    ReportBadBlocks({{1, Span(1, 30)}});
     EXPECT_EQ(Scheme()->m_bad_blk_found[1], 30u);
     EXPECT_EQ(Scheme()->m_bad_blk_listed[1], 5u);
 }
@@ -157,7 +153,7 @@ TEST_F(BadBlockMgrTest, SummaryOfADisabledSocketStillListsItsBlocks) {
 
 TEST_F(BadBlockMgrTest, LongSummaryShowsFoundAndListedAndIsCutAtCommas) {
     Build(SKIP);
-    ReportBadBlocks({{0, Range(1, 25)}});
+    ReportBadBlocks({{0, Span(1, 25)}});
     std::string expected = "Skt4 bad blocks= <25> found(only 21 listed)";
     for (uint32_t b = 1; b <= 21; ++b) expected += " " + std::to_string(b) + ",";
 

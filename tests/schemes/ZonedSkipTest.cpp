@@ -5,24 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
 namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Span;
 
 constexpr uint32_t kVersion1 = 21;
 constexpr uint32_t kVersion2 = 54;
 
-class ZonedSkipTest : public bbtest::SchemeFixture {
-protected:
-    static Blocks Range(uint32_t first, uint32_t count) {
-        Blocks blocks;
-        for (uint32_t b = first; b < first + count; ++b) blocks.push_back(b);
-        return blocks;
-    }
-};
+class ZonedSkipTest : public bbtest::SchemeFixture {};
 
 struct MappingCase {
     uint32_t id;
@@ -65,7 +60,7 @@ TEST_F(ZonedSkipTest, BadBlocksShiftOnlyTheirOwnZone) {
 
 TEST_F(ZonedSkipTest, Version1AllowsTwentyTwoBadBlocksPerZone) {
     Build(kVersion1, Geometry().Blocks(2048).BadMax(30));
-    EXPECT_FALSE(ReportBadBlocks({{0, Range(1100, 23)}, {1, Range(1100, 22)}, {2, Range(10, 22)}}));
+    EXPECT_FALSE(ReportBadBlocks({{0, Span(1100, 23)}, {1, Span(1100, 22)}, {2, Span(10, 22)}}));
     EXPECT_EQ(EventLines("Too many"), (std::vector<std::string>{"Too many bad blocks in DUT1 (Zone 1: 23 blks)"}));
     ASSERT_EQ(SocketFailures().size(), 1u);
     EXPECT_EQ(SocketFailures()[0].mask, 0x01);
@@ -78,7 +73,7 @@ TEST_F(ZonedSkipTest, AZoneThatCannotHoldItsBlocksFailsItsSocketOnly) {
     // Version 2.0 has no zone limit, but 25 bad blocks would push zone 0's last
     // block onto zone 1's first.
     Build(kVersion2, Geometry().Blocks(2048).BadMax(30));
-    EXPECT_FALSE(ReportBadBlocks({{2, Range(100, 25)}, {3, Range(100, 24)}}));
+    EXPECT_FALSE(ReportBadBlocks({{2, Span(100, 25)}, {3, Span(100, 24)}}));
     EXPECT_EQ(EventLines("Too many"), (std::vector<std::string>{"Too many bad blocks in DUT3 (Zone 0: 25 blks)"}));
     EXPECT_EQ(Translation(3, 999, 1), (Blocks{1023}));
 
