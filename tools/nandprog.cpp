@@ -78,6 +78,16 @@ void WriteLog(const std::string& path, const sim::JobResult& r) {
     }
 }
 
+// One line for a terminal: the running operation and a bar of the job's operations done.
+std::string ProgressBar(const std::string& op, uint32_t done, uint32_t total) {
+    constexpr uint32_t WIDTH = 28;
+    const uint32_t filled = total == 0 ? WIDTH : done * WIDTH / total;
+    char text[96];
+    std::snprintf(text, sizeof text, "%-12s [%s%s] %u/%u", op.c_str(), std::string(filled, '#').c_str(),
+                  std::string(WIDTH - filled, '.').c_str(), done, total);
+    return text;
+}
+
 int Run(const std::string& job_file, bool as_json, const std::string& dump_dir, const std::string& log_file,
         const std::string& read_file) {
     sim::JobSpec job = job_file.empty() ? sim::DefaultJob() : sim::LoadJobFile(job_file);
@@ -87,12 +97,12 @@ int Run(const std::string& job_file, bool as_json, const std::string& dump_dir, 
     const bool progress = isatty(STDERR_FILENO) != 0 && !as_json;
     if (progress) {
         options.progress = [](const std::string& op, uint32_t done, uint32_t total) {
-            std::fprintf(stderr, "\r%-12s [%u/%u]   ", op.c_str(), done, total);
+            std::fprintf(stderr, "\r%s", ProgressBar(op, done, total).c_str());
             std::fflush(stderr);
         };
     }
     sim::JobResult result = sim::RunJob(job, options);
-    if (progress) std::fprintf(stderr, "\r%40s\r", "");
+    if (progress) std::fprintf(stderr, "\r%*s\r", static_cast<int>(ProgressBar("", 0, 1).size()), "");
     if (!log_file.empty()) WriteLog(log_file, result);
     if (as_json)
         std::printf("%s\n", sim::JobResultJson(result).c_str());

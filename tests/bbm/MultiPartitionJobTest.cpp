@@ -4,17 +4,12 @@
 // fails the socket that cannot hold a partition; program and verify then lay
 // the image into each socket's partitions.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "sim/host/ImageWindow.h"
-#include "stdnand/SAM_K521Hxxx_BGA.h"
-#include "stdnand/StdNand.h"
 #include "support/BlockRanges.h"
 #include "support/HostErrors.h"
-#include "support/JobImage.h"
-#include "support/ProgrammerFixture.h"
+#include "support/SchemeJob.h"
 
 namespace {
 
@@ -23,10 +18,6 @@ using bbtest::Range;
 using bbtest::operator+;
 
 constexpr uint32_t UNMAPPED = 0xFFFFFFFF;
-// This build's device: x16, 64 pages of 1024 + 32 words.
-constexpr uint32_t PAGES = 64;
-constexpr uint32_t PAGE_BYTES = 2112;
-constexpr uint32_t BLOCK_BYTES = PAGES * PAGE_BYTES;
 
 struct Part {
     uint32_t start, end, length;
@@ -37,14 +28,8 @@ struct Placement {
     uint32_t logical_first, count, phys_first, phys_last;
 };
 
-class PartitionedJobTest : public test::LinkedTest {
+class PartitionedJobTest : public test::SchemeJobTest {
 protected:
-    PartitionedJobTest() { config.fpga_version = sim::fpga::FPGA_STANDARD; }
-    AlgoCreator Creator() override { return &AlgoCreate; }
-    StdNand& Alg() { return *dynamic_cast<StdNand*>(test::LinkedTest::Alg()); }
-    BadBlockMgr& Scheme() { return *Alg().m_bb_mgr_p; }
-    void BadBlocks(int dut, Blocks blocks) { config.nand.duts[dut].faults.bad_blocks = std::move(blocks); }
-
     void Partitions(uint32_t scheme_id, const std::vector<Part>& parts) {
         for (const Part& p : parts) m_places.push_back({p.start, p.length, p.start, p.end});
         Host().SetSetting("Bad block handling type", scheme_id);
@@ -105,43 +90,22 @@ protected:
     // An image of `blocks` pseudo-random blocks whose mark words (spare word 0
     // of pages 0 and 1) read 0xFFFF; the host's program list stops at its end.
     void SetImage(uint32_t blocks) {
-        m_image = test::RandomJobImage(blocks, 7);
-        Host().SetImage(m_image);
+        SchemeJobTest::SetImage(RandomImage(blocks, 7));
         for (uint32_t b = blocks; b < Prog().Device(0).Geometry().blocks; ++b) Host().BlockEnableSet(BLOCK_PROGRAM, b, 0);
         Host().BlockEnableCommit();
     }
-
-    // Program or verify over the whole image, `window_blocks` blocks per call.
-    int Windows(bool program, uint32_t window_blocks) {
-        const uint32_t blocks = static_cast<uint32_t>(m_image.size() / BLOCK_BYTES);
-        Host().SetCurrentOp(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
-        for (uint32_t first = 0; first < blocks; first += window_blocks) {
-            const uint32_t count = std::min(window_blocks, blocks - first);
-            std::vector<uint8_t> window = sim::ImageBytes(m_image, size_t{first} * BLOCK_BYTES, size_t{count} * BLOCK_BYTES);
-            ImagePageInfo impi = sim::WindowInfo(window, size_t{first} * BLOCK_BYTES, first, count);
-            const int result = program ? Alg().Program(impi) : Alg().Verify(impi);
-            if (result != ALG_OK) return result;
-        }
-        return ALG_OK;
-    }
+    uint32_t ImageBlocks() const { return static_cast<uint32_t>(Image().size() / BLOCK_BYTES); }
 
     // Erase, then program and verify the image, `window_blocks` blocks per call.
     void EraseProgramVerify(uint32_t window_blocks) {
-        ASSERT_EQ(Alg().Erase(), ALG_OK);
-        ASSERT_EQ(Windows(true, window_blocks), ALG_OK);
-        ASSERT_EQ(Windows(false, window_blocks), ALG_OK);
-    }
-
-    std::vector<uint8_t> ImagePage(uint32_t block, uint32_t page) const {
-        const auto at = m_image.begin() + size_t{block} * BLOCK_BYTES + size_t{page} * PAGE_BYTES;
-        return std::vector<uint8_t>(at, at + PAGE_BYTES);
+        ASSERT_EQ(SchemeJobTest::EraseProgramVerify({{0, ImageBlocks()}}, window_blocks), ALG_OK) << LastErrorText();
     }
 
     // Every block of DUT `dut` below `blocks`: the image's data blocks where
     // the layout puts them, every other good block erased.
     void ExpectPartitionLayout(int dut, uint32_t blocks) {
         std::vector<int64_t> holds(blocks, -1);  // logical block each physical block receives
-        for (uint32_t l = 0; l < m_image.size() / BLOCK_BYTES; ++l) {
+        for (uint32_t l = 0; l < ImageBlocks(); ++l) {
             const uint32_t p = Expected(dut, l);
             if (p != UNMAPPED) holds[p] = l;
         }
@@ -162,7 +126,6 @@ protected:
 
 private:
     std::vector<Placement> m_places;
-    std::vector<uint8_t> m_image;
 };
 
 class PartitionedIds : public PartitionedJobTest, public ::testing::WithParamInterface<uint32_t> {};

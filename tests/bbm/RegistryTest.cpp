@@ -32,15 +32,7 @@ class ConstructByIdTest : public bbtest::SchemeFixture, public ::testing::WithPa
 
 TEST_P(ConstructByIdTest, BuildsTheSchemeAndLogsItsName) {
     const ByIdCase& c = GetParam();
-    BadBlockMgr* scheme = Construct(c.id);
-    ASSERT_NE(scheme, nullptr);
-    EXPECT_EQ(EventLines("Bad blocking scheme = "), (std::vector<std::string>{std::string("Bad blocking scheme = ") + c.name}));
-    ClearDebug();
-    Destroy();
-    const auto lines = DebugLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), c.dtor_line);
-    EXPECT_EQ(lines.back(), "BadBlockMgr: dtor");
+    ExpectNamedLifetime(c.id, c.name, c.dtor_line);
 }
 
 INSTANTIATE_TEST_SUITE_P(BaseSchemes, ConstructByIdTest,

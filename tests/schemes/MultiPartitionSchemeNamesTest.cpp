@@ -19,14 +19,7 @@ class MultiPartitionNamesTest : public bbtest::SchemeFixture, public ::testing::
 
 TEST_P(MultiPartitionNamesTest, IdBuildsTheSchemeUnderItsName) {
     const NameCase& c = GetParam();
-    ASSERT_NE(Construct(c.id), nullptr);
-    EXPECT_EQ(EventLines("Bad blocking scheme = "), (std::vector<std::string>{std::string("Bad blocking scheme = ") + c.name}));
-    ClearDebug();
-    Destroy();
-    const auto lines = DebugLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), c.dtor_line);
-    EXPECT_EQ(lines.back(), "BadBlockMgr: dtor");
+    ASSERT_NO_FATAL_FAILURE(ExpectNamedLifetime(c.id, c.name, c.dtor_line));
     EXPECT_EQ(PoolBlocks(), 0);
 }
 

@@ -3,48 +3,24 @@
 // checked on each socket's flash.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
 #include <set>
-#include <string>
-#include <vector>
 
-#include "sim/host/ImageWindow.h"
-#include "stdnand/SAM_K521Hxxx_BGA.h"
-#include "stdnand/StdNand.h"
 #include "support/HostErrors.h"
-#include "support/JobImage.h"
-#include "support/ProgrammerFixture.h"
+#include "support/SchemeJob.h"
 
 namespace {
 
-using Blocks = std::vector<uint32_t>;
-
-// This build's device: x16, 64 pages of 1024 + 32 words.
-constexpr uint32_t PAGES = 64;
-constexpr uint32_t PAGE_BYTES = 2112;
-constexpr uint32_t MAIN_BYTES = 2048;
-constexpr uint32_t BLOCK_BYTES = PAGES * PAGE_BYTES;
 constexpr uint32_t IMAGE_BLOCKS = 8;
 constexpr uint32_t WINDOW_BLOCKS = 3;
 
-class SkipSchemeJobTest : public test::LinkedTest {
+class SkipSchemeJobTest : public test::SchemeJobTest {
 protected:
-    SkipSchemeJobTest() { config.fpga_version = sim::fpga::FPGA_STANDARD; }
-    AlgoCreator Creator() override { return &AlgoCreate; }
-    StdNand& Alg() { return *dynamic_cast<StdNand*>(test::LinkedTest::Alg()); }
-    void BadBlocks(int dut, Blocks blocks) { config.nand.duts[dut].faults.bad_blocks = std::move(blocks); }
-
     // A programmer with the sockets as configured now, scheme `id`, a
     // pseudo-random image of IMAGE_BLOCKS blocks whose mark words (spare word
     // 0 of pages 0 and 1) read 0xFFFF, Initialize and PowerUp.
-    void StartJob(uint32_t id, const std::map<std::string, uint32_t>& settings = {}) {
-        TearDown();
-        SetUp();
-        Host().SetSetting("Bad block handling type", id);
-        for (const auto& [name, value] : settings) Host().SetSetting(name, value);
-        m_image = test::RandomJobImage(IMAGE_BLOCKS, 11);
-        Host().SetImage(m_image);
+    void StartJob(uint32_t id, const test::Settings& settings = {}) {
+        Begin(id, settings);
+        SetImage(RandomImage(IMAGE_BLOCKS, 11));
         auto error = test::HostErrorOf([&] {
             Alg().Initialize();
             ASSERT_EQ(Alg().PowerUp(), ALG_OK);
@@ -52,23 +28,9 @@ protected:
         ASSERT_FALSE(error) << error->what();
     }
 
-    // Program or verify the image, WINDOW_BLOCKS blocks per call, as the host walks it.
-    int Windows(bool program) {
-        Host().SetCurrentOp(program ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
-        for (uint32_t first = 0; first < IMAGE_BLOCKS; first += WINDOW_BLOCKS) {
-            const uint32_t count = std::min(WINDOW_BLOCKS, IMAGE_BLOCKS - first);
-            std::vector<uint8_t> window = sim::ImageBytes(m_image, size_t{first} * BLOCK_BYTES, size_t{count} * BLOCK_BYTES);
-            ImagePageInfo impi = sim::WindowInfo(window, size_t{first} * BLOCK_BYTES, first, count);
-            const int result = program ? Alg().Program(impi) : Alg().Verify(impi);
-            if (result != ALG_OK) return result;
-        }
-        return ALG_OK;
-    }
-
+    // Erase, then program and verify the image, WINDOW_BLOCKS blocks per call, as the host walks it.
     void EraseProgramVerify() {
-        ASSERT_EQ(Alg().Erase(), ALG_OK);
-        ASSERT_EQ(Windows(true), ALG_OK);
-        ASSERT_EQ(Windows(false), ALG_OK);
+        ASSERT_EQ(SchemeJobTest::EraseProgramVerify({{0, IMAGE_BLOCKS}}, WINDOW_BLOCKS), ALG_OK) << LastErrorText();
     }
 
     // DUT `dut`'s block `phys` holds image block `logical`, except the pages
@@ -76,23 +38,17 @@ protected:
     void ExpectBlock(int dut, uint32_t phys, uint32_t logical, const std::set<uint32_t>& erased = {}) {
         for (uint32_t page = 0; page < PAGES; ++page) {
             if (erased.count(page) != 0) {
-                ASSERT_TRUE(Prog().Device(dut).PageErased(phys, page)) << "DUT " << dut << " block " << phys << " page " << page;
+                ASSERT_TRUE(Erased(dut, phys, page)) << "DUT " << dut << " block " << phys << " page " << page;
                 continue;
             }
-            const auto at = m_image.begin() + Offset(logical, page);
-            ASSERT_EQ(Prog().Device(dut).PageBytes(phys, page), std::vector<uint8_t>(at, at + PAGE_BYTES))
+            ASSERT_EQ(Flash(dut, phys, page), ImagePage(logical, page))
                 << "DUT " << dut << " block " << phys << " page " << page << " should hold image block " << logical;
         }
     }
     void ExpectErased(int dut, uint32_t phys) {
         for (uint32_t page = 0; page < PAGES; ++page)
-            ASSERT_TRUE(Prog().Device(dut).PageErased(phys, page)) << "DUT " << dut << " block " << phys;
+            ASSERT_TRUE(Erased(dut, phys, page)) << "DUT " << dut << " block " << phys;
     }
-
-private:
-    static size_t Offset(uint32_t block, uint32_t page) { return size_t{block} * BLOCK_BYTES + size_t{page} * PAGE_BYTES; }
-
-    std::vector<uint8_t> m_image;
 };
 
 TEST_F(SkipSchemeJobTest, MlcLeavesPagesOfLogicalBlockZeroUnprogrammed) {

@@ -95,6 +95,17 @@ void SchemeFixture::Destroy() {
     scheme->DeleteObj();
 }
 
+void SchemeFixture::ExpectNamedLifetime(uint32_t id, const std::string& name, const std::string& dtor_line) {
+    ASSERT_NE(Construct(id), nullptr);
+    EXPECT_EQ(EventLines("Bad blocking scheme = "), (std::vector<std::string>{"Bad blocking scheme = " + name}));
+    ClearDebug();
+    Destroy();
+    const auto lines = DebugLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), dtor_line);
+    EXPECT_EQ(lines.back(), "BadBlockMgr: dtor");
+}
+
 bool SchemeFixture::ReportBadBlocks(const BadBlocksByDut& bad) {
     m_bad_info.assign(m_geometry.blocks, 0);
     for (const auto& [dut, blocks] : bad)

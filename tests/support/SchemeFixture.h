@@ -115,6 +115,9 @@ protected:
     const Geometry& Geo() const { return m_geometry; }
     // Destroys the scheme in place and pops its pool block.
     void Destroy();
+    // Checks the life of scheme `id`: Construct posts "Bad blocking scheme = "
+    // and its `name`; Destroy logs its own `dtor_line` first, the base's last.
+    void ExpectNamedLifetime(uint32_t id, const std::string& name, const std::string& dtor_line);
 
     // The power-up hand-over: NewDevicesNotify, ReportBadBlock per bad block
     // in block order, ReportBackBadBlock, PostBadBlockInfo, BadBlocksReadNotify.
