@@ -5,23 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
 namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Range;
 
 constexpr uint32_t kSkipEfs = 43;
 constexpr uint32_t UNMAPPED = 0xFFFFFFFF;
 
 class QualcommSkipEfsTest : public bbtest::SchemeFixture {
 protected:
-    static Blocks Range(uint32_t first, uint32_t last) {
-        Blocks blocks;
-        for (uint32_t b = first; b <= last; ++b) blocks.push_back(b);
-        return blocks;
-    }
     Blocks EraseOffBelow(uint32_t end) {
         Blocks off;
         for (uint32_t b = 0; b < end; ++b)

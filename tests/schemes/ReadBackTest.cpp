@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "support/BlockRanges.h"
+#include "support/HostErrors.h"
 #include "support/SchemeFixture.h"
 
 namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Range;
 
 constexpr uint32_t kReadBack = 140;
 
@@ -32,14 +35,7 @@ protected:
             if (ReadTarget(b) == nullptr) blocks.push_back(b);
         return blocks;
     }
-    bool Logged(const std::string& line) {
-        return std::find(EventLog().begin(), EventLog().end(), line) != EventLog().end();
-    }
-    static Blocks Range(uint32_t first, uint32_t last) {
-        Blocks blocks;
-        for (uint32_t b = first; b <= last; ++b) blocks.push_back(b);
-        return blocks;
-    }
+    bool Logged(const std::string& line) { return test::Contains(EventLog(), line); }
 };
 
 TEST_F(ReadBackTest, ReadsTheWholeChipInPlaceLeavingBadBlocksOut) {

@@ -3,11 +3,11 @@
 // "SKIP OMAP4QN3810" (228) keep image block 0 on device block 0.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "bbm/BBMgr_Skip.h"
+#include "support/HostErrors.h"
 #include "support/SchemeFixture.h"
 
 namespace {
@@ -95,7 +95,7 @@ TEST_F(SkipBlockZeroTest, CountAndRequiredGoodRulesStillApply) {
         const size_t before = EventLog().size();
         ReportBadBlocks({{0, many}, {2, {0, 19}}});
         const std::vector<std::string> lines(EventLog().begin() + before, EventLog().end());
-        auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+        auto has = [&](const std::string& l) { return test::Contains(lines, l); };
         EXPECT_TRUE(has("To many bad blocks on Skt4, need:22 blocks")) << id;
         EXPECT_EQ(has("Bad block in Required good block area on Skt2"), id == kCheckImageEcc) << id;
         EXPECT_EQ(has("Block 0 is bad on Skt2"), id == kOmap4) << id;
