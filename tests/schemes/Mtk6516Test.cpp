@@ -6,23 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
 namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Range;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kMtk6516 = 238;
 constexpr uint32_t kReedSolomon = 242;
 const std::string kMark = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";
-
-Blocks Range(uint32_t first, uint32_t end) {
-    Blocks blocks;
-    for (uint32_t b = first; b < end; ++b) blocks.push_back(b);
-    return blocks;
-}
 
 class Mtk6516Test : public bbtest::SchemeFixture {
 protected:
@@ -106,7 +102,7 @@ TEST_F(Mtk6516Test, BeforeAnyPowerUpTheLastPageIsTheImages) {
 
 TEST_F(Mtk6516Test, ASocketWhoseImageReachesTheMarkerBlockIsFailedAlone) {
     Build(kMtk6516, Geometry::X8LargePage());
-    EXPECT_FALSE(ReportBadBlocks({{2, Range(100, 120)}, {1, Range(100, 119)}}));
+    EXPECT_FALSE(ReportBadBlocks({{2, Range(100, 119)}, {1, Range(100, 118)}}));
     EXPECT_EQ(EventLines("Image reaches"), (std::vector<std::string>{"Image reaches the marker block on Skt2"}));
     ASSERT_EQ(SocketFailures().size(), 1u);
     EXPECT_EQ(SocketFailures()[0].mask, 1u << 2);
@@ -160,7 +156,7 @@ TEST_F(SkipWithReedSolomonTest, ExtraBlockIsAnOrdinaryImageBlock) {
 
 TEST_F(SkipWithReedSolomonTest, ASocketWithTheAllowedBadBlocksBelowTheTopIsFailedAlone) {
     Build(kReedSolomon, Geometry::X8LargePage());
-    EXPECT_FALSE(ReportBadBlocks({{0, Range(100, 120)}}));
+    EXPECT_FALSE(ReportBadBlocks({{0, Range(100, 119)}}));
     EXPECT_EQ(EventLines("Image runs past"), (std::vector<std::string>{"Image runs past the device end on Skt4"}));
     const Blocks last = Translate(1004);
     EXPECT_GE(last[0], 1024u);

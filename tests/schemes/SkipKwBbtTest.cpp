@@ -7,23 +7,19 @@
 #include <vector>
 
 #include "ecc/Parity16Ecc.h"
+#include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
 namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Range;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kKwBbt = 227;
 
 Bytes Slice(const Bytes& page, size_t from, size_t n) { return Bytes(page.begin() + from, page.begin() + from + n); }
-
-Blocks Range(uint32_t first, uint32_t end) {
-    Blocks blocks;
-    for (uint32_t b = first; b < end; ++b) blocks.push_back(b);
-    return blocks;
-}
 
 class SkipKwBbtTest : public bbtest::SchemeFixture {
 protected:
@@ -100,7 +96,7 @@ TEST_F(SkipKwBbtTest, RefusesGeometriesOtherThan8BitLargePages) {
 
 TEST_F(SkipKwBbtTest, ProgramListHoldsTheBodyAndTheTableBlocks) {
     Build(kKwBbt, Geometry::X8LargePage());
-    Blocks expected = Range(0, 1004);
+    Blocks expected = Range(0, 1003);
     expected.push_back(1022);
     expected.push_back(1023);
     EXPECT_EQ(ProgramList(), expected);
@@ -108,7 +104,7 @@ TEST_F(SkipKwBbtTest, ProgramListHoldsTheBodyAndTheTableBlocks) {
 
 TEST_F(SkipKwBbtTest, ASocketWhoseBodyReachesTheTablesIsFailedAlone) {
     Build(kKwBbt, Geometry::X8LargePage());
-    EXPECT_FALSE(ReportBadBlocks({{3, Range(100, 119)}, {2, Range(100, 118)}}));
+    EXPECT_FALSE(ReportBadBlocks({{3, Range(100, 118)}, {2, Range(100, 117)}}));
     EXPECT_EQ(EventLines("Image reaches"), (std::vector<std::string>{"Image reaches the bad block table blocks on Skt1"}));
     ASSERT_EQ(SocketFailures().size(), 1u);
     EXPECT_EQ(SocketFailures()[0].mask, 1u << 3);
@@ -120,7 +116,7 @@ TEST_F(SkipKwBbtTest, ASocketWhoseBodyReachesTheTablesIsFailedAlone) {
 TEST_F(SkipKwBbtTest, BodyBlocksLeftOutOfTheProgramListDoNotCount) {
     Build(kKwBbt, Geometry::X8LargePage());
     Host().BlockEnableSet(BLOCK_PROGRAM, 1003, 0);
-    EXPECT_FALSE(ReportBadBlocks({{3, Range(100, 119)}}));
+    EXPECT_FALSE(ReportBadBlocks({{3, Range(100, 118)}}));
     EXPECT_TRUE(SocketFailures().empty());
 }
 

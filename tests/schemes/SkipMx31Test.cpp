@@ -7,22 +7,18 @@
 #include <vector>
 
 #include "ecc/ControllerHamming.h"
+#include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
 namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Range;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kMx31 = 134;
 constexpr uint32_t kHeaderBytes = 8 * 2112;
-
-Blocks Range(uint32_t first, uint32_t end) {
-    Blocks blocks;
-    for (uint32_t b = first; b < end; ++b) blocks.push_back(b);
-    return blocks;
-}
 
 void PutLE32(Bytes& bytes, size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
@@ -93,7 +89,7 @@ TEST_F(SkipMx31Test, BodyFromTheBottomTopBlocksFromTheEnd) {
     EXPECT_EQ(Translation(1, 1020, 4), (Blocks{1019, 1020, 1021, 1022}));
     EXPECT_EQ(Translation(0, 1020, 4), (Blocks{1020, 1021, 1022, 1023}));
     EXPECT_EQ(Translation(2, 2, 3), (Blocks{2, 4, 5}));
-    Blocks programmed = Range(0, 1000);
+    Blocks programmed = Range(0, 999);
     for (uint32_t b = 1020; b < 1024; ++b) programmed.push_back(b);
     EXPECT_EQ(ProgramList(), programmed);
 }
