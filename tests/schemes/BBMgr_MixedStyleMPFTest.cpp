@@ -150,7 +150,9 @@ TEST_F(MixedStyleJobTest, TooManyBadBlocksInAPartitionFailTheSocket) {
 
 class MixedStyleTest : public bbtest::SchemeFixture {
 protected:
+    // Outside a program or verify operation: the map block keeps its own turn.
     void SetLayout(const test::Settings& settings) {
+        Host().SetCurrentOp(0);
         for (const auto& [name, value] : settings) Setting(name, value);
     }
     // Hands page 0 of the two map blocks, as DUT `dut` would read them back, to the table scan.
@@ -184,6 +186,24 @@ TEST_F(MixedStyleTest, SecondChunkOfALargeDeviceReadsBackWithTheSameRule) {
     // A damaged second chunk spoils its page: no block of it is taken for good.
     for (Bytes& page : pages) page[528 + 10] ^= 0x01;
     EXPECT_FALSE(ReadBack(pages, info));
+}
+
+TEST_F(MixedStyleTest, MapPartitionWithDownwardSkipAndTheLastBlocksSignature) {
+    // Style 2 at the device's top: its two data blocks are the partition's last ones, pushed down past bad blocks.
+    SetLayout(QmpPartitions({{0, 9, 8, kUnlimited | 1}, {1014, 1023, 2, kUnlimited | 2}}, true));
+    Build(kMixed, bbtest::Geometry::X8LargePage());
+    ReportBadBlocks({{1, {1023}}});
+    EXPECT_EQ(Translate(1023), (Blocks{1023, 1022, 1023, 1023}));
+    EXPECT_EQ(Translate(1022), (Blocks{1022, 1021, 1022, 1022}));
+    const Bytes last = PageBytes(0, 1023, 0);
+    const Bytes below = PageBytes(0, 1022, 0);
+    EXPECT_EQ(std::string(last.begin() + 514, last.begin() + 518), "Bbt0");
+    EXPECT_EQ(std::string(below.begin() + 514, below.begin() + 518), "1tbB");
+    EXPECT_EQ(PageBytes(1, 1022, 0)[255], 0x3F);  // DUT 1's bad block 1023 in its map
+    int block = 0, page = 0;
+    ASSERT_TRUE(Scheme()->BB_TableQueryPage(1, block, page));
+    EXPECT_EQ(block, 1023);
+    EXPECT_EQ(page, 0);
 }
 
 TEST_F(MixedStyleTest, ChoosesTheStyleFromTheSettings) {
