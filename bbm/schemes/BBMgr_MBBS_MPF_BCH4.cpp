@@ -111,6 +111,7 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
     dbgprintf("BBS %d End block 0x%X\n", static_cast<int>(m_bbs_part), m_part_end[m_bbs_part]);
     RequireDefined(m_bbs_part);
     ReadUbootGroup();
+    m_bbt_init_version = 0;
     m_flashapi_p->SFValueGet(kInitVersion, &m_bbt_init_version);
     dbgprintf("MBBS BCH4: BB-Table Init Version %d\n", static_cast<int>(m_bbt_init_version));
     m_bbt_version_reset = m_bbt_init_version != 0 ? 1 : 0;
@@ -130,6 +131,7 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
 }
 
 void BBMgr_MBBS_MPF_BCH4::ReadUbootGroup() {
+    m_uboot_group = 3;
     m_flashapi_p->SFValueGet(kUbootGroup, &m_uboot_group);
     // A group of no blocks cannot hold the boot loader.
     if (m_uboot_group == 0 || m_part_length[m_bbs_part] % m_uboot_group != 0)
