@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ecc/ControllerHamming.h"
+#include "frame/ByteOrder.h"
 #include "support/SchemeFixture.h"
 
 namespace {
@@ -16,10 +17,6 @@ using bbtest::Geometry;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kKvt = 84;
-
-void PutLE32(Bytes& bytes, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
-}
 
 size_t EntryAt(uint32_t m) { return m <= 8 ? 104 + 48 * m : 120 + 48 * m; }
 
@@ -32,18 +29,18 @@ protected:
     void PutHeader(uint32_t block, const std::vector<uint32_t>& entries, uint32_t top) {
         Bytes& image = Image();
         const size_t page = size_t{block} * Device().BlockBytes();
-        PutLE32(image, page + 52, 10);
-        for (uint32_t m = 0; m < 15; ++m) PutLE32(image, page + EntryAt(m), entries[m]);
-        PutLE32(image, page + 840, top);
+        StoreLE32(image.data() + page + 52, 10);
+        for (uint32_t m = 0; m < 15; ++m) StoreLE32(image.data() + page + EntryAt(m), entries[m]);
+        StoreLE32(image.data() + page + 840, top);
         SetImage(image);
     }
     // The header page of the format: the given values, then the four sector codes.
     Bytes Expected(uint32_t block, uint32_t at52, uint32_t count, const std::vector<uint32_t>& entries, uint32_t top) {
         Bytes page = ImagePage(block, 0);
-        PutLE32(page, 52, at52);
-        PutLE32(page, 68, count);
-        for (uint32_t m = 0; m < 15; ++m) PutLE32(page, EntryAt(m), entries[m]);
-        PutLE32(page, 840, top);
+        StoreLE32(page.data() + 52, at52);
+        StoreLE32(page.data() + 68, count);
+        for (uint32_t m = 0; m < 15; ++m) StoreLE32(page.data() + EntryAt(m), entries[m]);
+        StoreLE32(page.data() + 840, top);
         for (size_t n = 0; n < 4; ++n) {
             const uint32_t code = make_ecc_256word(page.data() + 528 * n);
             for (int k = 0; k < 3; ++k) page[528 * n + 518 + k] = static_cast<uint8_t>(code >> (8 * k));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ecc/ControllerHamming.h"
+#include "frame/ByteOrder.h"
 #include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
 
@@ -19,10 +20,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kMx31 = 134;
 constexpr uint32_t kHeaderBytes = 8 * 2112;
-
-void PutLE32(Bytes& bytes, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
-}
 
 // Page offset of header entry j: data offset 96 + 48j, past the first sector's spare beyond byte 512.
 size_t EntryAt(uint32_t j) {
@@ -41,12 +38,12 @@ protected:
         Bytes image(size_t{g.image_blocks} * g.BlockBytes());
         for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
         const size_t header = size_t{g.blocks - 4} * g.BlockBytes();
-        PutLE32(image, header, magic);
-        for (uint32_t j = 0; j < 16; ++j) PutLE32(image, header + EntryAt(j) + 4, 255);
+        StoreLE32(image.data() + header, magic);
+        for (uint32_t j = 0; j < 16; ++j) StoreLE32(image.data() + header + EntryAt(j) + 4, 255);
         const uint32_t blocks[3] = {5, 1000, entry2};
         for (uint32_t j = 0; j < 3; ++j) {
-            PutLE32(image, header + EntryAt(j) + 4, 1);
-            PutLE32(image, header + EntryAt(j) + 8, blocks[j]);
+            StoreLE32(image.data() + header + EntryAt(j) + 4, 1);
+            StoreLE32(image.data() + header + EntryAt(j) + 8, blocks[j]);
         }
         m_header.assign(image.begin() + header, image.begin() + header + kHeaderBytes);
         SetImage(std::move(image));
@@ -54,9 +51,9 @@ protected:
     // The header block as a socket gets it: the patched values, then the codes of sectors 0 to 11.
     Bytes ExpectedCopy(uint32_t body_block, uint32_t bad_count, const uint32_t entries[3]) const {
         Bytes copy = m_header;
-        PutLE32(copy, 52, body_block);
-        PutLE32(copy, 68, bad_count);
-        for (uint32_t j = 0; j < 3; ++j) PutLE32(copy, EntryAt(j) + 8, entries[j]);
+        StoreLE32(copy.data() + 52, body_block);
+        StoreLE32(copy.data() + 68, bad_count);
+        for (uint32_t j = 0; j < 3; ++j) StoreLE32(copy.data() + EntryAt(j) + 8, entries[j]);
         for (size_t n = 0; n < 12; ++n) {
             uint8_t* sector = copy.data() + 528 * n;
             const uint32_t data_code = make_ecc_512byte(sector);
