@@ -13,14 +13,12 @@ namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Slice;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kDrosvik = 39;
 
-class SkipDrosvikTest : public bbtest::SchemeFixture {
-protected:
-    static Bytes Slice(const Bytes& page, size_t from, size_t n) { return Bytes(page.begin() + from, page.begin() + from + n); }
-};
+class SkipDrosvikTest : public bbtest::SchemeFixture {};
 
 TEST_F(SkipDrosvikTest, SkipsBadBlocksPerSocket) {
     Build(kDrosvik, Geometry::X8LargePage());

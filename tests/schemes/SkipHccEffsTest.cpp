@@ -11,11 +11,10 @@ namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Slice;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kHccEffs = 166;
-
-Bytes Slice(const Bytes& page, size_t from, size_t n) { return Bytes(page.begin() + from, page.begin() + from + n); }
 
 class SkipHccEffsTest : public bbtest::SchemeFixture, public ::testing::WithParamInterface<Geometry> {};
 

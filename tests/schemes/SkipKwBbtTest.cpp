@@ -14,12 +14,11 @@ namespace {
 
 using bbtest::Blocks;
 using bbtest::Geometry;
+using bbtest::Slice;
 using bbtest::Range;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kKwBbt = 227;
-
-Bytes Slice(const Bytes& page, size_t from, size_t n) { return Bytes(page.begin() + from, page.begin() + from + n); }
 
 class SkipKwBbtTest : public bbtest::SchemeFixture {
 protected:

@@ -40,6 +40,11 @@ using Blocks = std::vector<uint32_t>;
 // Bad blocks by DUT index.
 using BadBlocksByDut = std::map<int, Blocks>;
 
+// Bytes from .. from + n - 1 of a page.
+inline std::vector<uint8_t> Slice(const std::vector<uint8_t>& page, size_t from, size_t n) {
+    return std::vector<uint8_t>(page.begin() + from, page.begin() + from + n);
+}
+
 // The DUT index of an operator socket (1 to 4).
 constexpr int DutOfSocket(int socket) { return MAX_SOCKET_NUM - socket; }
 
