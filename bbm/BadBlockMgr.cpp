@@ -333,16 +333,24 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t count, uint8_t* dst, u
     for (uint32_t k = 0; k < count; k += group) std::reverse(dst + k, dst + k + group);
 }
 
-void BadBlockMgr::BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t width) {
+// The table scan's buffers hold 16-bit words as read from the bus; the bytes
+// come out in the target's memory order, whatever this processor's order is.
+void BadBlockMgr::BBTable_Flexmemcpy(uint8_t* dst, const uint16_t* src, uint32_t count, uint8_t width) {
     if (width == 0) width = static_cast<uint8_t>(8 * m_dev_word_size);
     if (count == 0) count = m_page_sz_words;
     if (dst == nullptr || src == nullptr || (width != 8 && width != 16))
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "BBTable_Flexmemcpy Error\n");
-    if (width == 16) {
-        std::memmove(dst, src, 2 * size_t{count});
-    } else {
-        // Low byte of each big-endian 16-bit word as read back.
-        for (uint32_t i = 0; i < count; ++i) dst[i] = src[2 * i + 1];
+    TableWordsToBytes(src, count, width / 8, dst);
+}
+
+void TableWordsToBytes(const uint16_t* words, uint32_t count, uint32_t word_bytes, uint8_t* dst) {
+    for (uint32_t j = 0; j < count; ++j) {
+        if (word_bytes == 2) {
+            dst[2 * j] = static_cast<uint8_t>(words[j] >> 8);
+            dst[2 * j + 1] = static_cast<uint8_t>(words[j]);
+        } else {
+            dst[j] = static_cast<uint8_t>(words[j]);
+        }
     }
 }
 

@@ -135,7 +135,7 @@ public:
     virtual void BlockNumTranslate_Skip(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM], uint32_t start);
     virtual void BBMgr_SwapEndian(uint8_t* src, uint32_t count, uint8_t* dst, uint8_t width);
     virtual bool BBMDisturbBlankCheck();
-    virtual void BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t width);
+    virtual void BBTable_Flexmemcpy(uint8_t* dst, const uint16_t* src, uint32_t count, uint8_t width);
     virtual BB_MARK_STYLE_E BB_QueryStyle();
     virtual int BB_InitialHandleBBMark();
     virtual int BB_MarkQueryPage(int index, int block, int& page, uint16_t* expected, uint16_t* mask);
@@ -267,3 +267,8 @@ private:
     [[maybe_unused]] const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);                         \
     }                                                                                                      \
     static_assert(true, "")
+
+// A page that StdNand's table scan read, as bytes in the target's memory
+// order: on x16 devices each word high byte first, on x8 devices the low byte
+// of each word. `words` are the values read, `count` of them.
+void TableWordsToBytes(const uint16_t* words, uint32_t count, uint32_t word_bytes, uint8_t* dst);

@@ -44,13 +44,3 @@ uint8_t* WorkSpaceOfAtLeast(FlashProgAPI* host, uint32_t need) {
     return static_cast<uint8_t*>(space);
 }
 
-void TableWordsToBytes(const uint16_t* words, uint32_t count, uint32_t word_bytes, uint8_t* dst) {
-    for (uint32_t j = 0; j < count; ++j) {
-        if (word_bytes == 2) {
-            dst[2 * j] = static_cast<uint8_t>(words[j] >> 8);
-            dst[2 * j + 1] = static_cast<uint8_t>(words[j]);
-        } else {
-            dst[j] = static_cast<uint8_t>(words[j]);
-        }
-    }
-}

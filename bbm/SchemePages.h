@@ -67,11 +67,6 @@ private:
     uint32_t m_count = 0;
 };
 
-// A page that StdNand's table scan read, as bytes in the target's memory
-// order: on x16 devices each word high byte first, on x8 devices the low byte
-// of each word. `words` are the values read, `count` of them.
-void TableWordsToBytes(const uint16_t* words, uint32_t count, uint32_t word_bytes, uint8_t* dst);
-
 // The host work space when it holds at least `need` bytes; otherwise error 545
 // "Work Space not large enough, check Database !!!".
 uint8_t* WorkSpaceOfAtLeast(FlashProgAPI* host, uint32_t need);

@@ -414,14 +414,14 @@ TEST_F(BadBlockMgrTest, SwapEndianRejectsBadArguments) {
     }
 }
 
-TEST_F(BadBlockMgrTest, FlexmemcpyTakesLowBytesForX8Tables) {
+TEST_F(BadBlockMgrTest, FlexmemcpyGivesTheTargetsByteOrderOfTheWordsReadBack) {
     Build(SKIP);
-    uint8_t words[] = {0xAA, 0x01, 0xBB, 0x02, 0xCC, 0x03};
+    const uint16_t words[] = {0xAA01, 0xBB02, 0xCC03};
     uint8_t out[6] = {};
     Scheme()->BBTable_Flexmemcpy(out, words, 3, 8);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{0x01, 0x02, 0x03}));
     Scheme()->BBTable_Flexmemcpy(out, words, 3, 16);
-    EXPECT_EQ(std::vector<uint8_t>(out, out + 6), std::vector<uint8_t>(words, words + 6));
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{0xAA, 0x01, 0xBB, 0x02, 0xCC, 0x03}));
     auto error = ErrorOf([&] { Scheme()->BBTable_Flexmemcpy(out, words, 3, 32); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ALG_FAILURE);
