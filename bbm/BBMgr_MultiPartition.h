@@ -20,7 +20,7 @@
 
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/BlockMaps.h"
-#include "bbm/SpecialMarkTemplate.h"
+#include "bbm/BBMarkTemplate.h"
 
 // One numbered family of partition settings: "<prefix> N Start", "<prefix> N
 // End" and "<prefix> N Length", N counting from first_number.
@@ -60,7 +60,7 @@ public:
     uint32_t m_part_size[MAX_PARTITIONS] = {};    // End - Start + 1
     uint32_t m_part_bad_cnt[MAX_SOCKET_NUM][MAX_PARTITIONS] = {};  // listed bad blocks inside the partition
     uint32_t m_gap_blocks[MAX_PARTITIONS] = {};   // blocks SwitchOffGapBlocks took out for the partition
-    SpecialMarkTemplate m_special_bbmark;
+    BBMarkTemplate m_special_bbmark;
     BlockMaps m_maps{*this};
 
 protected:

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/SpecialMarkTemplate.h"
+#include "bbm/BBMarkTemplate.h"
 
 class BBMgr_SkipRequiredGood : public BBMgr_Skip {
 public:
@@ -27,7 +27,7 @@ protected:
     // Sets m_req_good_start and m_req_good_count.
     virtual void ReadRequiredGoodArea() = 0;
     // Judges the template's x8 mark positions (x16 devices judge word 0).
-    virtual void MarkX8Positions(SpecialMarkTemplate& marks) = 0;
+    virtual void MarkX8Positions(BBMarkTemplate& marks) = 0;
     // The class name that starts the scheme's debug lines.
     virtual const char* ClassName() const = 0;
 
@@ -36,5 +36,5 @@ private:
         return block >= m_req_good_start && block - m_req_good_start < m_req_good_count;
     }
 
-    SpecialMarkTemplate m_special_bbmark_p;
+    BBMarkTemplate m_special_bbmark_p;
 };

@@ -1,7 +1,7 @@
 // "Pellivar Navigation large blocks" (ID 150): the skip layout for x8 devices,
 // with a fixed special bad-block-mark template that judges spare byte 5 only.
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/SpecialMarkTemplate.h"
+#include "bbm/BBMarkTemplate.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -20,7 +20,7 @@ private:
     static constexpr uint32_t TEMPLATE_ENTRIES = 64;  // the last one ends the template
     static constexpr uint32_t MARK_POSITION = 5;      // the factory mark byte
 
-    SpecialMarkTemplate m_special_bbmark_p;
+    BBMarkTemplate m_special_bbmark_p;
 };
 
 BB_REGISTER_SCHEME("Pellivar Navigation large blocks", 150, BBMgr_Pellivar_Nav_Skip::Construct);

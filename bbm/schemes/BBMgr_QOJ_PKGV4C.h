@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/SpecialMarkTemplate.h"
+#include "bbm/BBMarkTemplate.h"
 
 class BBMgr_QOJ_PKGV4C : public BBMgr_Skip {
 public:
@@ -38,5 +38,5 @@ private:
     static constexpr uint32_t MBBS_BLOCK = 0;
     static constexpr uint32_t IFBS_BLOCK = 1;
 
-    SpecialMarkTemplate m_special_bbmark;
+    BBMarkTemplate m_special_bbmark;
 };

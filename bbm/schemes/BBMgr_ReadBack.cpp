@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "bbm/BadBlockMgr.h"
-#include "bbm/SpecialMarkTemplate.h"
+#include "bbm/BBMarkTemplate.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -46,7 +46,7 @@ private:
     // The first DUT whose bad-block list holds chip block `chip`, or -1.
     int DutWithBadBlock(uint32_t chip) const;
 
-    SpecialMarkTemplate m_special_bbmark_p;
+    BBMarkTemplate m_special_bbmark_p;
 };
 
 BB_REGISTER_SCHEME("BBM_ReadBack", 140, BBMgr_ReadBack::Construct);

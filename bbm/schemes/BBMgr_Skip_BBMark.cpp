@@ -3,7 +3,7 @@
 // "Bad Block Marker Offset" are judged, by the compare mask that "Bad Block
 // Mark Masks" picks on x16 devices.
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/SpecialMarkTemplate.h"
+#include "bbm/BBMarkTemplate.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -25,7 +25,7 @@ private:
     // The code of the judged positions; SBM_SKIP when the x16 mask setting names no mask.
     SPECIAL_BBMARK_E JudgingCode();
 
-    SpecialMarkTemplate m_special_bbmark_p;
+    BBMarkTemplate m_special_bbmark_p;
 };
 
 BB_REGISTER_SCHEME("Skip with Specail Bad Block Mark", 60, BBMgr_Skip_BBMark::Construct);

@@ -19,7 +19,7 @@ protected:
         m_req_good_count = 10;
     }
     // The factory mark bytes of the four 512-byte sectors' spare areas.
-    void MarkX8Positions(SpecialMarkTemplate& marks) override {
+    void MarkX8Positions(BBMarkTemplate& marks) override {
         for (uint32_t position : {5u, 21u, 37u, 53u}) marks.Set(position, SBM_OR_FF00);
     }
     const char* ClassName() const override { return "BBMgr_Skip_Halvoran"; }

@@ -18,7 +18,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
-#include "bbm/SpecialMarkTemplate.h"
+#include "bbm/BBMarkTemplate.h"
 #include "ecc/ControllerHamming.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
@@ -52,7 +52,7 @@ public:
     static constexpr uint32_t TEMPLATE_BYTES = 112;
 
     SchemePages m_page_buf;
-    SpecialMarkTemplate m_special_mark;
+    BBMarkTemplate m_special_mark;
 
 private:
     bool IsTopBlock(uint32_t logical) { return logical >= NumBlocksProgGet() - TOP_BLOCKS; }

@@ -14,7 +14,7 @@ public:
 
 protected:
     void ReadRequiredGoodArea() override;
-    void MarkX8Positions(SpecialMarkTemplate& marks) override { marks.Set(5, SBM_AND_FF00); }
+    void MarkX8Positions(BBMarkTemplate& marks) override { marks.Set(5, SBM_AND_FF00); }
     const char* ClassName() const override { return "BBMgr_Skip_RGB"; }
 };
 

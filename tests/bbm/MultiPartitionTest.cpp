@@ -160,7 +160,7 @@ std::vector<uint16_t> Codes(size_t entries, std::vector<std::pair<size_t, uint16
     return codes;
 }
 
-TEST_P(QmpTest, SpecialMarkTemplateFollowsTheSettings) {
+TEST_P(QmpTest, BBMarkTemplateFollowsTheSettings) {
     const TemplateCase cases[] = {
         {"x8 small page, offset 6", Geometry::X8SmallPage(), 1, 6, 0, Codes(16, {{0, 3}, {5, 3}, {6, 3}})},
         {"x8 small page, not valid", Geometry::X8SmallPage(), 0, 6, 0, Codes(16, {{0, 3}, {5, 3}})},

@@ -101,7 +101,7 @@ TEST_F(SkipKvtTest, ZeroSectorsGetTheInvertedCode) {
     EXPECT_EQ(Bytes(page.begin() + 3 * 528 + 518, page.begin() + 3 * 528 + 521), (Bytes{0xFF, 0xFF, 0xFF}));
 }
 
-TEST_F(SkipKvtTest, SpecialMarkTemplate) {
+TEST_F(SkipKvtTest, BBMarkTemplate) {
     Build(kKvt, Device());
     ASSERT_TRUE(Scheme()->HasSpecialBBmark());
     const uint16_t* codes = Scheme()->GetSpecialBBmark();

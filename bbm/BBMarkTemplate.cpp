@@ -1,18 +1,18 @@
-#include "bbm/SpecialMarkTemplate.h"
+#include "bbm/BBMarkTemplate.h"
 
 #include <algorithm>
 
 #include "frame/LM_Phapi.h"
 
-SpecialMarkTemplate::~SpecialMarkTemplate() { Release(); }
+BBMarkTemplate::~BBMarkTemplate() { Release(); }
 
-void SpecialMarkTemplate::Release() {
+void BBMarkTemplate::Release() {
     if (m_codes != nullptr) m_host->Free(m_codes);
     m_codes = nullptr;
     m_entries = 0;
 }
 
-void SpecialMarkTemplate::Create(FlashProgAPI* host, uint32_t entries, uint32_t bytes) {
+void BBMarkTemplate::Create(FlashProgAPI* host, uint32_t entries, uint32_t bytes) {
     LM_ASSERT(m_codes == nullptr);
     void* memory = host->Malloc(std::max<uint32_t>(bytes, entries * sizeof(uint16_t)));
     if (memory == nullptr)
@@ -23,7 +23,7 @@ void SpecialMarkTemplate::Create(FlashProgAPI* host, uint32_t entries, uint32_t 
     std::fill(m_codes, m_codes + entries, uint16_t{SBM_SKIP});
 }
 
-void SpecialMarkTemplate::Set(uint32_t position, SPECIAL_BBMARK_E code) {
+void BBMarkTemplate::Set(uint32_t position, SPECIAL_BBMARK_E code) {
     LM_ASSERT(position < m_entries);
     m_codes[position] = code;
 }

@@ -11,12 +11,12 @@
 
 #include "bbm/BadBlockMgr.h"
 
-class SpecialMarkTemplate {
+class BBMarkTemplate {
 public:
-    SpecialMarkTemplate() = default;
-    ~SpecialMarkTemplate();
-    SpecialMarkTemplate(const SpecialMarkTemplate&) = delete;
-    SpecialMarkTemplate& operator=(const SpecialMarkTemplate&) = delete;
+    BBMarkTemplate() = default;
+    ~BBMarkTemplate();
+    BBMarkTemplate(const BBMarkTemplate&) = delete;
+    BBMarkTemplate& operator=(const BBMarkTemplate&) = delete;
 
     // Takes `bytes` of host heap (at least two per entry) for `entries` codes,
     // all SBM_SKIP. A heap that cannot supply them is error 553.
