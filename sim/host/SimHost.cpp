@@ -300,7 +300,7 @@ int SimHost::QZStreamCtrl(int cmd, uint64_t* state, uint64_t* position, uint64_t
     m_qz_calls.push_back({cmd, position != nullptr ? *position : 0});
     switch (cmd) {
         case QZ_STREAM_QUERY:
-            if (state != nullptr) *state = 1;
+            if (state != nullptr) *state = m_stream_query_state;
             if (extra != nullptr) *extra = 0;
             // The stream opens at the image's start on the first query.
             if (!m_stream_opened) PositionStream(0);

@@ -90,6 +90,8 @@ public:
     void SetSocketFailAnswer(std::optional<int> answer) { m_fail_answer = answer; }
     // QZStreamCtrl answers 0 to every seek: the host cannot restart its stream.
     void FailStreamSeek(bool fail) { m_fail_seek = fail; }
+    // The state QZStreamCtrl reports to a query; 1: the stream is ready.
+    void SetStreamQueryState(uint64_t state) { m_stream_query_state = state; }
 
     // --- what the algorithm did -------------------------------------------
     const std::vector<std::string>& EventLog() const { return m_event_log; }
@@ -193,6 +195,7 @@ private:
     long m_malloc_successes_left = -1;
     uint64_t m_stop_at_call = 0;
     uint64_t m_sys_evt_checks = 0;
+    uint64_t m_stream_query_state = 1;
     std::optional<int> m_fail_answer;
     bool m_fail_seek = false;
 
