@@ -8,20 +8,7 @@ namespace {
 
 using Cycles = std::vector<sim::NandCycle>;
 
-class BusHelpersTest : public StdNandTest {
-protected:
-    void SetUp() override {
-        StdNandTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(PowerUpOk());
-        Alg().CELow();  // power-up leaves CE high
-    }
-    void LogCommands() {
-        for (int s = 1; s <= 4; ++s) {
-            Device(s).ClearCycleLog();
-            Device(s).SetLogMode(sim::NandDevice::LogMode::CommandsAndAddresses);
-        }
-    }
-};
+using BusHelpersTest = PoweredUpTest;
 
 TEST_F(BusHelpersTest, GetDutsValueGivesEachDutsWordOfTheLastGangRead) {
     const uint16_t words[4] = {0x1234, 0xA5C3, 0x0F0F, 0x8001};  // by DUT
