@@ -31,4 +31,6 @@ void SimCpu::RestoreExternalInterrupts(uint32_t state) {
 
 void SimCpu::FlushDataCache() { ++m_flushes; }
 
+void SimCpu::FlushDataCacheLine(uint32_t address) { m_flushed_lines.push_back(address); }
+
 }  // namespace sim

@@ -10,19 +10,8 @@ using sim::Adr;
 using sim::Cmd;
 using Cycles = std::vector<sim::NandCycle>;
 
-class BusTest : public StdNandTest {
+class BusTest : public PoweredUpTest {
 protected:
-    void SetUp() override {
-        StdNandTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(PowerUpOk());
-        Alg().CELow();  // power-up leaves CE high
-    }
-    void LogCommands() {
-        for (int s = 1; s <= 4; ++s) {
-            Device(s).ClearCycleLog();
-            Device(s).SetLogMode(sim::NandDevice::LogMode::CommandsAndAddresses);
-        }
-    }
     // Positions every device on the spare area of a page, as the mark scan does.
     void ReadSpare(uint32_t block, uint32_t page) {
         Alg().CommandCycle(nand_cmd::READ);

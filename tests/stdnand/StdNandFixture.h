@@ -94,4 +94,21 @@ private:
 public:
 };
 
+// Powered up, CE low, ready for bus sequences.
+class PoweredUpTest : public StdNandTest {
+protected:
+    void SetUp() override {
+        StdNandTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PowerUpOk());
+        Alg().CELow();  // power-up leaves CE high
+    }
+    // From here on every device logs its command and address cycles.
+    void LogCommands() {
+        for (int s = 1; s <= 4; ++s) {
+            Device(s).ClearCycleLog();
+            Device(s).SetLogMode(sim::NandDevice::LogMode::CommandsAndAddresses);
+        }
+    }
+};
+
 }  // namespace stdnand_test
