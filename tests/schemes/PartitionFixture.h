@@ -3,6 +3,8 @@
 // special-mark template a scheme hands out.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -17,6 +19,25 @@
 namespace bbtest {
 
 constexpr uint32_t UNUSED = 0xFFFFFFFF;
+
+// The layout the copies of a scheme family are compared on: three partitions
+// with spare blocks in each, the last one up to the device's end.
+inline const std::vector<Part> kThreePartitions = {{0, 99, 90}, {100, 199, 95}, {200, 1023, 800}};
+
+// One scheme of a family that several IDs copy, with what it shows of itself.
+struct SchemeCopy {
+    uint32_t id;
+    const char* name;
+    const char* dtor_line;
+};
+
+// Names parameterised cases after the scheme ID of their parameter ("Id154").
+struct IdCaseName {
+    template <class P>
+    std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+        return "Id" + std::to_string(info.param.id);
+    }
+};
 
 class PartitionFixture : public SchemeFixture {
 protected:

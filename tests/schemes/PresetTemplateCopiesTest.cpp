@@ -43,10 +43,9 @@ const Copy kCopies[] = {
 class PresetTemplateTest : public bbtest::PartitionFixture, public ::testing::WithParamInterface<Copy> {
 protected:
     void Layout(const std::vector<Part>& parts) { Partitions(parts, GetParam().family); }
-    void ThreePartitions() { Layout({{0, 99, 90}, {100, 199, 95}, {200, 1023, 800}}); }
+    void ThreePartitions() { Layout(bbtest::kThreePartitions); }
 };
-INSTANTIATE_TEST_SUITE_P(Ids, PresetTemplateTest, ::testing::ValuesIn(kCopies),
-                         [](const ::testing::TestParamInfo<Copy>& info) { return "Id" + std::to_string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(Ids, PresetTemplateTest, ::testing::ValuesIn(kCopies), bbtest::IdCaseName());
 
 TEST_P(PresetTemplateTest, EachSocketMappedPerPartitionOfItsOwnSettings) {
     ThreePartitions();

@@ -21,11 +21,7 @@ constexpr uint32_t kVorsk = 154;
 constexpr uint32_t kOmap = 217;
 constexpr uint32_t kMixedEcc = 259;
 
-struct Copy {
-    uint32_t id;
-    const char* name;
-    const char* dtor_line;
-};
+using Copy = bbtest::SchemeCopy;
 
 const Copy kCopies[] = {
     {kVorsk, "Vorsk Multiple Partition style", "BBMgr_VorskQVNMPF: dtor"},
@@ -35,10 +31,9 @@ const Copy kCopies[] = {
 
 class QmpPageSizeCopyTest : public bbtest::PartitionFixture, public ::testing::WithParamInterface<Copy> {
 protected:
-    void ThreePartitions() { Partitions({{0, 99, 90}, {100, 199, 95}, {200, 1023, 800}}); }
+    void ThreePartitions() { Partitions(bbtest::kThreePartitions); }
 };
-INSTANTIATE_TEST_SUITE_P(Ids, QmpPageSizeCopyTest, ::testing::ValuesIn(kCopies),
-                         [](const ::testing::TestParamInfo<Copy>& info) { return "Id" + std::to_string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(Ids, QmpPageSizeCopyTest, ::testing::ValuesIn(kCopies), bbtest::IdCaseName());
 
 TEST_P(QmpPageSizeCopyTest, GapBlocksLeaveTheProgramListStepByStep) {
     ThreePartitions();

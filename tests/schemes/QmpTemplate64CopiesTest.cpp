@@ -24,11 +24,7 @@ constexpr uint32_t kTolvek = 190;
 constexpr uint32_t kTolvekV2 = 221;
 constexpr uint32_t kMlc = 153;
 
-struct Copy {
-    uint32_t id;
-    const char* name;
-    const char* dtor_line;
-};
+using Copy = bbtest::SchemeCopy;
 
 const Copy kCopies[] = {
     {kTolvek, "Tolvek Multiple Partition style", "BBMgr_TolvekMPF: dtor"},
@@ -38,10 +34,9 @@ const Copy kCopies[] = {
 
 class QmpTemplate64Test : public bbtest::PartitionFixture, public ::testing::WithParamInterface<Copy> {
 protected:
-    void ThreePartitions() { Partitions({{0, 99, 90}, {100, 199, 95}, {200, 1023, 800}}); }
+    void ThreePartitions() { Partitions(bbtest::kThreePartitions); }
 };
-INSTANTIATE_TEST_SUITE_P(Ids, QmpTemplate64Test, ::testing::ValuesIn(kCopies),
-                         [](const ::testing::TestParamInfo<Copy>& info) { return "Id" + std::to_string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(Ids, QmpTemplate64Test, ::testing::ValuesIn(kCopies), bbtest::IdCaseName());
 
 TEST_P(QmpTemplate64Test, GapBlocksOffAndEachSocketMappedPerPartition) {
     ThreePartitions();
