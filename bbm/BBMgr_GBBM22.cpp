@@ -44,12 +44,8 @@ void BBMgr_GBBM22::ReadEqaf() {
     SFValueGetPrivate("EQAFSize", &m_eqaf_size, __LINE__, __FILE_NAME__);
     std::memset(m_eqaf_text, 0xFF, sizeof m_eqaf_text);
     // A text shorter than its field leaves the rest 0xFF; a missing one the whole field.
-    const char* names[2] = {"EQAFInf1", "EQAFInf2"};
-    for (int t = 0; t < 2; ++t) {
-        char* text = nullptr;
-        if (m_flashapi_p->SFStringGet(names[t], &text) == 0 || text == nullptr) continue;
-        std::memcpy(m_eqaf_text + kEqafTextBytes * t, text, strnlen(text, kEqafTextBytes));
-    }
+    TextSettingCopy("EQAFInf1", m_eqaf_text, kEqafTextBytes);
+    TextSettingCopy("EQAFInf2", m_eqaf_text + kEqafTextBytes, kEqafTextBytes);
 }
 
 void BBMgr_GBBM22::Initialize() {
@@ -64,7 +60,7 @@ void BBMgr_GBBM22::Initialize() {
     BadBlockMgr::Initialize();
     AllocatePages(WorkSpaceOfAtLeast(m_flashapi_p, KindSlotBytes()));
     ReadLayoutSettings();
-    LogF("m_UnlockedAreaStartBlk=%d", static_cast<int>(m_UnlockedAreaStartBlk));
+    EvtLogf("m_UnlockedAreaStartBlk=%d", static_cast<int>(m_UnlockedAreaStartBlk));
     ReadEqaf();
     CheckLayout(true);
     CheckPageSize();

@@ -42,10 +42,10 @@ BBMgr_SamsungPCB::~BBMgr_SamsungPCB() {
 void BBMgr_SamsungPCB::ReadLayoutSettings() {
     SFValueGetPrivate(m_spec_func_RBA_start, &m_usRBAStartNo, __LINE__, __FILE_NAME__);
     SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, __LINE__, __FILE_NAME__);
-    LogF("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", static_cast<int>(m_usRBAStartNo),
+    EvtLogf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", static_cast<int>(m_usRBAStartNo),
          static_cast<int>(m_usRBABlkAmount));
     SFValueGetPrivate(m_spec_func_UBA_start, &m_usUBAStartNo, __LINE__, __FILE_NAME__);
-    LogF("m_usUBAStartNo=%d", static_cast<int>(m_usUBAStartNo));
+    EvtLogf("m_usUBAStartNo=%d", static_cast<int>(m_usUBAStartNo));
 }
 
 void BBMgr_SamsungPCB::AllocatePages(uint8_t* kinds) {
@@ -264,7 +264,7 @@ int BBMgr_SamsungPCB::PCBBufferGenerate() {
             uint8_t* page = KindPage(k, i);
             BuildKind(k, i, page);
             WriteSpare(k, page);
-            if (SwapsWords()) BBMgr_SwapEndian(page, m_page_sz_bytes, page, 16);
+            ToImageWordOrder(page, m_page_sz_bytes);
         }
     }
     return result;
@@ -276,8 +276,6 @@ bool BBMgr_SamsungPCB::BadBlocksReadNotify() {
 }
 
 // ---------------------------------------------------------------- spare areas
-
-bool BBMgr_SamsungPCB::SwapsWords() const { return m_dev_word_size == 2 && m_flashapi_p->ByteOrderGet(8) == 0; }
 
 uint32_t BBMgr_SamsungPCB::SmallPageAddress(uint8_t kind) const {
     switch (kind) {
@@ -381,15 +379,8 @@ const uint8_t* BBMgr_SamsungPCB::ImagePageAnywhere(uint32_t block, uint32_t page
     const uint64_t offset = (uint64_t{block} * m_pages_per_blk + page) * m_page_sz_bytes;
     if (offset >= uint64_t{m_img_blocks} * m_pages_per_blk * m_page_sz_bytes || page >= m_pages_per_blk)
         ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
-    const int64_t start = static_cast<int64_t>(offset) - static_cast<int64_t>(window.beg_offset);
-    const int64_t window_bytes = window.end_data_p - window.beg_data_p + 1;
-    if (start >= 0 && start + m_page_sz_bytes <= window_bytes) return window.beg_data_p + start;
-    // Outside the window: the host copies the page into the scheme's own buffer.
     if (m_fetched == nullptr) m_fetched = new uint8_t[m_page_sz_bytes];
-    uint8_t* buf = m_fetched;
-    if (m_flashapi_p->ImageBufGet(offset, &buf, m_page_sz_bytes) < m_page_sz_bytes || buf == nullptr)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
-    return buf;
+    return ImagePageFetch(offset, window, m_fetched);
 }
 
 void BBMgr_SamsungPCB::FinishLargePage(uint32_t, uint32_t, int, uint8_t*, const Assembly&) {}
@@ -446,16 +437,7 @@ void BBMgr_SamsungPCB::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& m
     }
 }
 
-// ---------------------------------------------------------------- event log
-
-void BBMgr_SamsungPCB::LogF(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    m_flashapi_p->EvtLogPost(text);
-}
+// ---------------------------------------------------------------- socket failures
 
 bool BBMgr_SamsungPCB::FailSocketF(int dut, const char* format, ...) {
     char text[256];
