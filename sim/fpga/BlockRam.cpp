@@ -1,14 +1,19 @@
 #include "sim/fpga/BlockRam.h"
 
+#include <algorithm>
+
 #include "sim/fpga/FpgaAddressMap.h"
 
 namespace sim::fpga {
 
 BlockRam::BlockRam(AddressMapBus& bus, const FpgaRegisters& regs) : m_bus(bus), m_regs(regs), m_mem(WINDOW_SIZE, 0) {}
 
-bool BlockRam::Answers(uint32_t off, unsigned width) const {
-    auto within = [&](uint32_t start, uint32_t size) { return off >= start && off + width <= start + size; };
-    const FpgaKind kind = KindOf(m_regs);
+bool BlockRam::Answers(uint32_t off, unsigned width) const { return Answers(KindOf(m_regs), off, width); }
+
+bool BlockRam::Answers(const FpgaKind& kind, uint32_t off, uint32_t width) const {
+    auto within = [&](uint32_t start, uint32_t size) {
+        return off >= start && uint64_t{off} + width <= uint64_t{start} + size;
+    };
     if (!kind.HasSequencer()) return false;
     if (within(SM_NAND_ADDR, ADDR_AREA_SIZE)) return true;
     if (kind.IsQZ()) return within(BRAM_QZ, QZ_RAM_SIZE);
@@ -24,6 +29,15 @@ uint8_t BlockRam::Byte(uint32_t off) const {
         else v = static_cast<uint8_t>(v & ~(1u << s.bit));
     }
     return v;
+}
+
+void BlockRam::CopyBytes(uint32_t off, uint32_t n, uint8_t* dst) const {
+    const uint32_t first = (off - WINDOW) % WINDOW_SIZE;
+    if (!m_stuck.empty() || uint64_t{first} + n > WINDOW_SIZE) {
+        for (uint32_t i = 0; i < n; ++i) dst[i] = Byte(off + i);
+        return;
+    }
+    std::copy(m_mem.begin() + first, m_mem.begin() + first + n, dst);
 }
 
 void BlockRam::SetByte(uint32_t off, uint8_t v) { m_mem[(off - WINDOW) % WINDOW_SIZE] = v; }

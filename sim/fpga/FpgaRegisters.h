@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "sim/SimBus.h"
 #include "sim/fpga/FpgaAddressMap.h"
@@ -36,7 +36,10 @@ public:
 
     // Adds a register at `offset` from B; width 2 or 4 bytes.
     void Define(uint32_t offset, unsigned width, const std::string& name, uint32_t reset_value = 0);
-    bool IsDefined(uint32_t offset) const { return m_regs.count(offset) != 0; }
+    bool IsDefined(uint32_t offset) const {
+        const int slot = SlotAt(offset);
+        return slot >= 0 && m_regs[slot].offset == offset;
+    }
 
     // Model-side access: no bus time, no hooks, stuck bits applied on Set.
     uint32_t Get(uint32_t offset) const;
@@ -58,6 +61,7 @@ public:
 
 private:
     struct Reg {
+        uint32_t offset;
         std::string name;
         unsigned width;
         uint32_t value;
@@ -68,14 +72,18 @@ private:
         ReadHook on_read;
         WriteHook on_write;
     };
+    // The register's slot for each byte offset it covers (-1: none), so that
+    // every access finds its register with one index, as often as it comes.
+    int SlotAt(uint32_t offset) const { return offset < m_slots.size() ? m_slots[offset] : -1; }
     // The register that holds [offset, offset + width), or null.
-    std::pair<const uint32_t, Reg>* Containing(uint32_t offset, unsigned width);
+    Reg* Containing(uint32_t offset, unsigned width);
     Reg& At(uint32_t offset);
     const Reg& At(uint32_t offset) const;
     static uint32_t Apply(const Reg& r, uint32_t value);
 
     AddressMapBus& m_bus;
-    std::map<uint32_t, Reg> m_regs;
+    std::vector<Reg> m_regs;      // in the order defined
+    std::vector<int16_t> m_slots;  // by byte offset from B
 };
 
 }  // namespace sim::fpga
