@@ -76,3 +76,17 @@ void BlockRam::Write(uint32_t offset, uint32_t value, unsigned width) {
 }
 
 }  // namespace sim::fpga
+
+namespace sim::fpga {
+
+// The bytes arrive in the order block RAM keeps them; a run that leaves the
+// areas of this kind goes access by access, each recording its anomaly.
+bool BlockRam::WriteRunBE(uint32_t offset, const uint8_t* src, uint32_t count, unsigned width) {
+    const uint32_t off = WINDOW + offset;
+    const uint64_t n = uint64_t{count} * width;
+    if (n > WINDOW_SIZE || !Answers(KindOf(m_regs), off, static_cast<uint32_t>(n))) return false;
+    std::copy(src, src + n, m_mem.begin() + offset);
+    return true;
+}
+
+}  // namespace sim::fpga

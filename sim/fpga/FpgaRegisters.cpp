@@ -76,6 +76,7 @@ void FpgaRegisters::Set(uint32_t offset, uint32_t value) {
 
 void FpgaRegisters::OnRead(uint32_t offset, ReadHook hook) { At(offset).on_read = std::move(hook); }
 void FpgaRegisters::OnWrite(uint32_t offset, WriteHook hook) { At(offset).on_write = std::move(hook); }
+void FpgaRegisters::OnSteady(uint32_t offset, SteadyHook hook) { At(offset).steady = std::move(hook); }
 void FpgaRegisters::SetReadOnly(uint32_t offset, uint32_t mask) { At(offset).readonly = mask; }
 
 void FpgaRegisters::StickBits(uint32_t offset, uint32_t ones, uint32_t zeros) {
@@ -115,6 +116,20 @@ uint32_t FpgaRegisters::Read(uint32_t offset, unsigned width) {
     uint8_t bytes[4];
     StoreBE(bytes, value, r.width);
     return LoadBE(bytes + (offset - r.offset), width);
+}
+
+// A plain register answers what it holds until written; one with a read hook
+// only as long as its steady hook says.
+bool FpgaRegisters::SteadyUntil(uint32_t offset, unsigned width, uint64_t now, uint64_t& until_ns) {
+    const Reg* r = Containing(offset, width);
+    if (r == nullptr || offset % width != 0) return false;
+    if (!r->on_read) {
+        until_ns = UINT64_MAX;
+        return true;
+    }
+    if (!r->steady) return false;
+    until_ns = r->steady(now);
+    return true;
 }
 
 void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {

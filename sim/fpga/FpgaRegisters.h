@@ -31,6 +31,9 @@ public:
     using ReadHook = std::function<uint32_t(uint32_t stored)>;
     // Sees a write after it is stored: the new and the previous value.
     using WriteHook = std::function<void(uint32_t value, uint32_t previous)>;
+    // For a register with a read hook: until when reads from `now` answer the
+    // same (the bus may then serve a poll of it in one call).
+    using SteadyHook = std::function<uint64_t(uint64_t now)>;
 
     explicit FpgaRegisters(AddressMapBus& bus);
 
@@ -47,6 +50,7 @@ public:
 
     void OnRead(uint32_t offset, ReadHook hook);
     void OnWrite(uint32_t offset, WriteHook hook);
+    void OnSteady(uint32_t offset, SteadyHook hook);
     // Bits that bus writes cannot change.
     void SetReadOnly(uint32_t offset, uint32_t mask = 0xFFFFFFFF);
     // A fault: bits that always read as 1 or 0.
@@ -58,6 +62,7 @@ public:
 
     uint32_t Read(uint32_t offset, unsigned width) override;
     void Write(uint32_t offset, uint32_t value, unsigned width) override;
+    bool SteadyUntil(uint32_t offset, unsigned width, uint64_t now, uint64_t& until_ns) override;
 
 private:
     struct Reg {
@@ -71,6 +76,7 @@ private:
         uint32_t stuck_zeros = 0;
         ReadHook on_read;
         WriteHook on_write;
+        SteadyHook steady;
     };
     // The register's slot for each byte offset it covers (-1: none), so that
     // every access finds its register with one index, as often as it comes.

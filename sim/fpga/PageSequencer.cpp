@@ -38,6 +38,8 @@ void PageSequencer::DefineRegisters() {
     m_regs.Define(QZ_BRAM_OFFSET, 4, "QZ_BRAM_OFFSET");
     m_regs.OnRead(SM_CTRL, [this](uint32_t stored) { return (stored & ~CTRL_STATE) | State(m_clock.NowNs()); });
     m_regs.OnWrite(SM_CTRL, [this](uint32_t value, uint32_t previous) { OnCtrlWrite(value, previous); });
+    // The state reads busy until the run ends, then what the run left.
+    m_regs.OnSteady(SM_CTRL, [this](uint64_t now) { return Running(now) ? m_run_end : UINT64_MAX; });
 }
 
 uint8_t PageSequencer::State(uint64_t now) const { return Running(now) ? CTRL_BUSY : m_state; }
