@@ -22,6 +22,17 @@ public:
     virtual ~BusDevice() = default;
     virtual uint32_t Read(uint32_t offset, unsigned width) = 0;
     virtual void Write(uint32_t offset, uint32_t value, unsigned width) = 0;
+    // A run of `count` writes from big-endian bytes (see hw::Bus::WriteRunBE)
+    // taken at once, where the device's writes do not depend on the time;
+    // false, with nothing written, where it cannot take them so.
+    virtual bool WriteRunBE(uint32_t /*offset*/, const uint8_t* /*src*/, uint32_t /*count*/, unsigned /*width*/) {
+        return false;
+    }
+    // Whether reads of `offset` at any time before `until_ns` answer what a
+    // read at `now` answers and change nothing (false: no such promise).
+    virtual bool SteadyUntil(uint32_t /*offset*/, unsigned /*width*/, uint64_t /*now*/, uint64_t& /*until_ns*/) {
+        return false;
+    }
 };
 
 struct BusAnomaly {
@@ -39,12 +50,21 @@ public:
     // Maps [base, base + size) to `device`; ranges must not overlap.
     void Map(uint32_t base, uint32_t size, BusDevice& device, const std::string& name);
     void Unmap(uint32_t base);
+    // The decode shortcut remembers the last region hit, so that a run of
+    // accesses to one device skips the map lookup; on by default.
+    void SetDecodeShortcut(bool on) {
+        m_shortcut_on = on;
+        m_last = nullptr;
+    }
     // Name of the device mapped at `addr`, empty when none.
     std::string DeviceAt(uint32_t addr) const;
 
     uint32_t Read(uint32_t addr, unsigned width) override;
     void Write(uint32_t addr, uint32_t value, unsigned width) override;
     void Spin(uint32_t turns) override;
+    // Served in one call by a device that can, each access still charged and counted.
+    void WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count, unsigned width) override;
+    uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) override;
 
     // Devices report accesses they cannot serve through this.
     void RecordAnomaly(char kind, uint32_t addr, uint32_t value, unsigned width, const std::string& what);
@@ -60,15 +80,35 @@ private:
         BusDevice* device;
         std::string name;
     };
-    const std::pair<const uint32_t, Region>* Decode(uint32_t addr, unsigned width) const;
+    using Entry = std::pair<const uint32_t, Region>;
+    const Entry* Decode(uint32_t addr, unsigned width) const;
+    const Entry* DecodeLookup(uint32_t addr, unsigned width) const;
 
     SimClock& m_clock;
     const SimTiming& m_timing;
     std::map<uint32_t, Region> m_regions;
+    bool m_shortcut_on = true;
+    mutable const Entry* m_last = nullptr;  // the region of the last access, while the map is unchanged
     mutable std::mutex m_anomaly_mutex;
     std::vector<BusAnomaly> m_anomalies;
     uint64_t m_accesses = 0;
     uint64_t m_spin_turns = 0;
+};
+
+// A bus that hands each access on to another bus, one access at a time: what
+// the other bus could serve in one call (block copies, polls) arrives there as
+// the single accesses the module's loops are made of. With it a job runs every
+// single-access path, the reference that the fast paths must equal.
+class SingleAccessBus : public hw::Bus {
+public:
+    explicit SingleAccessBus(hw::Bus& inner) : m_inner(inner) {}
+    // Block copies and polls are the base class's loops of single accesses.
+    uint32_t Read(uint32_t addr, unsigned width) override { return m_inner.Read(addr, width); }
+    void Write(uint32_t addr, uint32_t value, unsigned width) override { m_inner.Write(addr, value, width); }
+    void Spin(uint32_t turns) override { m_inner.Spin(turns); }
+
+private:
+    hw::Bus& m_inner;
 };
 
 // Byte-order helpers for devices that keep big-endian storage: value of
