@@ -231,6 +231,10 @@ public:
     virtual int ProgramOTP(ImagePageInfo& impi);
     virtual int VerifyOTP(ImagePageInfo& impi);
     virtual int ReadOTP(ImagePageInfo& impi);
+    // A scheme's translation of all ones: the logical block has no block of the scheme's own.
+    static constexpr uint32_t NO_SCHEME_BLOCK = 0xFFFFFFFF;
+    // The scheme's physical blocks (NO_SCHEME_BLOCK: the block itself); error
+    // 40 when one lies beyond the device on a socket that takes part.
     virtual int BlockNumTranslate(uint32_t logical, uint32_t* phys, uint32_t* dieblk, uint32_t* dies);
     virtual int MisCompare(DEV_OP_E op, uint8_t mask, uint32_t address, uint16_t data);
     virtual bool CheckDieExist(uint32_t die, uint32_t* dies);
@@ -290,6 +294,7 @@ public:
     // ---- erase ----
     int EraseFullDevice();
     int EraseUsingBBM();
+    void ForgetMarksErasedByScheme(const uint32_t phys[MAX_SOCKET_NUM]);
 
     // ---- program ----
     int Program_Std(ImagePageInfo& impi);
