@@ -547,6 +547,9 @@ void BBMgr_NfcBbtMPF::StoreSectorCodes(uint8_t* page) {
 
 int BBMgr_NfcBbtMPF::BB_InitialHandleBBMark() {
     m_found_index = -1;
+    // Each scan judges the devices now in the sockets: a table found by an
+    // earlier scan (before a device was changed) does not count.
+    for (uint32_t& block : m_found_block) block = 0;
     if (m_bad_info != nullptr) std::memset(m_bad_info, 0, m_dev_blocks);
     return 1;
 }
