@@ -147,6 +147,9 @@ constexpr uint32_t BBMARK_OFFSET_GIVEN = 0x8000;
 constexpr uint32_t BBMARK_OFFSET_VALUE = 0x7FFF;
 }  // namespace nand_flags
 
+// Column and row address cycles of address style `ale_style` (0..7); false for another style.
+bool AddressStyleCycles(uint32_t ale_style, unsigned& columns, unsigned& rows);
+
 // NAND command bytes.
 namespace nand_cmd {
 constexpr uint8_t READ = 0x00;

@@ -25,6 +25,13 @@ constexpr uint32_t kSpinBetweenPolls = 10;
 
 }  // namespace
 
+bool AddressStyleCycles(uint32_t ale_style, unsigned& columns, unsigned& rows) {
+    if (ale_style > kMaxAddressStyle) return false;
+    columns = kAddressStyles[ale_style].columns;
+    rows = kAddressStyles[ale_style].rows;
+    return true;
+}
+
 // ---- small shared helpers ----
 
 bool StdNand::ProcessorDrivenOnly() const {
