@@ -50,6 +50,8 @@ public:
     void Encode(const uint8_t* data, uint8_t* parity) const {
         uint64_t lo = 0;
         uint64_t hi = 0;
+        // Four groups a turn: at -O2 gcc would keep one, and a third slower.
+#pragma GCC unroll 4
         for (int n = 0; n < kRs512DataBytes; n += kGroupSymbols) {
             // Feedback symbols: P7 (bits 70-79), P6 (60-69), P5 (50-59), P4 (40-49).
             const uint32_t f0 = (static_cast<uint32_t>(hi >> 6) & kSymbolMask) ^ data[n];
