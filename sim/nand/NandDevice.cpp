@@ -248,7 +248,7 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
             break;
         case PROGRAM:
             BeginAddressed(cmd, g.column_cycles + g.row_cycles);
-            m_register = ErasedPage();
+            std::fill(m_register.begin(), m_register.end(), g.WordMask());
             m_page_loaded = false;
             m_output = Output::None;
             break;

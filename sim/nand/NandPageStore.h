@@ -1,7 +1,8 @@
 // The array of one NAND device: every page's main and spare words, in place.
 //
-// Storage is laid out block by block as the device's geometry gives it, each
-// block's pages taken from the heap the first time one of them is programmed.
+// Storage is laid out block by block as the device's geometry gives it, in
+// slabs of several blocks, each taken from the heap (untouched) the first
+// time one of its pages is programmed.
 // A page that is erased is only a flag: its words are never touched, so a
 // device that is mostly erased costs little memory and no time. Programming
 // ANDs the data into the page where it lies (bits only go from 1 to 0); an
@@ -38,9 +39,9 @@ private:
     uint16_t* Words(uint32_t row);
 
     uint32_t m_page_words;
-    uint32_t m_pages_per_block;
+    uint32_t m_rows_per_slab;
     uint16_t m_ones;
-    std::vector<std::unique_ptr<uint16_t[]>> m_blocks;  // by block, null until a page of it is programmed
+    std::vector<std::unique_ptr<uint16_t[]>> m_slabs;  // null until a page of it is programmed
     std::vector<uint8_t> m_stored;                      // by row
     size_t m_count = 0;
 };
