@@ -25,18 +25,7 @@ void BBMgr_GBBM22::ReadPartitionRows() {
     SFValueGetPrivate("NumOfPartEntry", &m_num_part_entry, __LINE__, __FILE_NAME__);
     if (m_num_part_entry > MAX_PARTITIONS)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "NumOfPartEntry is above 31 partitions.");
-    for (uint32_t n = 1; n <= m_num_part_entry; ++n) {
-        PartitionRecord& row = m_part_rows[n - 1];
-        const struct {
-            const char* field;
-            uint32_t* value;
-        } fields[] = {{"ID", &row.ID}, {"Attribute", &row.Attribute}, {"Start", &row.Start}, {"Length", &row.Length}};
-        for (const auto& f : fields) {
-            char name[40];
-            std::snprintf(name, sizeof name, "Partition %u %s", n, f.field);
-            SFValueGetPrivate(name, f.value, __LINE__, __FILE_NAME__);
-        }
-    }
+    for (uint32_t n = 1; n <= m_num_part_entry; ++n) ReadPartitionRow(n, false);
 }
 
 void BBMgr_GBBM22::ReadEqaf() {
@@ -81,17 +70,7 @@ void BBMgr_GBBM22::BuildKind(uint32_t kind, int dut, uint8_t* page) {
 }
 
 uint32_t BBMgr_GBBM22::SmallPageKind(uint32_t d, uint32_t page, bool x16) const {
-    if (d != 2 && d != 4) return NONE;
-    const bool unlocked = d == 2;
-    if (!x16) {
-        if (page < 2) return unlocked ? KIND_UNLOCKED_HEADER : KIND_LOCKED_HEADER;
-        if (page < 4) return unlocked ? NONE : uint32_t{KIND_PARTITION};
-        return unlocked ? KIND_UNLOCKED_MAP : KIND_LOCKED_MAP;
-    }
-    if (page == 0) return unlocked ? KIND_UNLOCKED_HEADER : KIND_LOCKED_HEADER;
-    if (page == 1) return unlocked ? NONE : uint32_t{KIND_PARTITION};
-    if (page < 4) return unlocked ? KIND_UNLOCKED_MAP : KIND_LOCKED_MAP;
-    return NONE;
+    return SixBlockSmallPageKind(d, page, x16);
 }
 
 bool BBMgr_GBBM22::LargePage(uint32_t d, uint32_t page, int dut, Assembly& a, ImagePageInfo&) {

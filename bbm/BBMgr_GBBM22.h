@@ -21,7 +21,6 @@ public:
     void Initialize() override;
 
     uint32_t m_num_part_entry = 0;  // "NumOfPartEntry"
-    PartitionRecord m_part_rows[MAX_PARTITIONS] = {};
     uint32_t m_eqaf_id = 0;
     uint32_t m_eqaf_size = 0;
     uint8_t m_eqaf_text[512] = {};

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "ecc/Hamming512.h"
 #include "frame/ByteOrder.h"
@@ -113,6 +114,72 @@ void BBMgr_SamsungPCB::EnableBlocks(uint32_t first, uint32_t end, bool erase_too
         if (erase_too) m_flashapi_p->BlockEnableSet(BLOCK_ERASE, b, 1);
     }
     m_flashapi_p->BlockEnableCommit();
+}
+
+void BBMgr_SamsungPCB::ReadPartitionRow(uint32_t n, bool debug_line) {
+    PartitionRecord& row = m_part_rows[n - 1];
+    const struct {
+        const char* field;
+        uint32_t* value;
+    } fields[] = {{"ID", &row.ID}, {"Attribute", &row.Attribute}, {"Start", &row.Start}, {"Length", &row.Length}};
+    for (const auto& f : fields) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Partition %u %s", n, f.field);
+        SFValueGetPrivate(name, f.value, __LINE__, __FILE_NAME__);
+    }
+    if (debug_line)
+        dbgprintf("m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, "
+                  "m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X, \n",
+                  static_cast<int>(n - 1), row.ID, row.Attribute, row.Start, row.Length);
+}
+
+uint32_t BBMgr_SamsungPCB::InitializePartInfo(bool debug_lines) {
+    // Rows never read hold zeros, so no record is built from stale values.
+    std::fill(std::begin(m_part_rows), std::end(m_part_rows), PartitionRecord{});
+    for (uint32_t n = 1; n <= MAX_PARTITIONS; ++n) {
+        try {
+            ReadPartitionRow(n, debug_lines);
+        } catch (...) {
+            // The host's error for the first missing setting marks the end of the list.
+            const uint32_t complete = n - 1;
+            EvtLogf("Partition info number is %d \n", static_cast<int>(complete));
+            if (complete > 0) {
+                const PartitionRecord& last = m_part_rows[complete - 1];
+                EvtLogf("Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
+                        static_cast<int>(complete), last.ID, last.Attribute, last.Start, last.Length);
+            }
+            return complete;
+        }
+    }
+    return MAX_PARTITIONS;
+}
+
+void BBMgr_SamsungPCB::FillRecordsInBlocks() {
+    const uint32_t block_bytes = m_pages_per_blk * m_page_size * m_dev_word_size;
+    for (uint32_t k = 0; k < m_partition_num && k < MAX_PARTITIONS; ++k) {
+        const PartitionRecord& row = m_part_rows[k];
+        uint32_t in_bytes = 0;
+        SFValueGetPrivate("Partition Table Format start size", &in_bytes, __LINE__, __FILE_NAME__);
+        m_partitions[k] = row;
+        if (in_bytes != 0) {
+            m_partitions[k].Start = row.Start / block_bytes;
+            m_partitions[k].Length = row.Length / block_bytes;
+        }
+    }
+}
+
+uint32_t BBMgr_SamsungPCB::SixBlockSmallPageKind(uint32_t d, uint32_t page, bool x16) {
+    if (d != 2 && d != 4) return NONE;
+    const bool unlocked = d == 2;
+    if (!x16) {
+        if (page < 2) return unlocked ? KIND_UNLOCKED_HEADER : KIND_LOCKED_HEADER;
+        if (page < 4) return unlocked ? NONE : uint32_t{KIND_PARTITION};
+        return unlocked ? KIND_UNLOCKED_MAP : KIND_LOCKED_MAP;
+    }
+    if (page == 0) return unlocked ? KIND_UNLOCKED_HEADER : KIND_LOCKED_HEADER;
+    if (page == 1) return unlocked ? NONE : uint32_t{KIND_PARTITION};
+    if (page < 4) return unlocked ? KIND_UNLOCKED_MAP : KIND_LOCKED_MAP;
+    return NONE;
 }
 
 // ---------------------------------------------------------------- replacement

@@ -105,6 +105,8 @@ public:
     uint32_t m_UnlockedAreaStartBlk = 13;
     uint32_t m_partition_num = 0;  // records in the partition sector
     PartitionRecord* m_partitions = nullptr;
+    // The partition settings as read: row N - 1 from "Partition N ID", "... Attribute", "... Start", "... Length".
+    PartitionRecord m_part_rows[MAX_PARTITIONS] = {};
 
 protected:
     // Which pool a listed bad block is replaced from.
@@ -139,6 +141,17 @@ protected:
     void SetSpare16Small(uint8_t* page, uint8_t* spare, uint8_t kind);
     // Partition records for this generation (the GBBM 2.2 family fills them).
     virtual void FillPartitionRecords() {}
+    // Reads the four settings of partition N into row N - 1, as required settings.
+    void ReadPartitionRow(uint32_t n, bool debug_line);
+    // Reads partitions 1, 2, .. up to the first one with a missing setting: the
+    // host's error for that setting is caught and ends the list, and the job
+    // goes on. Returns the complete partitions (31 when none is missing).
+    uint32_t InitializePartInfo(bool debug_lines = false);
+    // Records 0 .. m_partition_num - 1 from the rows; with "Partition Table
+    // Format start size" non-zero, Start and Length are bytes, made blocks.
+    void FillRecordsInBlocks();
+    // The page kinds of the six-block layout on 512-word pages.
+    static uint32_t SixBlockSmallPageKind(uint32_t d, uint32_t page, bool x16);
     // A map kind's entry filter: bad block b belongs to the unlocked or the locked map.
     bool InUnlockedMap(uint32_t b) const { return b >= m_UnlockedAreaStartBlk && b < m_usRBAStartNo; }
     virtual bool InLockedMap(uint32_t b) const { return b < m_UnlockedAreaStartBlk; }
