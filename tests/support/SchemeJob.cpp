@@ -36,10 +36,12 @@ AlgoCreator SchemeJobTest::Creator() { return m_device->create; }
 
 void SchemeJobTest::UseDevice(const std::string& name) {
     m_device = FindDeviceFile(name);
+    m_device_chosen = true;
     if (m_device == nullptr) {
         ADD_FAILURE() << "no device file " << name;
         m_device = &BuildDeviceFile();
     }
+    sim::UseDeviceFile(config.nand, *m_device);
 }
 
 SchemeJobTest::Bytes SchemeJobTest::DeviceImage(uint32_t blocks, uint64_t seed) const {
@@ -56,7 +58,8 @@ void SchemeJobTest::BadBlocks(int dut, Blocks blocks) { config.nand.duts[dut].fa
 
 void SchemeJobTest::Begin(uint32_t id, const Settings& settings) {
     TearDown();
-    sim::UseDeviceFile(config.nand, *m_device);
+    // Without UseDevice the sockets keep what the test configured (this build's device by default).
+    if (m_device_chosen) sim::UseDeviceFile(config.nand, *m_device);
     SetUp();
     m_scheme_id = id;
     m_settings = settings;

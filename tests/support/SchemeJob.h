@@ -91,7 +91,9 @@ protected:
     BadBlockMgr& Scheme() { return *Alg().m_bb_mgr_p; }
 
     // ---- the device ----
-    // The device file of the next Begin (this build's until a test names another).
+    // The device file of the next Begin (this build's until a test names
+    // another): the module's records and every socket's device. Call it in
+    // the fixture's constructor or before Begin.
     void UseDevice(const std::string& name);
     const DeviceFileEntry& Device() const { return *m_device; }
     uint32_t Pages() const { return m_device->Pages(); }
@@ -174,6 +176,7 @@ private:
     std::string Step(const char* step, int result) const;
 
     const DeviceFileEntry* m_device = &BuildDeviceFile();
+    bool m_device_chosen = false;
     uint32_t m_scheme_id = 0;
     Settings m_settings;
     Bytes m_image;
