@@ -1,24 +1,16 @@
 // BCH code m = 13, t = 8 with 13-byte parity (see BchM13T8.h).
 #include "ecc/BchM13T8.h"
 
+#include "ecc/BchGf201B.h"
 #include "ecc/Gf2PolyDivider.h"
 #include "frame/ByteOrder.h"
 
 namespace {
 
-constexpr unsigned kParityBits = 104;
-// Coefficients of x^103 .. x^0 of g(x), x^104 implied.
-constexpr uint8_t kGeneratorBytes[kBch8ParityBytes] = {0x15, 0xF9, 0x14, 0xE0, 0x7B, 0x0C, 0x13,
-                                                       0x87, 0x41, 0xC5, 0xC4, 0xFB, 0x23};
+constexpr unsigned kParityBits = ecc::kBch201BT8Degree;
+const uint8_t (&kGeneratorBytes)[kBch8ParityBytes] = ecc::kBch201BT8Low;
 
-std::array<uint64_t, 2> GeneratorWords() {
-    std::array<uint64_t, 2> low{};
-    for (unsigned n = 0; n < kParityBits; ++n) {
-        const unsigned byte = kBch8ParityBytes - 1 - n / 8;
-        if ((kGeneratorBytes[byte] >> (n % 8)) & 1) low[n / 64] |= uint64_t{1} << (n % 64);
-    }
-    return low;
-}
+std::array<uint64_t, 2> GeneratorWords() { return ecc::Bch201BT8LowWords(); }
 
 using KitDivider = ecc::Gf2PolyDivider<2, ecc::BitOrder::MsbFirst>;
 using ReflectedDivider = ecc::Gf2PolyDivider<2, ecc::BitOrder::LsbFirst>;

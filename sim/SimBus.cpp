@@ -13,11 +13,24 @@ void AddressMapBus::Map(uint32_t base, uint32_t size, BusDevice& device, const s
         if (base < e && b < end) throw std::logic_error("bus range of " + name + " overlaps " + r.name);
     }
     m_regions[base] = Region{size, &device, name};
+    m_last = nullptr;
 }
 
-void AddressMapBus::Unmap(uint32_t base) { m_regions.erase(base); }
+void AddressMapBus::Unmap(uint32_t base) {
+    m_regions.erase(base);
+    m_last = nullptr;
+}
 
-const std::pair<const uint32_t, AddressMapBus::Region>* AddressMapBus::Decode(uint32_t addr, unsigned width) const {
+const AddressMapBus::Entry* AddressMapBus::Decode(uint32_t addr, unsigned width) const {
+    const Entry* last = m_last;
+    if (last != nullptr && addr >= last->first && uint64_t{addr} + width <= uint64_t{last->first} + last->second.size)
+        return last;
+    const Entry* hit = DecodeLookup(addr, width);
+    if (m_shortcut_on && hit != nullptr) m_last = hit;
+    return hit;
+}
+
+const AddressMapBus::Entry* AddressMapBus::DecodeLookup(uint32_t addr, unsigned width) const {
     auto it = m_regions.upper_bound(addr);
     if (it == m_regions.begin()) return nullptr;
     --it;

@@ -39,6 +39,12 @@ public:
     // Maps [base, base + size) to `device`; ranges must not overlap.
     void Map(uint32_t base, uint32_t size, BusDevice& device, const std::string& name);
     void Unmap(uint32_t base);
+    // The decode shortcut remembers the last region hit, so that a run of
+    // accesses to one device skips the map lookup; on by default.
+    void SetDecodeShortcut(bool on) {
+        m_shortcut_on = on;
+        m_last = nullptr;
+    }
     // Name of the device mapped at `addr`, empty when none.
     std::string DeviceAt(uint32_t addr) const;
 
@@ -60,15 +66,34 @@ private:
         BusDevice* device;
         std::string name;
     };
-    const std::pair<const uint32_t, Region>* Decode(uint32_t addr, unsigned width) const;
+    using Entry = std::pair<const uint32_t, Region>;
+    const Entry* Decode(uint32_t addr, unsigned width) const;
+    const Entry* DecodeLookup(uint32_t addr, unsigned width) const;
 
     SimClock& m_clock;
     const SimTiming& m_timing;
     std::map<uint32_t, Region> m_regions;
+    bool m_shortcut_on = true;
+    mutable const Entry* m_last = nullptr;  // the region of the last access, while the map is unchanged
     mutable std::mutex m_anomaly_mutex;
     std::vector<BusAnomaly> m_anomalies;
     uint64_t m_accesses = 0;
     uint64_t m_spin_turns = 0;
+};
+
+// A bus that hands each access on to another bus, one access at a time: what
+// the other bus could serve in one call (block copies, polls) arrives there as
+// the single accesses the module's loops are made of. With it a job runs every
+// single-access path, the reference that the fast paths must equal.
+class SingleAccessBus : public hw::Bus {
+public:
+    explicit SingleAccessBus(hw::Bus& inner) : m_inner(inner) {}
+    uint32_t Read(uint32_t addr, unsigned width) override { return m_inner.Read(addr, width); }
+    void Write(uint32_t addr, uint32_t value, unsigned width) override { m_inner.Write(addr, value, width); }
+    void Spin(uint32_t turns) override { m_inner.Spin(turns); }
+
+private:
+    hw::Bus& m_inner;
 };
 
 // Byte-order helpers for devices that keep big-endian storage: value of

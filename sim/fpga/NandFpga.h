@@ -69,6 +69,9 @@ struct NandFpgaConfig {
     int ce_pin = 8;
     uint64_t sequencer_timeout_ns = 5'000'000;  // a device busy longer than this fails its DUT's run
     uint64_t timer_tick_ns = 1000;              // the 16-bit timer counts microseconds
+    // Every NAND cycle of a sequencer run driven on its own, and block RAM read
+    // word by word: the reference that the burst paths must equal.
+    bool single_cycles = false;
 
     NandSocketConfig& Socket(int operator_socket) { return duts[DUT_COUNT - operator_socket]; }
 };

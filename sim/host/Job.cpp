@@ -357,6 +357,7 @@ sim::ProgrammerConfig JobRunner::Config() const {
     config.board = m_job.board;
     config.fpga_version = m_job.fpga_version;
     config.fpga_revision = m_job.fpga_revision;
+    config.single_accesses = m_options.single_accesses;
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s) config.nand.Socket(s) = SocketConfig(m_job.sockets[s - 1]);
     return config;
 }

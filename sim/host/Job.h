@@ -113,6 +113,8 @@ struct JobRunOptions {
     // Called after the operations, before the module is destroyed: the
     // programmer as the job left it (its devices, host and FPGA).
     std::function<void(SimProgrammer&)> inspect;
+    // Every fast path of the simulated programmer off (ProgrammerConfig::single_accesses).
+    bool single_accesses = false;
 };
 
 struct JobResult {

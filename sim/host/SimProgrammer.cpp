@@ -56,7 +56,9 @@ SimProgrammer::SimProgrammer(const ProgrammerConfig& config) : m_config(config),
     m_bus->Map(fpga::FPGA_BASE, fpga::REG_BLOCK_SIZE, *m_fpga, "FPGA registers");
     m_bus->Map(fpga::MEMCTRL_ADDR, fpga::MEMCTRL_SIZE, *m_memctrl, "memory controller");
     m_fpga->SetVersion(config.fpga_version, config.fpga_revision);
-    m_nand = std::make_unique<fpga::NandFpga>(*m_bus, *m_fpga, m_clock, m_timing, config.nand);
+    fpga::NandFpgaConfig nand = config.nand;
+    nand.single_cycles = nand.single_cycles || config.single_accesses;
+    m_nand = std::make_unique<fpga::NandFpga>(*m_bus, *m_fpga, m_clock, m_timing, nand);
     m_hardware = std::make_unique<FpgaHardware>(*m_nand);
     m_host->AttachHardware(m_hardware.get());
     SimHost* host = m_host.get();
@@ -69,7 +71,13 @@ SimProgrammer::SimProgrammer(const ProgrammerConfig& config) : m_config(config),
     });
     m_memctrl->SetBoard(config.board, config.boot_wait_states, config.option_bit15);
 
-    hw::InstallBus(m_bus.get());
+    if (config.single_accesses) {
+        m_bus->SetDecodeShortcut(false);
+        m_single_bus = std::make_unique<SingleAccessBus>(*m_bus);
+        hw::InstallBus(m_single_bus.get());
+    } else {
+        hw::InstallBus(m_bus.get());
+    }
     ppc::InstallCpu(m_cpu.get());
     ose::InstallKernel(m_kernel.get());
     m_host_pid = m_kernel->AttachCurrentThread("host");

@@ -41,6 +41,10 @@ struct ProgrammerConfig {
     AlgoCreator creator = nullptr;          // nullptr: the device file's AlgoCreate
     SimTiming timing;
     fpga::NandFpgaConfig nand;              // the devices in the sockets, their faults, the FPGA's faults
+    // The module's accesses one at a time through a SingleAccessBus, the bus
+    // without its decode shortcut and the FPGA with single cycles: every fast
+    // path off, for tests that hold the fast paths against it.
+    bool single_accesses = false;
 };
 
 struct LinkResult {
@@ -102,6 +106,7 @@ private:
     SimClock m_clock;
     std::unique_ptr<SimKernel> m_kernel;
     std::unique_ptr<AddressMapBus> m_bus;
+    std::unique_ptr<SingleAccessBus> m_single_bus;
     std::unique_ptr<fpga::FpgaRegisters> m_fpga;
     std::unique_ptr<fpga::MemController> m_memctrl;
     std::unique_ptr<fpga::NandFpga> m_nand;

@@ -9,10 +9,13 @@
 
 #include "BchReference.h"
 #include "CodecCases.h"
+#include "ecc/BchGf201B.h"
 #include "ecc/BchM13T4.h"
 #include "ecc/BchM13T4Chunk.h"
 #include "ecc/BchM13T8.h"
 #include "ecc/BchM14T4.h"
+#include "ecc/Imx28Bch.h"
+#include "ecc/Imx51Bch.h"
 #include "ecc/Monahans_BCH.h"
 
 namespace ecctest {
@@ -38,6 +41,7 @@ TEST(BchGenerator, EqualsProductOfMinimalPolynomials) {
         {"m13 t4 bit-parallel", 13, 0x2E91, 4, 52, 0x1381A10BDA2D8F},
         {"m14 t4", 14, 0x5803, 4, 56, 0x1B98B3A06375B75},
         {"m13 t8", 13, 0x201B, 8, 104, 0},
+        {"m13 t4 i.MX51", 13, 0x201B, 4, 52, ecc::kBch201BT4Generator},
         {"m15 t16", 15, 0x8003, 16, 240, 0},
     };
     for (const auto& c : cases) {
@@ -173,6 +177,65 @@ std::vector<Codec> BchCodecs() {
                           }
                           return out;
                       }});
+    // i.MX51 controller codes: complemented 16-bit little-endian words, each
+    // from its top bit; the complemented remainder padded with ones, stored as
+    // little-endian words.
+    for (const bool t8 : {true, false}) {
+        const size_t bytes = t8 ? ecc::kMx51Bch8DataBytes : ecc::kMx51Bch4DataBytes;
+        codecs.push_back({t8 ? "Mx51T8" : "iMX51T4", bytes,
+                          [t8](const Bytes& m) {
+                              Bytes out(16, 0x5A);
+                              if (t8) {
+                                  ecc::ECC_Skip_MX51_14BYTE(m.data(), out.data());
+                              } else {
+                                  ecc::ECC_Skip_iMX51_8BYTE(m.data(), out.data());
+                              }
+                              return out;
+                          },
+                          [t8](const Bytes& m) {
+                              static const Poly g8 = bchref::Generator(13, 0x201B, 8);
+                              static const Poly g4 = bchref::Generator(13, 0x201B, 4);
+                              const Poly& g = t8 ? g8 : g4;
+                              std::vector<uint8_t> bits;
+                              for (size_t w = 0; w < m.size(); w += 2) {
+                                  AppendMsbFirst(bits, static_cast<uint8_t>(~m[w + 1]));
+                                  AppendMsbFirst(bits, static_cast<uint8_t>(~m[w]));
+                              }
+                              const Poly r = bchref::Remainder(bits, g);
+                              std::vector<uint8_t> stream;
+                              for (size_t n = r.size(); n-- > 0;) stream.push_back(r[n] ^ 1);
+                              while (stream.size() % 16 != 0) stream.push_back(1);
+                              Bytes out(16, 0x5A);
+                              for (size_t k = 0; k < stream.size() / 8; ++k) {
+                                  uint8_t byte = 0;
+                                  for (int b = 0; b < 8; ++b) byte |= stream[8 * k + b] << (7 - b);
+                                  out[k ^ 1] = byte;  // words low byte first
+                              }
+                              if (t8) out[14] = out[15] = 0x00;
+                              return out;
+                          }});
+    }
+    // i.MX28 boot-page chunks: bytes in order, each from bit 0; parity the
+    // remainder from x^103 down, each byte from bit 0.
+    for (const size_t bytes : {size_t{522}, size_t{512}}) {
+        codecs.push_back({bytes == 522 ? "Imx28Chunk0" : "Imx28Chunk", bytes,
+                          [](const Bytes& m) {
+                              Bytes out(13);
+                              ecc::Imx28BchParity(m.data(), static_cast<uint32_t>(m.size()), out.data());
+                              return out;
+                          },
+                          [](const Bytes& m) {
+                              static const Poly g = bchref::Generator(13, 0x201B, 8);
+                              std::vector<uint8_t> bits;
+                              for (uint8_t b : m) AppendLsbFirst(bits, b);
+                              const Poly r = bchref::Remainder(bits, g);
+                              Bytes out(13, 0);
+                              for (int j = 0; j < 13; ++j) {
+                                  for (int k = 0; k < 8; ++k) out[j] |= r[103 - 8 * j - k] << k;
+                              }
+                              return out;
+                          }});
+    }
     return codecs;
 }
 

@@ -7,6 +7,7 @@
 #include "BitSums.h"
 #include "ecc/Crc16_8005.h"
 #include "ecc/Crc32Msb.h"
+#include "ecc/Crc32Reflected.h"
 #include "ecc/EffsCrc32.h"
 #include "frame/ByteOrder.h"
 
@@ -244,6 +245,43 @@ TEST(Crc16_8005Test, IsLinear) {
         bitsums::ExpectLinear(n, 100, [](const Bytes& d) {
             const uint16_t crc = Crc16(d);
             return Bytes{static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8)};
+        });
+    }
+}
+
+// --- Reflected CRC-32, 0xEDB88320 ---
+
+// As defined: each byte XORed into the low end of the register, shifted out
+// bit 0 first, reducing by the reflected polynomial whenever a 1 leaves.
+uint32_t ReferenceReflected(const Bytes& d, uint32_t r) {
+    for (uint8_t byte : d) {
+        r ^= byte;
+        for (int b = 0; b < 8; ++b) {
+            r = (r & 1u) ? r >> 1 ^ 0xEDB88320u : r >> 1;
+        }
+    }
+    return r;
+}
+
+TEST(Crc32ReflectedTest, CheckValuesOfTheIeeeAndUbiForms) {
+    const Bytes check = Text("123456789");
+    EXPECT_EQ(ecc::Crc32Ieee(check.data(), check.size()), 0xCBF43926u);
+    // Start 0xFFFFFFFF without the final complement (CRC-32/JAMCRC).
+    EXPECT_EQ(ecc::Crc32ReflectedUpdate(0xFFFFFFFF, check.data(), check.size()), 0x340BC6D9u);
+    EXPECT_EQ(ecc::Crc32Ieee(nullptr, 0), 0x00000000u);
+    EXPECT_EQ(ecc::Crc32ReflectedTable()[1], 0x77073096u);
+    EXPECT_EQ(ecc::Crc32ReflectedTable()[255], 0x2D02EF8Du);
+}
+
+TEST(Crc32ReflectedTest, MatchesBitSerialDefinitionInAnySplit) {
+    for (size_t n : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{17}, size_t{2048}}) {
+        SCOPED_TRACE(n);
+        bitsums::ForRandom(n, 40, [](const Bytes& d) {
+            ASSERT_EQ(ecc::Crc32ReflectedUpdate(0x12345678, d.data(), d.size()), ReferenceReflected(d, 0x12345678));
+            const size_t cut = d.size() / 3;
+            const uint32_t head = ecc::Crc32ReflectedUpdate(0xFFFFFFFF, d.data(), cut);
+            ASSERT_EQ(ecc::Crc32ReflectedUpdate(head, d.data() + cut, d.size() - cut),
+                      ReferenceReflected(d, 0xFFFFFFFF));
         });
     }
 }

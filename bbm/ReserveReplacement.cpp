@@ -1,0 +1,32 @@
+#include "bbm/ReserveReplacement.h"
+
+bool IsListedBad(const BadBlockMgr& scheme, int dut, uint32_t block) {
+    for (uint32_t k = 0; k < scheme.m_bad_blk_listed[dut]; ++k)
+        if (scheme.m_bad_blk_table[dut][k].bad_blk == block) return true;
+    return false;
+}
+
+ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top, uint32_t floor,
+                                      uint32_t replace_below) {
+    ReserveWalk walk;
+    BadBlockMgr::BadBlkTable* list = scheme.m_bad_blk_table[dut];
+    const uint32_t listed = scheme.m_bad_blk_listed[dut];
+    for (uint32_t k = 0; k < listed; ++k) list[k].replace_blk = list[k].bad_blk;
+
+    int64_t candidate = top;
+    for (uint32_t k = 0; k < listed; ++k) {
+        if (list[k].bad_blk >= replace_below) continue;
+        while (candidate >= floor && IsListedBad(scheme, dut, static_cast<uint32_t>(candidate))) {
+            ++walk.stepped_over;
+            --candidate;
+        }
+        if (candidate < floor) {
+            ++walk.unserved;
+            continue;
+        }
+        list[k].replace_blk = static_cast<uint32_t>(candidate--);
+        ++walk.replaced;
+    }
+    walk.next = candidate;
+    return walk;
+}
