@@ -4,19 +4,6 @@
 
 #include "frame/LM_Phapi.h"
 
-namespace {
-
-const char* const kMarkValid = "Special BB Mark Valid";
-const char* const kMarkOffset = "Bad Block Marker Offset";
-const char* const kMarkMasks = "Bad Block Mark Masks";
-
-// Spare positions that the QMP templates judge besides any chosen one.
-constexpr uint32_t kSmallPageMarkIndex = 5;  // second mark byte/word of 512-byte pages
-constexpr uint32_t kSmallPageWordsX8 = 512;
-constexpr uint32_t kSmallPageWordsX16 = 256;
-
-}  // namespace
-
 BBMgr_MultiPartition::~BBMgr_MultiPartition() = default;
 
 // ---------------------------------------------------------------- settings
@@ -154,85 +141,6 @@ void BBMgr_MultiPartition::SwitchOffAllButData(uint32_t shift) {
 }
 
 // ---------------------------------------------------------------- special-mark template
-
-void BBMgr_MultiPartition::RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const {
-    for (uint32_t bytes : main_area_bytes)
-        if (m_page_size * m_dev_word_size == bytes) return;
-    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Page Size is not supported");
-}
-
-void BBMgr_MultiPartition::CreateMarkTemplate(uint32_t entries, uint32_t bytes) {
-    LM_ASSERT(entries>=2);
-    m_special_bbmark.Create(m_flashapi_p, entries, bytes);
-    m_special_bbmark.Set(entries - 1, SBM_END);
-}
-
-void BBMgr_MultiPartition::CheckMarkPosition(uint32_t position, const char* setting_name) const {
-    const uint32_t entries = m_special_bbmark.Entries();
-    if (position < entries - 1) return;
-    char text[160];
-    std::snprintf(text, sizeof text, "Invalid setting for \"%s\": %u lies beyond the special bad block mark template (%u entries)",
-                  setting_name, position, entries);
-    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-}
-
-void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries) { BuildQmpMarkTemplate(entries, QmpMarkRules()); }
-
-void BBMgr_MultiPartition::BuildQmpMarkTemplate(uint32_t entries, const QmpMarkRules& rules) {
-    if (m_special_bbmark.Exists()) return;
-    CreateMarkTemplate(entries);
-    // Positions the layout judges itself lie before the end code too.
-    auto fixed = [this](uint32_t position, SPECIAL_BBMARK_E code) {
-        LM_ASSERT(position+1<m_special_bbmark.Entries());
-        m_special_bbmark.Set(position, code);
-    };
-    uint32_t valid = 0, offset = 0, masks = 0;
-    m_flashapi_p->SFValueGet(kMarkValid, &valid);
-    m_flashapi_p->SFValueGet(kMarkOffset, &offset);
-    m_flashapi_p->SFValueGet(kMarkMasks, &masks);
-
-    if (m_dev_word_size == 1) {
-        const bool small_page = m_page_size == kSmallPageWordsX8;
-        if (!(small_page && rules.x8_one_default_mark)) fixed(0, SBM_AND_FF00);
-        if (small_page) fixed(kSmallPageMarkIndex, SBM_AND_FF00);
-        if (valid != 0) {
-            CheckMarkPosition(offset, kMarkOffset);
-            m_special_bbmark.Set(offset, SBM_AND_FF00);
-        }
-    } else if (m_dev_word_size == 2) {
-        const bool small_page = m_page_size == kSmallPageWordsX16;
-        fixed(0, SBM_AND_0000);
-        if (small_page) fixed(kSmallPageMarkIndex, SBM_AND_0000);
-        if (valid != 0) {
-            CheckMarkPosition(offset, kMarkOffset);
-            m_special_bbmark.Set(offset, SBM_AND_0000);
-            // Another compare mask for every judged word.
-            const SPECIAL_BBMARK_E code = masks == 1 ? SBM_AND_FF00 : masks == 2 ? SBM_AND_00FF : SBM_AND_0000;
-            if (code != SBM_AND_0000) {
-                m_special_bbmark.Set(offset, code);
-                fixed(0, code);
-                if (small_page) fixed(kSmallPageMarkIndex, code);
-            }
-        }
-    } else {
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, rules.width_error);
-    }
-}
-
-void BBMgr_MultiPartition::BuildFixedMarkTemplate(uint32_t entries, std::initializer_list<uint32_t> positions,
-                                                  uint32_t bytes) {
-    if (m_special_bbmark.Exists()) return;
-    SPECIAL_BBMARK_E code = SBM_AND_FF00;
-    if (m_dev_word_size == 2)
-        code = SBM_AND_0000;
-    else if (m_dev_word_size != 1)
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified niether 16 nor 8!?");
-    CreateMarkTemplate(entries, bytes);
-    for (uint32_t position : positions) {
-        LM_ASSERT(position+1<entries);
-        m_special_bbmark.Set(position, code);
-    }
-}
 
 bool BBMgr_MultiPartition::HasSpecialBBmark() { return true; }
 

@@ -117,30 +117,20 @@ protected:
     // host's setting. No commit.
     void SwitchOffAllButData(uint32_t shift);
 
-    // The template of the QMP layouts: `entries` codes, spare byte or word 0
-    // (and 5 on small pages) judged, and the position of "Bad Block Marker
-    // Offset" when "Special BB Mark Valid" is set, with the compare mask
-    // chosen by "Bad Block Mark Masks" on x16 devices. Built once.
-    struct QmpMarkRules {
-        // x8: spare byte 5 on 512-byte pages and byte 0 on the others, not both.
-        bool x8_one_default_mark = false;
-        const char* width_error = "device data width specified niether 16 nor 8!?";
-    };
-    void BuildQmpMarkTemplate(uint32_t entries, const QmpMarkRules& rules);
-    void BuildQmpMarkTemplate(uint32_t entries);
-    // A template of `entries` codes (in `bytes` of host heap, 0: two per
-    // entry) that judges the given positions with the bus width's mark code,
-    // SBM_AND_FF00 on x8 and SBM_AND_0000 on x16; another width is error 553.
-    // Built once.
-    void BuildFixedMarkTemplate(uint32_t entries, std::initializer_list<uint32_t> positions, uint32_t bytes = 0);
-    // Main areas (main words x bytes per word) of these sizes only; another
-    // is error 553 "Page Size is not supported".
-    void RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const;
-    // Creates the template with its end code in the last entry.
-    void CreateMarkTemplate(uint32_t entries, uint32_t bytes = 0);
-    // A position from a setting must lie before the end code: error 553
-    // naming the setting and the template's length otherwise.
-    void CheckMarkPosition(uint32_t position, const char* setting_name) const;
+    // The template builders of BBMarkTemplate.h over m_special_bbmark.
+    using QmpMarkRules = ::QmpMarkRules;
+    void BuildQmpMarkTemplate(uint32_t entries, const QmpMarkRules& rules = QmpMarkRules()) {
+        ::BuildQmpMarkTemplate(m_special_bbmark, *this, entries, rules);
+    }
+    void BuildFixedMarkTemplate(uint32_t entries, std::initializer_list<uint32_t> positions, uint32_t bytes = 0) {
+        ::BuildFixedMarkTemplate(m_special_bbmark, *this, entries, positions, bytes);
+    }
+    void CreateMarkTemplate(uint32_t entries, uint32_t bytes = 0) {
+        m_special_bbmark.CreateEnded(m_flashapi_p, entries, bytes);
+    }
+    void CheckMarkPosition(uint32_t position, const char* setting_name) const {
+        m_special_bbmark.CheckSettingPosition(position, setting_name);
+    }
 
     // Counts DUT `dut`'s bad blocks inside partition n and fails the socket
     // (event-log line, SocketFailSet READ) when they leave too few blocks for

@@ -3,6 +3,7 @@
 #include "bbm/BadBlockMgr.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,13 +147,39 @@ void BadBlockMgr::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, 
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = page_p;
 }
 
-uint8_t* BadBlockMgr::ImagePageInWindow(uint64_t offset, const ImagePageInfo& window) const {
+bool BadBlockMgr::PageInWindow(uint64_t offset, const ImagePageInfo& window, uint8_t** page) const {
     // Position in the window in the target's 32-bit address arithmetic.
     const int64_t start = static_cast<int32_t>(static_cast<uint32_t>(offset) - window.beg_offset);
     const int64_t window_bytes = window.end_data_p - window.beg_data_p + 1;
-    if (start < 0 || start + m_page_sz_bytes > window_bytes)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
-    return window.beg_data_p + start;
+    if (window.beg_data_p == nullptr || start < 0 || start + m_page_sz_bytes > window_bytes) return false;
+    *page = window.beg_data_p + start;
+    return true;
+}
+
+uint8_t* BadBlockMgr::ImagePageInWindow(uint64_t offset, const ImagePageInfo& window) const {
+    uint8_t* page = nullptr;
+    if (!PageInWindow(offset, window, &page)) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    return page;
+}
+
+uint8_t* BadBlockMgr::ImagePageFetch(uint64_t offset, const ImagePageInfo& window, uint8_t* buf) {
+    uint8_t* page = nullptr;
+    if (PageInWindow(offset, window, &page)) return page;
+    ImageBytesGetAll(offset, buf, m_page_sz_bytes, ERR_ADDR_RANGE, nullptr);
+    return buf;
+}
+
+uint32_t BadBlockMgr::ImageBytesGet(uint64_t offset, uint8_t* dst, uint32_t length) {
+    uint8_t* at = dst;
+    const uint32_t got = std::min(m_flashapi_p->ImageBufGet(offset, &at, length), length);
+    // A host that hands out its own buffer instead of filling ours.
+    if (got != 0 && at != nullptr && at != dst) std::memmove(dst, at, got);
+    return got;
+}
+
+void BadBlockMgr::ImageBytesGetAll(uint64_t offset, uint8_t* dst, uint32_t length, uint32_t code,
+                                   const char* message) {
+    if (ImageBytesGet(offset, dst, length) < length) ExcErrorMsg(code, __LINE__, __FILE_NAME__, message);
 }
 
 void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& window) {
@@ -188,8 +215,13 @@ int BadBlockMgr::ReportBadBlock(uint16_t socket_mask, uint32_t block) {
 int BadBlockMgr::ReportBackBadBlock(uint8_t*) { return 0; }
 
 bool BadBlockMgr::FailSocket(int dut, const char* line, uint32_t address, uint16_t data) {
+    return FailSocketOp(AlgorithmTypes::READ, dut, line, address, data);
+}
+
+bool BadBlockMgr::FailSocketOp(AlgorithmTypes::DEV_OP_E op, int dut, const char* line, uint32_t address,
+                               uint16_t data) {
     if (line != nullptr) m_flashapi_p->EvtLogPost(line);
-    return m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, static_cast<uint8_t>(1u << dut), address, data) == 0;
+    return m_flashapi_p->SocketFailSet(op, static_cast<uint8_t>(1u << dut), address, data) == 0;
 }
 
 bool BadBlockMgr::BadBlocksReadNotify() { return CheckSocketRules(true); }
@@ -361,6 +393,42 @@ void BadBlockMgr::LargePageMarkerSetting(uint32_t offset) {
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Invalid setting for \"BB Marker Offset\"");
         m_bb_mark_offset = offset;
     }
+}
+
+void BadBlockMgr::RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const {
+    for (uint32_t bytes : main_area_bytes)
+        if (m_page_size * m_dev_word_size == bytes) return;
+    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Page Size is not supported");
+}
+
+int32_t BadBlockMgr::TextSettingCopy(const char* name, uint8_t* dst, uint32_t size) {
+    char* text = nullptr;
+    if (m_flashapi_p->SFStringGet(name, &text) == 0 || text == nullptr) return -1;
+    const size_t n = strnlen(text, size);
+    std::memcpy(dst, text, n);
+    return static_cast<int32_t>(n);
+}
+
+bool BadBlockMgr::ImageWordsLowFirst() { return m_flashapi_p->ByteOrderGet(8) != 0; }
+
+void BadBlockMgr::ToImageWordOrder(uint8_t* buf, uint32_t count) {
+    if (m_dev_word_size != 2 || ImageWordsLowFirst()) return;
+    for (uint32_t k = 0; k + 1 < count; k += 2) std::swap(buf[k], buf[k + 1]);
+}
+
+void BadBlockMgr::Failf(uint32_t code, uint16_t line, const char* file, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ExcErrorMsgV(code, line, file, format, args);
+}
+
+void BadBlockMgr::EvtLogf(const char* format, ...) {
+    std::vector<char> text(256, '\0');
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    m_flashapi_p->EvtLogPost(text.data());
 }
 
 int BadBlockMgr::SFValueGetPrivate(const char* name, uint32_t* value, uint16_t line, const char* file) {

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "frame/AlgorithmTypes.h"
 #include "frame/ImagePageInfo.h"
@@ -174,6 +175,9 @@ public:
     // (nothing when NULL) and reports READ with the DUT's bit, `address` and
     // `data` to the host. True when the host answers that no socket is left.
     bool FailSocket(int dut, const char* line, uint32_t address = 0, uint16_t data = 1);
+    // FailSocket for another operation: reports `op` (e.g. BBSCAN, PROGRAM) with the DUT's bit, `address` and `data`.
+    bool FailSocketOp(AlgorithmTypes::DEV_OP_E op, int dut, const char* line, uint32_t address = 0,
+                      uint16_t data = 1);
     // The socket rules of BadBlocksReadNotify (count, block 0, required-good
     // area); a scheme that keeps block 0 in place passes false. True: no socket left.
     bool CheckSocketRules(bool block0_must_be_good);
@@ -181,6 +185,39 @@ public:
     // whose main area is LARGE_PAGE_WORDS words; on another page it is error 553.
     void LargePageMarkerSetting(uint32_t offset);
     static constexpr uint32_t LARGE_PAGE_WORDS = 2048;
+    // Main areas (main words x bytes per word) of these sizes only; another is error 553 "Page Size is not supported".
+    void RequirePageSize(std::initializer_list<uint32_t> main_area_bytes) const;
+
+    // ---- image, text settings and byte order ----
+    // Image bytes into a buffer the scheme owns: `length` bytes from image
+    // offset `offset` into `dst` through ImageBufGet, whether the host fills
+    // `dst` or hands out its own buffer. Returns the bytes delivered (fewer,
+    // or 0, at or beyond the image's end); `dst` beyond them is left as it was.
+    uint32_t ImageBytesGet(uint64_t offset, uint8_t* dst, uint32_t length);
+    // ImageBytesGet that must deliver all `length` bytes: a short delivery is error `code` with `message` (NULL: none).
+    void ImageBytesGetAll(uint64_t offset, uint8_t* dst, uint32_t length, uint32_t code = ERR_ADDR_RANGE,
+                          const char* message = nullptr);
+    // The page (m_page_sz_bytes) at image offset `offset`, from the window when it lies wholly there,
+    // else fetched into `buf` (m_page_sz_bytes, the scheme's); a page the host cannot deliver whole is error 40.
+    uint8_t* ImagePageFetch(uint64_t offset, const ImagePageInfo& window, uint8_t* buf);
+    // True when the page at image offset `offset` lies wholly inside the window (*page then points at it).
+    bool PageInWindow(uint64_t offset, const ImagePageInfo& window, uint8_t** page) const;
+    // Text setting `name` into a scheme buffer: copies its characters, at most `size` bytes and never past its
+    // end (no NUL is added; preset `dst` and pass size - 1 for a C string). The host's text stays the host's.
+    // Returns the bytes copied, -1 when the setting is missing (dst unchanged).
+    int32_t TextSettingCopy(const char* name, uint8_t* dst, uint32_t size);
+    // True when the host's 16-bit image words hold their low byte first (ByteOrderGet(8) non-zero).
+    bool ImageWordsLowFirst();
+    // For a page built low byte first (the little-endian view): on an x16 device whose image words are high
+    // byte first, exchanges the two bytes of every word of `count` bytes in place; otherwise leaves them.
+    void ToImageWordOrder(uint8_t* buf, uint32_t count);
+
+    // ---- formatted failure and event-log lines ----
+    // Raises `code` through the host with a printf-formatted message; never returns.
+    [[noreturn]] static void Failf(uint32_t code, uint16_t line, const char* file, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    // Posts one printf-formatted event-log line (cut at 255 characters).
+    void EvtLogf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // ---- registry ----
     static int AddBBScheme(BBSchemeQuery query);

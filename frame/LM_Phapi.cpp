@@ -390,6 +390,12 @@ uint32_t LM_Phapi::GangSktBaseAddrGet() { return theLM_Phapi.m_gang_skt_addr; }
 
 // --- free services: each initialises the facade first -----------------------
 
+void ExcErrorMsgV(uint32_t code, uint16_t line, const char* file, const char* format, va_list args) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    ExcErrorMsg(code, line, file, text);
+}
+
 void ExcErrorMsg(uint32_t code, uint16_t line, const char* file, const char* message) {
     LM_Phapi::EnsureInitialized();
     LM_Phapi::ExceptionThrow(code, line, file, message);

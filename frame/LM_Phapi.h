@@ -4,6 +4,7 @@
 // status, and the error, event-log and debug-print services.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "frame/AlgorithmTypes.h"
@@ -94,6 +95,8 @@ extern const char* const SFDebugMsg;
 
 // Reports a fatal error through the host; initialises the facade first when needed.
 [[noreturn]] void ExcErrorMsg(uint32_t code, uint16_t line, const char* file, const char* message);
+// ExcErrorMsg with a message printf-formatted from `args` (cut at 255 characters).
+[[noreturn]] void ExcErrorMsgV(uint32_t code, uint16_t line, const char* file, const char* format, va_list args);
 // Posts a text to the event log, one line at a time in pieces of at most 85 characters.
 void Post2EvtLog(const char* text);
 // Formats into the print buffer; to the event log when "Debug Messages in Eventlog" is set.

@@ -67,12 +67,9 @@ void StdNand::CEPulse() {
 }
 
 void StdNand::Failf(uint32_t code, uint16_t line, const char* file, const char* format, ...) {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ExcErrorMsg(code, line, file, text);
+    ExcErrorMsgV(code, line, file, format, args);
 }
 
 void StdNand::EvtLogf(const char* format, ...) {

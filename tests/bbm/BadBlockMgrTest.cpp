@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bbm/BBMarkTemplate.h"
 #include "bbm/BadBlockMgr.h"
 #include "support/BlockRanges.h"
 #include "support/SchemeFixture.h"
@@ -468,5 +469,145 @@ INSTANTIATE_TEST_SUITE_P(
                  "User data image size exceeds maximum available size on the Die for the requirement of the BadBlockScheme (800 bytes provided, 700 bytes max)"},
         SizeCase{"DieFits", 2000, 0, 0, 800, 600, 800, nullptr}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+
+// ---------------------------------------------------------------- image, text and failure helpers
+
+// 8 blocks of 32 pages of 512 + 16 bytes; the image's byte k is k mod 251.
+class ImageHelperTest : public BadBlockMgrTest {
+protected:
+    void SetUp() override {
+        std::vector<uint8_t> image(8 * 32 * 528);
+        for (size_t k = 0; k < image.size(); ++k) image[k] = static_cast<uint8_t>(k % 251);
+        SetImage(image);
+        Build(NONE, SmallDevice());
+    }
+    std::vector<uint8_t> ImageBytes(size_t from, size_t n) { return bbtest::Slice(Image(), from, n); }
+};
+
+TEST_F(ImageHelperTest, ImageBytesGetCopiesIntoTheSchemesBufferAndCountsAShortDelivery) {
+    const size_t size = Image().size();
+    std::vector<uint8_t> buf(600, 0xEE);
+    EXPECT_EQ(Scheme()->ImageBytesGet(1000, buf.data(), 600), 600u);
+    EXPECT_EQ(buf, ImageBytes(1000, 600));
+
+    // At the image's end: what is left, the rest of the buffer as it was.
+    std::fill(buf.begin(), buf.end(), 0xEE);
+    EXPECT_EQ(Scheme()->ImageBytesGet(size - 100, buf.data(), 600), 100u);
+    EXPECT_EQ(bbtest::Slice(buf, 0, 100), ImageBytes(size - 100, 100));
+    EXPECT_EQ(bbtest::Slice(buf, 100, 500), std::vector<uint8_t>(500, 0xEE));
+    EXPECT_EQ(Scheme()->ImageBytesGet(size, buf.data(), 600), 0u);
+
+    EXPECT_FALSE(ErrorOf([&] { Scheme()->ImageBytesGetAll(size - 600, buf.data(), 600); }));
+    auto error = ErrorOf([&] { Scheme()->ImageBytesGetAll(size - 599, buf.data(), 600, ERR_ALG_FAILURE, "short"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ERR_ALG_FAILURE);
+    EXPECT_EQ(error->message, "short");
+    error = ErrorOf([&] { Scheme()->ImageBytesGetAll(size, buf.data(), 1); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ERR_ADDR_RANGE);
+}
+
+TEST_F(ImageHelperTest, ImagePageFetchServesTheWindowOrFetchesThePage) {
+    ImagePageInfo window = Window(3, 1);
+    std::vector<uint8_t> buf(528, 0);
+    // Inside the window: the window's own page, nothing fetched.
+    const uint64_t inside = (3 * 32 + 4) * 528;
+    uint8_t* page = Scheme()->ImagePageFetch(inside, window, buf.data());
+    EXPECT_EQ(page, window.beg_data_p + 4 * 528);
+    EXPECT_EQ(buf, std::vector<uint8_t>(528, 0));
+    // Outside (before, after, straddling its end): fetched into the scheme's buffer.
+    for (uint64_t offset : {uint64_t{0}, uint64_t{4 * 32 * 528}, uint64_t{4 * 32 * 528 - 1}, uint64_t{7 * 32 * 528 + 31 * 528}}) {
+        std::fill(buf.begin(), buf.end(), 0);
+        EXPECT_EQ(Scheme()->ImagePageFetch(offset, window, buf.data()), buf.data()) << offset;
+        EXPECT_EQ(buf, ImageBytes(offset, 528)) << offset;
+    }
+    // A page the host cannot deliver whole.
+    auto error = ErrorOf([&] { Scheme()->ImagePageFetch(Image().size() - 527, window, buf.data()); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ERR_ADDR_RANGE);
+}
+
+TEST_F(BadBlockMgrTest, TextSettingCopyIsBoundedByTheTextAndTheBuffer) {
+    Text("SIGNATURE", "ABCDEF");
+    Build(NONE);
+    std::vector<uint8_t> buf(10, 0xFF);
+    EXPECT_EQ(Scheme()->TextSettingCopy("SIGNATURE", buf.data(), 10), 6);
+    EXPECT_EQ(buf, (std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E', 'F', 0xFF, 0xFF, 0xFF, 0xFF}));
+    std::fill(buf.begin(), buf.end(), 0);
+    EXPECT_EQ(Scheme()->TextSettingCopy("SIGNATURE", buf.data(), 4), 4);
+    EXPECT_EQ(buf, (std::vector<uint8_t>{'A', 'B', 'C', 'D', 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Scheme()->TextSettingCopy("missing", buf.data(), 4), -1);
+    EXPECT_EQ(buf[0], 'A');
+}
+
+TEST_F(BadBlockMgrTest, FailSocketOpReportsTheOperationAndData) {
+    Build(NONE);
+    EXPECT_FALSE(Scheme()->FailSocketOp(AlgorithmTypes::BBSCAN, 2, "line", 0x1234, 0xFF));
+    EXPECT_FALSE(Scheme()->FailSocketOp(AlgorithmTypes::PROGRAM, 0, nullptr));
+    ASSERT_EQ(SocketFailures().size(), 2u);
+    EXPECT_EQ(SocketFailures()[0].op, AlgorithmTypes::BBSCAN);
+    EXPECT_EQ(SocketFailures()[0].mask, 0x4);
+    EXPECT_EQ(SocketFailures()[0].address, 0x1234u);
+    EXPECT_EQ(SocketFailures()[0].data, 0xFFu);
+    EXPECT_EQ(SocketFailures()[1].op, AlgorithmTypes::PROGRAM);
+    EXPECT_EQ(SocketFailures()[1].data, 1u);
+    EXPECT_EQ(EventLines("line"), (std::vector<std::string>{"line"}));
+}
+
+TEST_F(BadBlockMgrTest, ImageWordOrderFollowsByteOrderGetOnX16Only) {
+    const std::vector<uint8_t> low_first = {1, 2, 3, 4, 5};
+    struct Case {
+        uint8_t bus;
+        bool host_low_first;
+        std::vector<uint8_t> expected;
+    };
+    for (const Case& c : {Case{16, false, {2, 1, 4, 3, 5}}, Case{16, true, low_first}, Case{8, false, low_first}}) {
+        Host().SetByteOrderLowFirst(c.host_low_first);
+        Build(NONE, Geometry().Bus(c.bus));
+        EXPECT_EQ(Scheme()->ImageWordsLowFirst(), c.host_low_first);
+        std::vector<uint8_t> page = low_first;
+        Scheme()->ToImageWordOrder(page.data(), 5);
+        EXPECT_EQ(page, c.expected) << int{c.bus} << " " << c.host_low_first;
+    }
+}
+
+TEST_F(BadBlockMgrTest, FormattedFailureAndLogLine) {
+    Build(NONE);
+    Scheme()->EvtLogf("Skt%u: %s", 3u, "bad");
+    EXPECT_EQ(EventLines("Skt3"), (std::vector<std::string>{"Skt3: bad"}));
+    auto error = ErrorOf([&] { BadBlockMgr::Failf(ERR_ALG_FAILURE, 7, "f.cpp", "block %u of %u", 5u, 9u); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ERR_ALG_FAILURE);
+    EXPECT_EQ(error->message, "block 5 of 9");
+}
+
+// ---------------------------------------------------------------- mark templates on any scheme
+
+TEST_F(BadBlockMgrTest, PlainAndSkipSchemesBuildMarkTemplates) {
+    auto codes = [](BBMarkTemplate& mark) { return std::vector<uint16_t>(mark.Codes(), mark.Codes() + mark.Entries()); };
+    for (uint32_t id : {NONE, SKIP}) {
+        Build(id, Geometry::X8SmallPage());
+        {
+            BBMarkTemplate mark;
+            BuildFixedMarkTemplate(mark, *Scheme(), 8, {0, 5});
+            EXPECT_EQ(codes(mark), (std::vector<uint16_t>{3, 0, 0, 0, 0, 3, 0, 15})) << id;
+            BuildFixedMarkTemplate(mark, *Scheme(), 4, {1});  // built once
+            EXPECT_EQ(mark.Entries(), 8u);
+        }
+        {
+            Setting("Special BB Mark Valid", 1);
+            Setting("Bad Block Marker Offset", 6);
+            BBMarkTemplate mark;
+            BuildQmpMarkTemplate(mark, *Scheme(), 16);
+            EXPECT_EQ(codes(mark), (std::vector<uint16_t>{3, 0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 15})) << id;
+        }
+        Build(id, Geometry::BuildDevice());
+        BBMarkTemplate mark;
+        BuildFixedMarkTemplate(mark, *Scheme(), 4, {0, 2});
+        EXPECT_EQ(codes(mark), (std::vector<uint16_t>{1, 0, 1, 15})) << id;
+        Setting("Special BB Mark Valid", 0);
+    }
+}
 
 }  // namespace

@@ -1,0 +1,62 @@
+// The MediaTek flash file-system area of 256-block regions (FMD 4): each
+// region gives 244 blocks to data and starts with a pattern block that records
+// how many of its blocks are unusable.
+//
+//   physical  R_r = phys_start + 256 r:  [pattern][data c = 1, 2, ...][...]
+//   logical   logical_start + j          file-system block j
+//             logical_start + count + r  pattern block of region r
+//
+// The image's map table gives, per file-system block j, its position w among
+// the usable blocks of the area; its region is the number of regions whose
+// cumulative usable count U_r = sum over t <= r of (244 - bad_t) is at most w.
+// The c-th block that falls into region r takes the c-th good block after the
+// region's pattern block.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace mtk {
+
+constexpr uint32_t REGION_BLOCKS = 256;
+constexpr uint32_t REGION_DATA_BLOCKS = 244;
+
+// The map table of the file-system area, read once from the image and checked
+// before any entry is used: entries strictly ascending (each region then
+// takes no more blocks than it offers) and below the area's usable count.
+class FsMapTable {
+public:
+    // `count` little-endian 32-bit entries from image byte `offset` on (image
+    // bytes as they lie, main and spare); `swap16` exchanges the two bytes of
+    // every 16-bit word first. A table that does not fit the image or the
+    // regions, or a bad entry, is error 553 naming the field.
+    void Read(FlashProgAPI* host, uint64_t offset, uint32_t count, uint32_t regions, bool swap16);
+    void Release(FlashProgAPI* host);
+    uint32_t Count() const { return m_count; }
+    uint32_t Entry(uint32_t j) const { return m_entry[j]; }
+
+private:
+    uint32_t* m_entry = nullptr;
+    uint32_t m_count = 0;
+};
+
+struct RegionArea {
+    uint32_t logical_start;   // file-system block 0
+    uint32_t phys_start;      // R_0
+    uint32_t regions;
+    uint32_t logical_blocks;  // file-system blocks, the map table's count
+    uint32_t PatternLogical(uint32_t r) const { return logical_start + logical_blocks + r; }
+};
+
+// Listed bad blocks of DUT `dut` in each region, into bad[0 .. regions - 1].
+void CountBadPerRegion(const BadBlockMgr& mgr, int dut, const RegionArea& area, uint32_t* bad);
+
+// Places the file-system blocks and every region's pattern block of DUT `dut`
+// into `map` (indexed by logical block, at least logical_start +
+// logical_blocks + regions entries). False when an entry lies beyond the
+// usable blocks of this DUT's regions; its index goes to *entry.
+bool PlaceRegions(const BadBlockMgr& mgr, int dut, const RegionArea& area, const FsMapTable& table,
+                  const uint32_t* bad, uint32_t* map, uint32_t* entry);
+
+}  // namespace mtk

@@ -1,0 +1,52 @@
+// Images and settings of the MediaTek partition layouts ("MTK File Trans
+// format", "MTK NAND FDM 4.5"): the sixteen "MTK Partition N ..." settings and
+// an image that carries the file-system map table where the layout reads it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/ByteOrder.h"
+
+namespace mtktest {
+
+constexpr uint32_t UNUSED = 0xFFFFFFFF;
+
+struct Partition {
+    uint32_t start = UNUSED, size = 0, codeflag = 1, flag = 0, max_blocks = 0;
+};
+
+// The settings of sixteen partitions, those not given unused (start all ones).
+// `flag` is named `flag_name` ("MFlag" or "MRFlag"); "Max blocks" only when
+// `max_blocks`.
+inline std::map<std::string, uint32_t> PartitionSettings(const std::vector<Partition>& parts, const char* flag_name,
+                                                         bool max_blocks) {
+    std::map<std::string, uint32_t> s;
+    for (uint32_t n = 0; n < 16; ++n) {
+        const Partition p = n < parts.size() ? parts[n] : Partition{};
+        const std::string name = "MTK Partition " + std::to_string(n + 1) + " ";
+        s[name + "Start"] = p.start;
+        s[name + "Size"] = p.size;
+        s[name + "CodeFlag"] = p.codeflag;
+        s[name + flag_name] = p.flag;
+        if (max_blocks) s[name + "Max blocks"] = p.max_blocks;
+    }
+    return s;
+}
+
+// `blocks` pseudo-random blocks of `block_bytes` whose pages' first spare
+// byte is 0xFF (no bad-block mark), with the map `table` at image byte `at`.
+inline std::vector<uint8_t> Image(uint32_t blocks, uint32_t page_bytes, uint32_t main_bytes, uint32_t pages,
+                                  uint64_t table_at, const std::vector<uint32_t>& table, uint32_t seed = 5) {
+    std::vector<uint8_t> image(size_t{blocks} * pages * page_bytes);
+    std::mt19937 rng(seed);
+    for (auto& b : image) b = static_cast<uint8_t>(rng());
+    for (size_t p = 0; p < size_t{blocks} * pages; ++p) image[p * page_bytes + main_bytes] = 0xFF;
+    for (size_t j = 0; j < table.size(); ++j) StoreLE32(&image.at(table_at + 4 * j), table[j]);
+    return image;
+}
+
+}  // namespace mtktest
