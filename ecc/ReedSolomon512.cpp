@@ -47,19 +47,25 @@ public:
         }
     }
 
-    void Encode(const uint8_t* data, uint8_t* parity) const {
-        uint64_t lo = 0;
-        uint64_t hi = 0;
-        for (int n = 0; n < kRs512DataBytes; n += kGroupSymbols) {
+    // The packed remainder of `count` symbols (a multiple of four).
+    void Remainder(const uint8_t* symbols, size_t count, uint64_t& lo, uint64_t& hi) const {
+        lo = 0;
+        hi = 0;
+        for (size_t n = 0; n < count; n += kGroupSymbols) {
             // Feedback symbols: P7 (bits 70-79), P6 (60-69), P5 (50-59), P4 (40-49).
-            const uint32_t f0 = (static_cast<uint32_t>(hi >> 6) & kSymbolMask) ^ data[n];
-            const uint32_t f1 = (static_cast<uint32_t>(lo >> 60 | hi << 4) & kSymbolMask) ^ data[n + 1];
-            const uint32_t f2 = (static_cast<uint32_t>(lo >> 50) & kSymbolMask) ^ data[n + 2];
-            const uint32_t f3 = (static_cast<uint32_t>(lo >> 40) & kSymbolMask) ^ data[n + 3];
+            const uint32_t f0 = (static_cast<uint32_t>(hi >> 6) & kSymbolMask) ^ symbols[n];
+            const uint32_t f1 = (static_cast<uint32_t>(lo >> 60 | hi << 4) & kSymbolMask) ^ symbols[n + 1];
+            const uint32_t f2 = (static_cast<uint32_t>(lo >> 50) & kSymbolMask) ^ symbols[n + 2];
+            const uint32_t f3 = (static_cast<uint32_t>(lo >> 40) & kSymbolMask) ^ symbols[n + 3];
             const uint64_t low = lo & kLow40;
             lo = low << 40 ^ m_tableLo[0][f0] ^ m_tableLo[1][f1] ^ m_tableLo[2][f2] ^ m_tableLo[3][f3];
             hi = (low >> 24) ^ m_tableHi[0][f0] ^ m_tableHi[1][f1] ^ m_tableHi[2][f2] ^ m_tableHi[3][f3];
         }
+    }
+
+    void Encode(const uint8_t* data, uint8_t* parity) const {
+        uint64_t lo, hi;
+        Remainder(data, kRs512DataBytes, lo, hi);
         StoreLE64(parity, lo);
         StoreLE16(parity + 8, static_cast<uint16_t>(hi));
     }
@@ -122,6 +128,17 @@ ReedSolomonCode::ReedSolomonCode() : n(520), k(512), t(4), generator{}, field(kF
 }
 
 void ReedSolomon512Parity(const uint8_t* data, uint8_t* parity) { Encoder().Encode(data, parity); }
+
+void ReedSolomon512Remainder(const uint8_t* symbols, size_t count, uint16_t parity[8]) {
+    uint64_t lo, hi;
+    Encoder().Remainder(symbols, count, lo, hi);
+    for (int k = 0; k < kRoots; ++k) {
+        const unsigned at = kSymbolBits * k;
+        uint64_t v = at < 64 ? lo >> at : 0;
+        if (at + kSymbolBits > 64) v |= at >= 64 ? hi >> (at - 64) : hi << (64 - at);
+        parity[k] = static_cast<uint16_t>(v & kSymbolMask);
+    }
+}
 
 bool ReedSolomon512Check(const uint8_t* data, const uint8_t* stored) {
     uint8_t parity[kRs512ParityBytes];

@@ -8,6 +8,7 @@
 // stored as ten bytes, byte m holding string bits 8 m .. 8 m + 7. No inversion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,12 @@ struct ReedSolomonCode {
 
 // Parity of the 512 data bytes into parity[0..9].
 void ReedSolomon512Parity(const uint8_t* data, uint8_t* parity);
+
+// The remainder P0 .. P7 (parity[k] the coefficient of x^k) of the message
+// of `count` byte-valued symbols, symbols[0] the highest-degree coefficient,
+// times x^8 by g(x); count is a multiple of 4 (leading zero symbols do not
+// change a remainder).
+void ReedSolomon512Remainder(const uint8_t* symbols, size_t count, uint16_t parity[8]);
 
 // True when the parity of the 512 data bytes equals the ten stored bytes.
 bool ReedSolomon512Check(const uint8_t* data, const uint8_t* stored);

@@ -142,7 +142,7 @@ HwPtr<uint32_t> NANDHardwareAPI::SecondBuffer() const {
 void NANDHardwareAPI::CopyData2BRAM(const uint8_t* data, bool second_buffer, uint32_t bytes) {
     const HwPtr<uint32_t> ram = second_buffer ? SecondBuffer() : m_FPGA_BRAM_p;
     const uint32_t whole = bytes / 4;
-    for (uint32_t k = 0; k < whole; ++k) ram[k] = LoadBE32(data + 4 * k);
+    hw::CopyToBus(ram, data, whole);
     const uint32_t tail = bytes % 4;
     if (tail == 0) return;
     // The page ends inside its last word: only its own bytes are read.
@@ -172,12 +172,7 @@ int NANDHardwareAPI::SM_DataCompareBuff8(uint32_t length, bool second_buffer, bo
 // Polls the low byte of the control register until it reads 0 or `reads`
 // reads are done; returns the last value.
 uint32_t NANDHardwareAPI::WaitSequencerDone(uint32_t reads) {
-    uint32_t status = 0;
-    for (uint32_t n = 0; n < reads; ++n) {
-        status = m_SM_CTRL_REG.Read() & 0xFF;
-        if (status == 0) break;
-    }
-    return status;
+    return hw::ReadUntil<uint32_t>(m_SM_CTRL_REG, 0xFF, 0, reads) & 0xFF;
 }
 
 uint8_t NANDHardwareAPI::SequencerFaultResult(uint32_t status, const char* who) {

@@ -25,6 +25,30 @@ public:
     virtual void Write(uint32_t addr, uint32_t value, unsigned width) = 0;
     // Turns of an empty wait loop; the bus decides what they cost.
     virtual void Spin(uint32_t turns) = 0;
+
+    // The loops below are what the target runs, access by access; a bus may
+    // serve one in a single call as long as every access keeps its time and
+    // its count.
+    //
+    // `count` writes of `width` bytes to addr, addr + width, ...: the k-th
+    // writes the value of src[k * width ...] read most significant byte first.
+    virtual void WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count, unsigned width) {
+        for (uint32_t k = 0; k < count; ++k) {
+            uint32_t v = 0;
+            for (unsigned b = 0; b < width; ++b) v = v << 8 | src[k * width + b];
+            Write(addr + k * width, v, width);
+        }
+    }
+    // Reads addr until (value & mask) == want or `max_reads` reads are done;
+    // the last value read (0 when none).
+    virtual uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) {
+        uint32_t v = 0;
+        for (uint32_t n = 0; n < max_reads; ++n) {
+            v = Read(addr, width);
+            if ((v & mask) == want) break;
+        }
+        return v;
+    }
 };
 
 inline Bus* g_bus = nullptr;
@@ -37,6 +61,20 @@ inline Bus* InstalledBus() { return g_bus; }
 inline void SpinWait(uint32_t turns) {
     if (g_bus != nullptr) g_bus->Spin(turns);
 }
+
+template <typename T>
+class HwReg;
+template <typename T>
+class HwPtr;
+
+// dst[k] = the k-th T of `src` in the target's memory order (most significant
+// byte first), for k < count: a copy of bytes into registers or block RAM.
+template <typename T>
+void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count);
+// Reads `reg` until (value & mask) == want, at most `max_reads` times; the
+// last value read, 0 when none.
+template <typename T>
+T ReadUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads);
 
 template <typename T>
 class HwReg {
@@ -121,6 +159,16 @@ public:
 private:
     uint32_t m_addr = 0;
 };
+
+template <typename T>
+void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count) {
+    g_bus->WriteRunBE(dst.Addr(), src, count, sizeof(T));
+}
+
+template <typename T>
+T ReadUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads) {
+    return static_cast<T>(g_bus->ReadUntil(reg.Addr(), sizeof(T), mask, want, max_reads));
+}
 
 }  // namespace hw
 

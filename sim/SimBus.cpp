@@ -1,5 +1,6 @@
 #include "sim/SimBus.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sim {
@@ -63,6 +64,43 @@ void AddressMapBus::Write(uint32_t addr, uint32_t value, unsigned width) {
         return;
     }
     hit->second.device->Write(addr - hit->first, value, width);
+}
+
+void AddressMapBus::WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count, unsigned width) {
+    const uint64_t bytes = uint64_t{count} * width;
+    const Entry* hit = bytes <= UINT32_MAX ? Decode(addr, static_cast<unsigned>(bytes)) : nullptr;
+    if (hit != nullptr && count != 0 && hit->second.device->WriteRunBE(addr - hit->first, src, count, width)) {
+        m_clock.AdvanceNs(count * m_timing.bus_access_ns);
+        m_accesses += count;
+        return;
+    }
+    hw::Bus::WriteRunBE(addr, src, count, width);
+}
+
+// Each read is a real one unless the device promises that the reads to come
+// answer the same until some time: those are charged and counted without
+// being made, up to the read that would see a change.
+uint32_t AddressMapBus::ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) {
+    uint32_t v = 0;
+    uint32_t reads = 0;
+    while (reads < max_reads) {
+        v = Read(addr, width);
+        ++reads;
+        if ((v & mask) == want) break;
+        const Entry* hit = Decode(addr, width);
+        uint64_t until = 0;
+        const uint64_t now = m_clock.NowNs();
+        const uint64_t step = m_timing.bus_access_ns;
+        if (hit == nullptr || step == 0 || !hit->second.device->SteadyUntil(addr - hit->first, width, now, until) ||
+            until <= now)
+            continue;
+        // The n-th read from here happens at now + n * step: those before `until` repeat v.
+        const uint64_t same = std::min<uint64_t>((until - now - 1) / step, max_reads - reads);
+        m_clock.AdvanceNs(same * step);
+        m_accesses += same;
+        reads += static_cast<uint32_t>(same);
+    }
+    return v;
 }
 
 void AddressMapBus::Spin(uint32_t turns) {

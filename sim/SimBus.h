@@ -22,6 +22,17 @@ public:
     virtual ~BusDevice() = default;
     virtual uint32_t Read(uint32_t offset, unsigned width) = 0;
     virtual void Write(uint32_t offset, uint32_t value, unsigned width) = 0;
+    // A run of `count` writes from big-endian bytes (see hw::Bus::WriteRunBE)
+    // taken at once, where the device's writes do not depend on the time;
+    // false, with nothing written, where it cannot take them so.
+    virtual bool WriteRunBE(uint32_t /*offset*/, const uint8_t* /*src*/, uint32_t /*count*/, unsigned /*width*/) {
+        return false;
+    }
+    // Whether reads of `offset` at any time before `until_ns` answer what a
+    // read at `now` answers and change nothing (false: no such promise).
+    virtual bool SteadyUntil(uint32_t /*offset*/, unsigned /*width*/, uint64_t /*now*/, uint64_t& /*until_ns*/) {
+        return false;
+    }
 };
 
 struct BusAnomaly {
@@ -51,6 +62,9 @@ public:
     uint32_t Read(uint32_t addr, unsigned width) override;
     void Write(uint32_t addr, uint32_t value, unsigned width) override;
     void Spin(uint32_t turns) override;
+    // Served in one call by a device that can, each access still charged and counted.
+    void WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count, unsigned width) override;
+    uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) override;
 
     // Devices report accesses they cannot serve through this.
     void RecordAnomaly(char kind, uint32_t addr, uint32_t value, unsigned width, const std::string& what);
@@ -88,6 +102,7 @@ private:
 class SingleAccessBus : public hw::Bus {
 public:
     explicit SingleAccessBus(hw::Bus& inner) : m_inner(inner) {}
+    // Block copies and polls are the base class's loops of single accesses.
     uint32_t Read(uint32_t addr, unsigned width) override { return m_inner.Read(addr, width); }
     void Write(uint32_t addr, uint32_t value, unsigned width) override { m_inner.Write(addr, value, width); }
     void Spin(uint32_t turns) override { m_inner.Spin(turns); }

@@ -1,14 +1,19 @@
 #include "sim/fpga/BlockRam.h"
 
+#include <algorithm>
+
 #include "sim/fpga/FpgaAddressMap.h"
 
 namespace sim::fpga {
 
 BlockRam::BlockRam(AddressMapBus& bus, const FpgaRegisters& regs) : m_bus(bus), m_regs(regs), m_mem(WINDOW_SIZE, 0) {}
 
-bool BlockRam::Answers(uint32_t off, unsigned width) const {
-    auto within = [&](uint32_t start, uint32_t size) { return off >= start && off + width <= start + size; };
-    const FpgaKind kind = KindOf(m_regs);
+bool BlockRam::Answers(uint32_t off, unsigned width) const { return Answers(KindOf(m_regs), off, width); }
+
+bool BlockRam::Answers(const FpgaKind& kind, uint32_t off, uint32_t width) const {
+    auto within = [&](uint32_t start, uint32_t size) {
+        return off >= start && uint64_t{off} + width <= uint64_t{start} + size;
+    };
     if (!kind.HasSequencer()) return false;
     if (within(SM_NAND_ADDR, ADDR_AREA_SIZE)) return true;
     if (kind.IsQZ()) return within(BRAM_QZ, QZ_RAM_SIZE);
@@ -24,6 +29,15 @@ uint8_t BlockRam::Byte(uint32_t off) const {
         else v = static_cast<uint8_t>(v & ~(1u << s.bit));
     }
     return v;
+}
+
+void BlockRam::CopyBytes(uint32_t off, uint32_t n, uint8_t* dst) const {
+    const uint32_t first = (off - WINDOW) % WINDOW_SIZE;
+    if (!m_stuck.empty() || uint64_t{first} + n > WINDOW_SIZE) {
+        for (uint32_t i = 0; i < n; ++i) dst[i] = Byte(off + i);
+        return;
+    }
+    std::copy(m_mem.begin() + first, m_mem.begin() + first + n, dst);
 }
 
 void BlockRam::SetByte(uint32_t off, uint8_t v) { m_mem[(off - WINDOW) % WINDOW_SIZE] = v; }
@@ -59,6 +73,20 @@ void BlockRam::Write(uint32_t offset, uint32_t value, unsigned width) {
     uint8_t b[4];
     StoreBE(b, value, width);
     for (unsigned i = 0; i < width; ++i) SetByte(off + i, b[i]);
+}
+
+}  // namespace sim::fpga
+
+namespace sim::fpga {
+
+// The bytes arrive in the order block RAM keeps them; a run that leaves the
+// areas of this kind goes access by access, each recording its anomaly.
+bool BlockRam::WriteRunBE(uint32_t offset, const uint8_t* src, uint32_t count, unsigned width) {
+    const uint32_t off = WINDOW + offset;
+    const uint64_t n = uint64_t{count} * width;
+    if (n > WINDOW_SIZE || !Answers(KindOf(m_regs), off, static_cast<uint32_t>(n))) return false;
+    std::copy(src, src + n, m_mem.begin() + offset);
+    return true;
 }
 
 }  // namespace sim::fpga

@@ -44,11 +44,15 @@ public:
     void SetByte(uint32_t offset_from_b, uint8_t v);
     uint32_t Word32(uint32_t offset_from_b) const;
     void SetWord32(uint32_t offset_from_b, uint32_t v);
-    // Whether the area holding this offset exists on the current kind.
+    // The bytes [offset, offset + n) as every reader sees them.
+    void CopyBytes(uint32_t offset_from_b, uint32_t n, uint8_t* dst) const;
+    // Whether the area holding [offset, offset + width) exists on the current kind.
     bool Answers(uint32_t offset_from_b, unsigned width) const;
+    bool Answers(const FpgaKind& kind, uint32_t offset_from_b, uint32_t width) const;
 
     uint32_t Read(uint32_t offset, unsigned width) override;
     void Write(uint32_t offset, uint32_t value, unsigned width) override;
+    bool WriteRunBE(uint32_t offset, const uint8_t* src, uint32_t count, unsigned width) override;
 
 private:
     AddressMapBus& m_bus;

@@ -36,20 +36,24 @@ FpgaRegisters::FpgaRegisters(AddressMapBus& bus) : m_bus(bus) {
 void FpgaRegisters::Define(uint32_t offset, unsigned width, const std::string& name, uint32_t reset_value) {
     if (width != 2 && width != 4) throw std::logic_error("register " + name + ": width must be 2 or 4");
     if (offset % width != 0) throw std::logic_error("register " + name + ": misaligned");
-    for (const auto& [o, r] : m_regs)
-        if (offset < o + r.width && o < offset + width) throw std::logic_error("register " + name + " overlaps " + r.name);
+    for (uint32_t b = offset; b < offset + width; ++b)
+        if (SlotAt(b) >= 0) throw std::logic_error("register " + name + " overlaps " + m_regs[SlotAt(b)].name);
     Reg r;
+    r.offset = offset;
     r.name = name;
     r.width = width;
     r.value = reset_value & WidthMask(width);
     r.reset_value = r.value;
-    m_regs.emplace(offset, std::move(r));
+    if (m_slots.size() < offset + width) m_slots.resize(offset + width, -1);
+    for (uint32_t b = offset; b < offset + width; ++b) m_slots[b] = static_cast<int16_t>(m_regs.size());
+    m_regs.push_back(std::move(r));
 }
 
 FpgaRegisters::Reg& FpgaRegisters::At(uint32_t offset) {
-    auto it = m_regs.find(offset);
-    if (it == m_regs.end()) throw std::logic_error("no FPGA register at offset " + std::to_string(offset));
-    return it->second;
+    const int slot = SlotAt(offset);
+    if (slot < 0 || m_regs[slot].offset != offset)
+        throw std::logic_error("no FPGA register at offset " + std::to_string(offset));
+    return m_regs[slot];
 }
 
 const FpgaRegisters::Reg& FpgaRegisters::At(uint32_t offset) const {
@@ -60,7 +64,10 @@ uint32_t FpgaRegisters::Apply(const Reg& r, uint32_t value) {
     return ((value | r.stuck_ones) & ~r.stuck_zeros) & WidthMask(r.width);
 }
 
-uint32_t FpgaRegisters::Get(uint32_t offset) const { return Apply(At(offset), At(offset).value); }
+uint32_t FpgaRegisters::Get(uint32_t offset) const {
+    const Reg& r = At(offset);
+    return Apply(r, r.value);
+}
 
 void FpgaRegisters::Set(uint32_t offset, uint32_t value) {
     Reg& r = At(offset);
@@ -69,6 +76,7 @@ void FpgaRegisters::Set(uint32_t offset, uint32_t value) {
 
 void FpgaRegisters::OnRead(uint32_t offset, ReadHook hook) { At(offset).on_read = std::move(hook); }
 void FpgaRegisters::OnWrite(uint32_t offset, WriteHook hook) { At(offset).on_write = std::move(hook); }
+void FpgaRegisters::OnSteady(uint32_t offset, SteadyHook hook) { At(offset).steady = std::move(hook); }
 void FpgaRegisters::SetReadOnly(uint32_t offset, uint32_t mask) { At(offset).readonly = mask; }
 
 void FpgaRegisters::StickBits(uint32_t offset, uint32_t ones, uint32_t zeros) {
@@ -84,15 +92,15 @@ void FpgaRegisters::SetVersion(uint16_t version, uint8_t revision) {
 }
 
 void FpgaRegisters::Reset() {
-    for (auto& [o, r] : m_regs) r.value = Apply(r, r.reset_value);
+    for (Reg& r : m_regs) r.value = Apply(r, r.reset_value);
 }
 
-std::pair<const uint32_t, FpgaRegisters::Reg>* FpgaRegisters::Containing(uint32_t offset, unsigned width) {
-    auto it = m_regs.upper_bound(offset);
-    if (it == m_regs.begin()) return nullptr;
-    --it;
-    if (uint64_t{offset} + width > uint64_t{it->first} + it->second.width) return nullptr;
-    return &*it;
+FpgaRegisters::Reg* FpgaRegisters::Containing(uint32_t offset, unsigned width) {
+    const int slot = SlotAt(offset);
+    if (slot < 0) return nullptr;
+    Reg& r = m_regs[slot];
+    if (uint64_t{offset} + width > uint64_t{r.offset} + r.width) return nullptr;
+    return &r;
 }
 
 uint32_t FpgaRegisters::Read(uint32_t offset, unsigned width) {
@@ -101,12 +109,27 @@ uint32_t FpgaRegisters::Read(uint32_t offset, unsigned width) {
         m_bus.RecordAnomaly('R', FPGA_BASE + offset, 0, width, "no FPGA register of this width here");
         return 0;
     }
-    Reg& r = hit->second;
+    Reg& r = *hit;
     uint32_t stored = Apply(r, r.value);
     uint32_t value = r.on_read ? Apply(r, r.on_read(stored)) : stored;
+    if (width == r.width) return value;
     uint8_t bytes[4];
     StoreBE(bytes, value, r.width);
-    return LoadBE(bytes + (offset - hit->first), width);
+    return LoadBE(bytes + (offset - r.offset), width);
+}
+
+// A plain register answers what it holds until written; one with a read hook
+// only as long as its steady hook says.
+bool FpgaRegisters::SteadyUntil(uint32_t offset, unsigned width, uint64_t now, uint64_t& until_ns) {
+    const Reg* r = Containing(offset, width);
+    if (r == nullptr || offset % width != 0) return false;
+    if (!r->on_read) {
+        until_ns = UINT64_MAX;
+        return true;
+    }
+    if (!r->steady) return false;
+    until_ns = r->steady(now);
+    return true;
 }
 
 void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {
@@ -115,12 +138,15 @@ void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {
         m_bus.RecordAnomaly('W', FPGA_BASE + offset, value, width, "no FPGA register of this width here");
         return;
     }
-    Reg& r = hit->second;
+    Reg& r = *hit;
     uint32_t previous = r.value;
-    uint8_t bytes[4];
-    StoreBE(bytes, previous, r.width);
-    StoreBE(bytes + (offset - hit->first), value, width);
-    uint32_t written = LoadBE(bytes, r.width);
+    uint32_t written = value & WidthMask(width);
+    if (width != r.width) {
+        uint8_t bytes[4];
+        StoreBE(bytes, previous, r.width);
+        StoreBE(bytes + (offset - r.offset), value, width);
+        written = LoadBE(bytes, r.width);
+    }
     r.value = Apply(r, (written & ~r.readonly) | (previous & r.readonly));
     if (r.on_write) r.on_write(r.value, previous);
 }

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "sim/SimBus.h"
 #include "sim/fpga/FpgaAddressMap.h"
@@ -31,12 +31,18 @@ public:
     using ReadHook = std::function<uint32_t(uint32_t stored)>;
     // Sees a write after it is stored: the new and the previous value.
     using WriteHook = std::function<void(uint32_t value, uint32_t previous)>;
+    // For a register with a read hook: until when reads from `now` answer the
+    // same (the bus may then serve a poll of it in one call).
+    using SteadyHook = std::function<uint64_t(uint64_t now)>;
 
     explicit FpgaRegisters(AddressMapBus& bus);
 
     // Adds a register at `offset` from B; width 2 or 4 bytes.
     void Define(uint32_t offset, unsigned width, const std::string& name, uint32_t reset_value = 0);
-    bool IsDefined(uint32_t offset) const { return m_regs.count(offset) != 0; }
+    bool IsDefined(uint32_t offset) const {
+        const int slot = SlotAt(offset);
+        return slot >= 0 && m_regs[slot].offset == offset;
+    }
 
     // Model-side access: no bus time, no hooks, stuck bits applied on Set.
     uint32_t Get(uint32_t offset) const;
@@ -44,6 +50,7 @@ public:
 
     void OnRead(uint32_t offset, ReadHook hook);
     void OnWrite(uint32_t offset, WriteHook hook);
+    void OnSteady(uint32_t offset, SteadyHook hook);
     // Bits that bus writes cannot change.
     void SetReadOnly(uint32_t offset, uint32_t mask = 0xFFFFFFFF);
     // A fault: bits that always read as 1 or 0.
@@ -55,9 +62,11 @@ public:
 
     uint32_t Read(uint32_t offset, unsigned width) override;
     void Write(uint32_t offset, uint32_t value, unsigned width) override;
+    bool SteadyUntil(uint32_t offset, unsigned width, uint64_t now, uint64_t& until_ns) override;
 
 private:
     struct Reg {
+        uint32_t offset;
         std::string name;
         unsigned width;
         uint32_t value;
@@ -67,15 +76,20 @@ private:
         uint32_t stuck_zeros = 0;
         ReadHook on_read;
         WriteHook on_write;
+        SteadyHook steady;
     };
+    // The register's slot for each byte offset it covers (-1: none), so that
+    // every access finds its register with one index, as often as it comes.
+    int SlotAt(uint32_t offset) const { return offset < m_slots.size() ? m_slots[offset] : -1; }
     // The register that holds [offset, offset + width), or null.
-    std::pair<const uint32_t, Reg>* Containing(uint32_t offset, unsigned width);
+    Reg* Containing(uint32_t offset, unsigned width);
     Reg& At(uint32_t offset);
     const Reg& At(uint32_t offset) const;
     static uint32_t Apply(const Reg& r, uint32_t value);
 
     AddressMapBus& m_bus;
-    std::map<uint32_t, Reg> m_regs;
+    std::vector<Reg> m_regs;      // in the order defined
+    std::vector<int16_t> m_slots;  // by byte offset from B
 };
 
 }  // namespace sim::fpga

@@ -135,6 +135,31 @@ void NandFpga::Sample(uint8_t duts, uint16_t out[DUT_COUNT], uint64_t t) {
         if ((duts >> i & 1) != 0) out[i] = m_devices[i]->DataOut(t);
 }
 
+void NandFpga::DriveData(uint8_t duts, const uint16_t* words, size_t n, uint64_t t, uint64_t step) {
+    if (m_config.single_cycles) {
+        for (size_t k = 0; k < n; ++k) Drive(NandCycleKind::DataIn, duts, words[k], t + k * step);
+        return;
+    }
+    UpdateChipEnables();
+    for (int i = 0; i < DUT_COUNT; ++i)
+        if ((duts >> i & 1) != 0) m_devices[i]->DataInBurst(words, n, t, step);
+}
+
+void NandFpga::SampleData(uint8_t duts, uint16_t* const out[DUT_COUNT], size_t n, uint64_t t, uint64_t step) {
+    if (m_config.single_cycles) {
+        for (size_t k = 0; k < n; ++k) {
+            uint16_t words[DUT_COUNT] = {};
+            Sample(duts, words, t + k * step);
+            for (int i = 0; i < DUT_COUNT; ++i)
+                if ((duts >> i & 1) != 0) out[i][k] = words[i];
+        }
+        return;
+    }
+    UpdateChipEnables();
+    for (int i = 0; i < DUT_COUNT; ++i)
+        if ((duts >> i & 1) != 0) m_devices[i]->DataOutBurst(out[i], n, t, step);
+}
+
 bool NandFpga::DataPinsOnly() const {
     return (m_regs.Get(ADDR_MODE) & ADDR_MODE_LEGACY) != 0 && (m_regs.Get(PIN_CTRL) & PIN_CTRL_DATA_PINS) != 0;
 }

@@ -108,6 +108,13 @@ public:
     void Drive(NandCycleKind kind, uint8_t duts, uint16_t value, uint64_t t);
     // One read cycle on each DUT of `duts`; out[i] for those DUTs.
     void Sample(uint8_t duts, uint16_t out[DUT_COUNT], uint64_t t);
+    // n data-in cycles of `words` on each DUT of `duts`, one every `step` from
+    // `t`; and n read cycles, DUT i's words into out[i]. Nothing can change the
+    // chip enables during them, so each device takes its cycles as a burst
+    // (one cycle at a time with single_cycles).
+    void DriveData(uint8_t duts, const uint16_t* words, size_t n, uint64_t t, uint64_t step);
+    void SampleData(uint8_t duts, uint16_t* const out[DUT_COUNT], size_t n, uint64_t t, uint64_t step);
+    bool SingleCycles() const { return m_config.single_cycles; }
 
     // Anomalies of every device that is present (for tests: enabled devices see none).
     std::vector<std::string> DeviceAnomalies() const;

@@ -38,6 +38,8 @@ void PageSequencer::DefineRegisters() {
     m_regs.Define(QZ_BRAM_OFFSET, 4, "QZ_BRAM_OFFSET");
     m_regs.OnRead(SM_CTRL, [this](uint32_t stored) { return (stored & ~CTRL_STATE) | State(m_clock.NowNs()); });
     m_regs.OnWrite(SM_CTRL, [this](uint32_t value, uint32_t previous) { OnCtrlWrite(value, previous); });
+    // The state reads busy until the run ends, then what the run left.
+    m_regs.OnSteady(SM_CTRL, [this](uint64_t now) { return Running(now) ? m_run_end : UINT64_MAX; });
 }
 
 uint8_t PageSequencer::State(uint64_t now) const { return Running(now) ? CTRL_BUSY : m_state; }
@@ -113,6 +115,7 @@ std::vector<uint16_t> PageSequencer::PageData(uint32_t start, unsigned width, ui
     }
     uint32_t base = (start & START_SECOND) != 0 ? (start & START_OFFSET) >> START_OFFSET_SHIFT : 0;
     uint32_t boundary = width == 16 ? SECOND_BUFFER_BOUNDARY_X16 : SECOND_BUFFER_BOUNDARY_X8;
+    if (!m_fpga.SingleCycles() && ReadBufferWhole(kind, base, boundary, unit, words)) return words;
     bool reported = false;
     for (uint32_t k = 0; k < length; ++k) {
         uint32_t a = base + k;
@@ -125,6 +128,34 @@ std::vector<uint16_t> PageSequencer::PageData(uint32_t start, unsigned width, ui
         words[k] = Word(off, false, false, 0, width);
     }
     return words;
+}
+
+// The page's bus words [base, base + words.size()) in one or two stretches of
+// block RAM (below and above the second buffer's boundary), each read at once;
+// false, with nothing read, when a stretch does not lie wholly in block RAM.
+bool PageSequencer::ReadBufferWhole(const FpgaKind& kind, uint32_t base, uint32_t boundary, unsigned unit,
+                                    std::vector<uint16_t>& words) {
+    struct Stretch {
+        uint32_t offset, first, count;
+    };
+    const uint32_t length = static_cast<uint32_t>(words.size());
+    Stretch stretches[2] = {{BRAM + base * unit, 0, length}, {0, length, 0}};
+    if (kind.HasSeparateSecondBuffer() && base + length > boundary) {
+        const uint32_t below = base < boundary ? boundary - base : 0;
+        stretches[0] = {BRAM + base * unit, 0, below};
+        const uint32_t from = base < boundary ? 0 : base - boundary;
+        stretches[1] = {BRAM3 + from * unit, below, length - below};
+    }
+    for (const Stretch& s : stretches)
+        if (s.count != 0 && !m_bram.Answers(kind, s.offset, s.count * unit)) return false;
+    std::vector<uint8_t> bytes;
+    for (const Stretch& s : stretches) {
+        bytes.resize(size_t{s.count} * unit);
+        m_bram.CopyBytes(s.offset, s.count * unit, bytes.data());
+        for (uint32_t k = 0; k < s.count; ++k)
+            words[s.first + k] = unit == 2 ? static_cast<uint16_t>(bytes[2 * k] << 8 | bytes[2 * k + 1]) : bytes[k];
+    }
+    return true;
 }
 
 void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
@@ -172,10 +203,8 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
         m_fpga.Drive(NandCycleKind::Command, run.duts, nandcmd::PROGRAM, t);
         t += cyc;
         Address(run.address, run.duts, t);
-        for (uint16_t w : run.words) {
-            m_fpga.Drive(NandCycleKind::DataIn, run.duts, w, t);
-            t += cyc;
-        }
+        m_fpga.DriveData(run.duts, run.words.data(), run.words.size(), t, cyc);
+        t += run.words.size() * cyc;
         m_fpga.Drive(NandCycleKind::Command, run.duts, nandcmd::PROGRAM_CONFIRM, t);
         t += cyc;
         uint16_t status[DUT_COUNT] = {};
@@ -184,7 +213,7 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
             if ((run.duts >> i & 1) != 0 && (status[i] & nandcmd::STATUS_FAIL) != 0) failed |= static_cast<uint8_t>(1u << i);
         uint8_t live = run.duts & ~failed;
         if (run.interleaved_verify && live != 0) {
-            std::vector<std::array<uint16_t, 4>> data;
+            PageWords data;
             uint8_t timed_out = ReadBack(run, live, t, data);
             failed |= timed_out | Compare(run, live & ~timed_out, data, false);
         }
@@ -193,7 +222,7 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
         m_regs.Set(SM_BITERR, 0);
         if (KindOf(m_regs).HasErrorRecords())
             for (uint32_t r = 0; r < BlockRam::ERR_REC_WORDS; ++r) m_bram.SetWord32(ERR_REC + 4 * r, 0);
-        std::vector<std::array<uint16_t, 4>> data;
+        PageWords data;
         failed = ReadBack(run, run.duts, t, data);
         m_regs.Set(SM_COMP_Q, Compare(run, run.duts & ~failed, data, true));
     }
@@ -232,7 +261,7 @@ uint8_t PageSequencer::WaitReady(uint8_t duts, uint16_t status[4], uint64_t& t) 
     return timed_out;
 }
 
-uint8_t PageSequencer::ReadBack(const Run& run, uint8_t duts, uint64_t& t, std::vector<std::array<uint16_t, 4>>& data) {
+uint8_t PageSequencer::ReadBack(const Run& run, uint8_t duts, uint64_t& t, PageWords& data) {
     const uint64_t cyc = m_timing.nand_cycle_ns;
     m_fpga.Drive(NandCycleKind::Command, duts, nandcmd::READ, t);
     t += cyc;
@@ -246,26 +275,27 @@ uint8_t PageSequencer::ReadBack(const Run& run, uint8_t duts, uint64_t& t, std::
     uint8_t live = duts & ~timed_out;
     m_fpga.Drive(NandCycleKind::Command, live, nandcmd::READ, t);
     t += cyc;
-    data.assign(run.words.size(), {0, 0, 0, 0});
-    for (auto& word : data) {
-        m_fpga.Sample(live, word.data(), t);
-        t += cyc;
+    uint16_t* out[DUT_COUNT];
+    for (int i = 0; i < DUT_COUNT; ++i) {
+        data[i].assign(run.words.size(), 0);
+        out[i] = data[i].data();
     }
+    m_fpga.SampleData(live, out, run.words.size(), t, cyc);
+    t += run.words.size() * cyc;
     return timed_out;
 }
 
-uint8_t PageSequencer::Compare(const Run& run, uint8_t duts, const std::vector<std::array<uint16_t, 4>>& data,
-                               bool record) {
+uint8_t PageSequencer::Compare(const Run& run, uint8_t duts, const PageWords& data, bool record) {
     const FpgaKind kind = KindOf(m_regs);
     const uint16_t mask = static_cast<uint16_t>(run.data_mask & ~m_regs.Get(AUX_PORT));
     uint8_t miscompare = 0;
     uint32_t bits[DUT_COUNT] = {};
     uint32_t records = 0;
-    for (size_t k = 0; k < data.size(); ++k) {
+    for (size_t k = 0; k < run.words.size(); ++k) {
         uint32_t rec = 0;
         for (int i = 0; i < DUT_COUNT; ++i) {
             if ((duts >> i & 1) == 0) continue;
-            uint16_t diff = static_cast<uint16_t>((data[k][i] ^ run.words[k]) & mask);
+            uint16_t diff = static_cast<uint16_t>((data[i][k] ^ run.words[k]) & mask);
             if (diff == 0) continue;
             miscompare |= static_cast<uint8_t>(1u << i);
             unsigned n = Bits(diff);

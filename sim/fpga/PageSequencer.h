@@ -129,17 +129,22 @@ private:
         bool interleaved_verify;
     };
 
+    // What each DUT returned of a page, by DUT.
+    using PageWords = std::array<std::vector<uint16_t>, 4>;
+
     void DefineRegisters();
     void OnCtrlWrite(uint32_t value, uint32_t previous);
     void Start(uint32_t start_bits, uint64_t now);
     void Reset();
     bool CheckSetUp(const Run& run);
     std::vector<uint16_t> PageData(uint32_t start, unsigned width, uint32_t length);
+    bool ReadBufferWhole(const FpgaKind& kind, uint32_t base, uint32_t boundary, unsigned unit,
+                         std::vector<uint16_t>& words);
     uint16_t Word(uint32_t byte_offset_from_b, bool ring_qz, bool stream_ram, uint32_t ring_offset, unsigned width);
     void Address(const std::vector<std::array<uint8_t, 4>>& address, uint8_t duts, uint64_t& t);
     uint8_t WaitReady(uint8_t duts, uint16_t status[4], uint64_t& t);
-    uint8_t ReadBack(const Run& run, uint8_t duts, uint64_t& t, std::vector<std::array<uint16_t, 4>>& data);
-    uint8_t Compare(const Run& run, uint8_t duts, const std::vector<std::array<uint16_t, 4>>& data, bool record);
+    uint8_t ReadBack(const Run& run, uint8_t duts, uint64_t& t, PageWords& data);
+    uint8_t Compare(const Run& run, uint8_t duts, const PageWords& data, bool record);
     void Anomaly(const std::string& what);
 
     NandFpga& m_fpga;

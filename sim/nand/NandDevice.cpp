@@ -510,6 +510,49 @@ uint16_t NandDevice::DataOut(uint64_t now) {
     return v;
 }
 
+// A burst is taken whole only where every one of its cycles would find what
+// the first finds: the device there, powered, selected and not logging, not
+// busy (nothing ends or starts busy time during data cycles), and the whole
+// burst inside the page. Whatever else (the first data-out after 0x00, a read
+// inside an address sequence, status or ID output, OTP data programmed as it
+// comes) runs cycle by cycle.
+bool NandDevice::DataBurstPlain(size_t n, uint64_t now) const {
+    return m_powered && m_ce && m_log_mode == LogMode::Off && !Busy(now) &&
+           uint64_t{m_column} + n <= Geometry().PageWords();
+}
+
+void NandDevice::DataInBurst(const uint16_t* values, size_t n, uint64_t now, uint64_t step) {
+    if (m_faults.absent) return;
+    while (n != 0 && !(DataBurstPlain(n, now) && m_cmd_pending && m_cmd == PROGRAM && m_data_in &&
+                       !(m_otp_mode && !m_desc.otp.prog_confirm))) {
+        DataIn(*values++, now);
+        now += step;
+        --n;
+    }
+    uint16_t* reg = m_register.data() + m_column;
+    const uint16_t mask = Geometry().WordMask();
+    for (size_t i = 0; i < n; ++i) reg[i] = static_cast<uint16_t>(values[i] & mask);
+    m_column += static_cast<uint32_t>(n);
+}
+
+void NandDevice::DataOutBurst(uint16_t* out, size_t n, uint64_t now, uint64_t step) {
+    if (m_faults.absent) {
+        for (size_t i = 0; i < n; ++i) out[i] = FLOATING_BUS;
+        return;
+    }
+    // A cycle that the burst cannot take (the first after 0x00, say) runs on
+    // its own; the rest may still be plain.
+    while (n != 0 && !(DataBurstPlain(n, now) && !m_cmd_pending && m_output == Output::Data)) {
+        *out++ = DataOut(now);
+        now += step;
+        --n;
+    }
+    const uint16_t* reg = m_register.data() + m_column;
+    const uint16_t mask = Geometry().WordMask();
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(reg[i] & mask);
+    m_column += static_cast<uint32_t>(n);
+}
+
 // --- raw access --------------------------------------------------------------------
 
 std::vector<uint16_t> NandDevice::ErasedPage() const {

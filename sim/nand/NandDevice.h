@@ -96,6 +96,11 @@ public:
     void Address(uint8_t value, uint64_t now);
     void DataIn(uint16_t value, uint64_t now);
     uint16_t DataOut(uint64_t now);
+    // n data cycles at now, now + step, ...: the same as n calls of DataIn or
+    // DataOut, taken at once where no condition of a single cycle can differ
+    // from one cycle to the next, else cycle by cycle.
+    void DataInBurst(const uint16_t* values, size_t n, uint64_t now, uint64_t step);
+    void DataOutBurst(uint16_t* out, size_t n, uint64_t now, uint64_t step);
 
     // Ready at `now`: no array operation in progress. An absent device floats high.
     bool Ready(uint64_t now) const;
@@ -132,6 +137,8 @@ private:
     void Anomaly(uint64_t now, const std::string& what);
     void Log(NandCycleKind kind, uint16_t value, uint64_t now);
     bool Accepts(const char* cycle, uint64_t now);
+    // Whether a burst of n data cycles from `now` may skip the single cycles.
+    bool DataBurstPlain(size_t n, uint64_t now) const;
     bool Busy(uint64_t now) const { return now < m_busy_until; }
     void StartBusy(uint64_t now, uint64_t ns);
 

@@ -8,6 +8,7 @@
 #include "ecc/Crc16_8005.h"
 #include "ecc/Crc32Msb.h"
 #include "ecc/Crc32Reflected.h"
+#include "ecc/Crc32Word.h"
 #include "ecc/EffsCrc32.h"
 #include "frame/ByteOrder.h"
 
@@ -283,6 +284,44 @@ TEST(Crc32ReflectedTest, MatchesBitSerialDefinitionInAnySplit) {
             ASSERT_EQ(ecc::Crc32ReflectedUpdate(head, d.data() + cut, d.size() - cut),
                       ReferenceReflected(d, 0xFFFFFFFF));
         });
+    }
+}
+
+// --- the word-wise reflected CRC-32 (crc32word) ---
+
+// As defined, bit by bit: R = NOT word 0; for each later word, 32 zero bits
+// shifted through the reflected register, then the word added; the result
+// inverted.
+uint32_t ReferenceCrc32Word(const Bytes& d, bool bigEndianWords) {
+    auto word = [&](size_t i) { return bigEndianWords ? LoadBE32(d.data() + 4 * i) : LoadLE32(d.data() + 4 * i); };
+    uint32_t r = ~word(0);
+    for (size_t i = 1; i < d.size() / 4; ++i) {
+        for (int b = 0; b < 32; ++b) r = (r & 1u) ? r >> 1 ^ 0xEDB88320u : r >> 1;
+        r ^= word(i);
+    }
+    return ~r;
+}
+
+TEST(Crc32WordTest, MatchesBitSerialLoopAndIeeeFormInBothWordOrders) {
+    for (size_t n : {size_t{4}, size_t{8}, size_t{2044}, size_t{131068}}) {
+        SCOPED_TRACE(n);
+        bitsums::ForRandom(n, n > 4096 ? 2 : 30, [](const Bytes& d) {
+            const uint32_t len = static_cast<uint32_t>(d.size());
+            const uint32_t be = ecc::crc32word(d.data(), len, ecc::WordOrder::BigEndian);
+            const uint32_t le = ecc::crc32word(d.data(), len, ecc::WordOrder::LittleEndian);
+            ASSERT_EQ(be, ReferenceCrc32Word(d, true));
+            ASSERT_EQ(le, ReferenceCrc32Word(d, false));
+            // Little-endian words: the IEEE CRC of all words but the last, XOR the last.
+            ASSERT_EQ(le, ecc::Crc32Ieee(d.data(), d.size() - 4) ^ LoadLE32(d.data() + d.size() - 4));
+        });
+    }
+    // One word: its own value, whatever the table.
+    const Bytes one = {0x12, 0x34, 0x56, 0x78};
+    EXPECT_EQ(ecc::crc32word(one.data(), 4, ecc::WordOrder::BigEndian), 0x12345678u);
+    // Lengths that are not whole words.
+    const Bytes some(9, 0xA5);
+    for (uint32_t len : {0u, 1u, 3u, 6u, 9u}) {
+        EXPECT_EQ(ecc::crc32word(some.data(), len, ecc::WordOrder::BigEndian), 0xFFFFFFFFu) << len;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ecc/NfcReedSolomon.h"
 #include "ecc/ReedSolomon512.h"
 #include "ecc/ReedSolomon520.h"
+#include "ecc/ReedSolomonChunk528.h"
 #include "platform/ose.h"
 #include "sim/kernel/SimKernel.h"
 
@@ -99,6 +100,26 @@ Bytes Rs512ByFec(const uint8_t* data) {
     return out;
 }
 
+// ---- The same code over a 528-byte chunk: 518 byte symbols in swapped pairs ----
+
+Bytes RsChunkByFec(const uint8_t* message) {
+    static const FecCode fec(10, 0x409, 1, 8, 518);
+    std::vector<unsigned> symbols(518);
+    for (int i = 0; i < 518; ++i) symbols[i] = message[i ^ 1];
+    const std::vector<unsigned> parity = fec.Encode(symbols);  // P7 .. P0
+    std::vector<int> bits;
+    for (unsigned p : parity)
+        for (int b = 9; b >= 0; --b) bits.push_back((p >> b) & 1);
+    Bytes out;
+    for (int w = 0; w < 5; ++w) {
+        unsigned word = 0;
+        for (int b = 0; b < 16; ++b) word = word << 1 | bits[16 * w + b];
+        out.push_back(static_cast<uint8_t>(word));
+        out.push_back(static_cast<uint8_t>(word >> 8));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<Codec> ReedSolomonCodecs() {
@@ -131,12 +152,27 @@ std::vector<Codec> ReedSolomonCodecs() {
              return parity;
          },
          [](const Bytes& m) { return Rs512ByFec(m.data()); }},
+        {"RsChunk528", 518,
+         [](const Bytes& m) {
+             Bytes spare(m.begin() + 512, m.end());
+             spare.resize(16, 0xEE);
+             ReedSolomonChunkParity(m.data(), spare.data());
+             return Bytes(spare.begin() + 6, spare.end());
+         },
+         [](const Bytes& m) { return RsChunkByFec(m.data()); }},
     };
 }
 
 namespace {
 
 // ---- Known vectors and edge cases, per codec ----
+
+TEST(ReedSolomonChunk528, ZeroDataWithErasedSpareBytes) {
+    const Bytes data(512, 0x00);
+    Bytes spare(16, 0xFF);
+    ReedSolomonChunkParity(data.data(), spare.data());
+    EXPECT_EQ(spare, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x83, 0x5D, 0x1B, 0xFB, 0xF9, 0xE3, 0xC5, 0x0A, 0xD1, 0xCA}));
+}
 
 TEST(NfcReedSolomon, ErasedSectorGivesErasedParity) {
     const Bytes erased(520, 0xFF);

@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/host/ImageWindow.h"
-#include "support/HostErrors.h"
+#include "ReserveRoadJob.h"
 #include "support/SchemeFixture.h"
-#include "support/SchemeJob.h"
 
 namespace {
 
@@ -65,44 +63,13 @@ Bytes TablePage(uint16_t count, const std::vector<std::pair<uint16_t, uint16_t>>
     return page;
 }
 
-class TessarkJobTest : public test::SchemeJobTest {
+class TessarkJobTest : public test::ReserveRoadJobTest {
 protected:
-    // The whole road on this build's device; the image covers the first
-    // blocks, the host also hands over the two table blocks.
+    // The image covers the first blocks; the host also hands over the two table blocks.
     void Road() {
         Begin(kTessark);
         SetImage(RandomImage(kImageBlocks));
-        auto error = InitializeError();
-        ASSERT_FALSE(error) << error->what();
-        ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
-        const std::vector<BlockRun> runs = {{0, kImageBlocks}, {DEV_BLOCKS - 2, 2}};
-        int result = -1;
-        auto step = [&](auto op) { return test::HostErrorOf([&] { result = op(); }) ? -1 : result; };
-        ASSERT_EQ(step([&] { return Alg().Erase(); }), ALG_OK);
-        ASSERT_EQ(step([&] { return Alg().BlankCheck(); }), ALG_OK);
-        ASSERT_EQ(Windows(true, runs), ALG_OK) << LastErrorText();
-        ASSERT_EQ(Windows(false, runs), ALG_OK) << LastErrorText();
-        ReadBack(runs);
-        ASSERT_EQ(step([&] { return Alg().PowerDown(); }), ALG_OK);
-    }
-
-    // Read walks the same windows; what comes back is the first passing
-    // socket's flash at the logical positions.
-    void ReadBack(const std::vector<BlockRun>& runs) {
-        for (const auto& [first, count] : runs) {
-            Bytes window(size_t{count} * BLOCK_BYTES, 0x00);
-            ImagePageInfo impi = sim::WindowInfo(window, Offset(first, 0), first, count);
-            int result = -1;
-            ASSERT_FALSE(test::HostErrorOf([&] { result = Alg().Read(impi); }));
-            ASSERT_EQ(result, ALG_OK);
-            read_back.push_back(window);
-        }
-    }
-
-    // DUT `dut` holds logical block `logical` on physical block `phys`.
-    void ExpectImageBlock(int dut, uint32_t logical, uint32_t phys) {
-        for (uint32_t p : {0u, 1u, 63u})
-            EXPECT_EQ(Flash(dut, phys, p), ImagePage(logical, p)) << "DUT " << dut << " logical " << logical;
+        ReserveRoadJobTest::Road({{0, kImageBlocks}, {DEV_BLOCKS - 2, 2}});
     }
     void ExpectTable(int dut, const Bytes& page) {
         for (uint32_t b : {DEV_BLOCKS - 2, DEV_BLOCKS - 1}) {
@@ -110,14 +77,6 @@ protected:
             EXPECT_TRUE(Erased(dut, b, 1));
         }
     }
-    std::vector<std::string> EventLines(const std::string& prefix) {
-        std::vector<std::string> lines;
-        for (const auto& l : Host().EventLog())
-            if (l.rfind(prefix, 0) == 0) lines.push_back(l);
-        return lines;
-    }
-
-    std::vector<Bytes> read_back;
 };
 
 TEST_F(TessarkJobTest, EachSocketGetsItsReplacementsAndItsTable) {

@@ -139,3 +139,82 @@ TEST_F(BusTest, InterruptMaskingIsCountedAndNests) {
 }
 
 }  // namespace
+
+// A poll and a block copy served in one call must charge and count every
+// access as the single accesses do, and see the value change at the same read.
+// The register here reads 1 until `edge_ns`, then 0 (a hook that says so).
+struct RunCase {
+    const char* name;
+    uint64_t edge_ns;
+    uint32_t max_reads;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+struct PolledBus {
+    explicit PolledBus(uint64_t edge_ns) {
+        bus.Map(fpga::FPGA_BASE, fpga::REG_BLOCK_SIZE, regs, "FPGA registers");
+        regs.Define(fpga::SM_CTRL, 4, "SM_CTRL");
+        regs.OnRead(fpga::SM_CTRL, [this, edge_ns](uint32_t) { return clock.NowNs() < edge_ns ? 1u : 0u; });
+        regs.OnSteady(fpga::SM_CTRL, [edge_ns](uint64_t now) { return now < edge_ns ? edge_ns : UINT64_MAX; });
+        clock.Set(1000);
+    }
+    sim::SimClock clock;
+    sim::SimTiming timing;
+    sim::AddressMapBus bus{clock, timing};
+    fpga::FpgaRegisters regs{bus};
+};
+
+class BusRunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(BusRunTest, PollInOneCallEqualsItsSingleReads) {
+    PolledBus fast(GetParam().edge_ns), single(GetParam().edge_ns);
+    sim::SingleAccessBus one_by_one(single.bus);
+    const uint32_t addr = fpga::Addr(fpga::SM_CTRL);
+    const uint32_t a = fast.bus.ReadUntil(addr, 4, 0xFF, 0, GetParam().max_reads);
+    const uint32_t b = one_by_one.ReadUntil(addr, 4, 0xFF, 0, GetParam().max_reads);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(fast.clock.NowNs(), single.clock.NowNs());
+    EXPECT_EQ(fast.bus.Accesses(), single.bus.Accesses());
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, BusRunTest,
+                         ::testing::Values(RunCase{"ReadyAtOnce", 0, 100}, RunCase{"EdgeBetweenReads", 5'100, 100},
+                                           RunCase{"EdgeOnARead", 5'000, 100}, RunCase{"EdgeAfterTheLastRead", 900'000, 100},
+                                           RunCase{"EdgeOnTheLastRead", 21'000, 100}, RunCase{"NoReads", 5'000, 0},
+                                           RunCase{"NeverReady", UINT64_MAX, 1'000'001}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BusRunTest, BlockCopyInOneCallEqualsItsSingleWritesAndFallsBackOutsideTheDevice) {
+    struct Ram : sim::BusDevice {
+        uint32_t Read(uint32_t offset, unsigned) override { return mem.at(offset / 4); }
+        void Write(uint32_t offset, uint32_t value, unsigned) override { mem.at(offset / 4) = value; }
+        bool WriteRunBE(uint32_t offset, const uint8_t* src, uint32_t count, unsigned width) override {
+            for (uint32_t k = 0; k < count; ++k)
+                mem.at(offset / 4 + k) = sim::LoadBE(src + k * width, width);
+            ++runs;
+            return true;
+        }
+        std::vector<uint32_t> mem = std::vector<uint32_t>(8, 0);
+        int runs = 0;
+    };
+    const uint8_t bytes[40] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    for (uint32_t count : {8u, 10u}) {  // 10: two words past the device
+        sim::SimClock c1, c2;
+        sim::SimTiming timing;
+        sim::AddressMapBus fast(c1, timing), single(c2, timing);
+        Ram r1, r2;
+        fast.Map(0x1000, 32, r1, "ram");
+        single.Map(0x1000, 32, r2, "ram");
+        sim::SingleAccessBus one_by_one(single);
+        fast.WriteRunBE(0x1000, bytes, count, 4);
+        one_by_one.WriteRunBE(0x1000, bytes, count, 4);
+        EXPECT_EQ(r1.mem, r2.mem);
+        EXPECT_EQ(r1.mem[1], 0x05060708u);
+        EXPECT_EQ(c1.NowNs(), c2.NowNs());
+        EXPECT_EQ(fast.Accesses(), single.Accesses());
+        EXPECT_EQ(fast.Anomalies().size(), single.Anomalies().size());
+        EXPECT_EQ(r1.runs, count == 8 ? 1 : 0) << count;
+        EXPECT_EQ(r2.runs, 0);
+    }
+}
