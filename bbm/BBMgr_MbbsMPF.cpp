@@ -110,17 +110,11 @@ void BBMgr_MbbsMPF::MapSkipped(int dut, uint32_t n) {
 }
 
 void BBMgr_MbbsMPF::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    m_maps.Translate(logical, phys);
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i)
-        if (phys[i] == BlockMaps::UNMAPPED) phys[i] = logical;
+    m_maps.TranslateInPlace(logical, phys);
 }
 
 void BBMgr_MbbsMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                 ImagePageInfo& window) {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        if (m_maps.At(i, block) != BlockMaps::UNMAPPED) continue;
-        mode = DATA_MODE_PER_DUT;
-        data[i] = nullptr;
-    }
+    m_maps.TakeOutUnmapped(block, mode, data);
 }

@@ -126,6 +126,7 @@ void BBMgr_MtkPartitions::SetProgramList() {
         for (uint32_t b = rest; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
         dbgprintf("nBlk = %d, m_dev_blocks = %d\n", static_cast<int>(rest), static_cast<int>(m_dev_blocks));
     }
+    LayoutProgramList();
     // Committed in every layout: the first blocks of the code partitions are
     // enabled also without a file system.
     m_flashapi_p->BlockEnableCommit();
@@ -160,11 +161,26 @@ bool BBMgr_MtkPartitions::CheckFileSystemBadBlocks() {
     return no_socket_left;
 }
 
-void BBMgr_MtkPartitions::MapCodeArea(int dut) {
-    for (uint32_t l = 0; l < m_FS_Start; ++l) {
+void BBMgr_MtkPartitions::SkipMapFromBlockZero(int dut, uint32_t count) {
+    for (uint32_t l = 0; l < count && l < m_dev_blocks; ++l) {
         const uint32_t p = SkipListedBadBlocks(dut, l, 0);
         m_map_p[dut][l] = p < m_dev_blocks ? p : UNUSED;
     }
+}
+
+bool BBMgr_MtkPartitions::MapCodeArea(int dut, bool*) {
+    SkipMapFromBlockZero(dut, m_FS_Start);
+    return true;
+}
+
+uint32_t BBMgr_MtkPartitions::LastCodeBlock() const {
+    uint32_t last = UNUSED;
+    for (uint32_t i = 0; i < m_Codepart_num; ++i) {
+        if (!IsCodePartition(i) || m_part_size[i] == 0) continue;
+        const uint32_t end = m_part_start[i] + m_part_size[i] - 1;
+        if (last == UNUSED || end > last) last = end;
+    }
+    return last;
 }
 
 bool BBMgr_MtkPartitions::MapBlocks() {
@@ -172,21 +188,23 @@ bool BBMgr_MtkPartitions::MapBlocks() {
     const mtk::RegionArea area = Area();
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         for (uint32_t l = 0; l < m_dev_blocks; ++l) m_map_p[dut][l] = UNUSED;
-        MapCodeArea(dut);
-        // A socket failed for its file-system bad blocks is not placed.
-        if (!m_fs_exist || m_fs_over[dut]) continue;
+        if (!MapCodeArea(dut, &no_socket_left)) continue;
         char text[128];
-        // The last code block must stay below the file-system regions, or it
-        // would share a block with them.
-        if (m_Codepart_num > 0 && IsCodePartition(m_Codepart_num - 1) && m_part_size[m_Codepart_num - 1] > 0) {
-            const uint32_t last = Phys(dut, m_part_start[m_Codepart_num - 1] + m_part_size[m_Codepart_num - 1] - 1);
-            if (last == UNUSED || last >= m_FS_Start) {
-                std::snprintf(text, sizeof text, "Code partitions run into the FS area on DUT%d \n",
+        // Every code block must find a block of its own below the file-system
+        // regions (below the device's end without them), or two image blocks
+        // would share one.
+        const uint32_t last_code = LastCodeBlock();
+        if (last_code != UNUSED) {
+            const uint32_t last = Phys(dut, last_code);
+            if (last == UNUSED || (m_fs_exist && last >= m_FS_Start)) {
+                std::snprintf(text, sizeof text, "Code partitions do not fit on DUT%d \n",
                               static_cast<int>(SocketNumChange(dut + 1)));
                 if (FailSocket(dut, text)) no_socket_left = true;
                 continue;
             }
         }
+        // A socket failed for its file-system bad blocks is not placed.
+        if (!m_fs_exist || m_fs_over[dut]) continue;
         mtk::CountBadPerRegion(*this, dut, area, m_BadBlksInRegion[dut]);
         uint32_t entry = 0;
         if (!mtk::PlaceRegions(*this, dut, area, m_fs_table, m_BadBlksInRegion[dut], m_map_p[dut], &entry)) {

@@ -65,9 +65,12 @@ public:
 protected:
     // Settings after the partitions (the FDM 4.5 layout's "Version" and "Feature set").
     virtual void ReadLayoutSettings() {}
+    // Program-list changes of the layout before the list is committed.
+    virtual void LayoutProgramList() {}
     // Maps the code area of DUT `dut` (logical blocks below m_FS_Start); by
-    // default every block skip-mapped from block 0.
-    virtual void MapCodeArea(int dut);
+    // default every block skip-mapped from block 0. False when the socket was
+    // failed (*no_socket_left set when the host has no socket left).
+    virtual bool MapCodeArea(int dut, bool* no_socket_left);
     // Generates a page of DUT `dut` into `page` (a copy of the image page);
     // false leaves the image page for every socket. Tried after the boot
     // records and before the block tables and pattern pages.
@@ -81,6 +84,10 @@ protected:
     // The map entry of DUT `dut` for logical block L; UNUSED beyond the map.
     uint32_t Phys(int dut, uint32_t logical) const { return logical < m_dev_blocks ? m_map_p[dut][logical] : UNUSED; }
     bool IsCodePartition(uint32_t i) const { return i < m_Codepart_num && m_part_start[i] != UNUSED; }
+    // Skip-maps logical blocks 0 .. count - 1 of DUT `dut` from block 0.
+    void SkipMapFromBlockZero(int dut, uint32_t count);
+    // The highest logical block of the code partitions; UNUSED when none.
+    uint32_t LastCodeBlock() const;
     [[noreturn]] void Refuse(const char* what) const;
 
     const Format& m_format;

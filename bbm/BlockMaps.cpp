@@ -67,6 +67,20 @@ void BlockMaps::Translate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = At(i, logical);
 }
 
+void BlockMaps::TranslateInPlace(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const {
+    Translate(logical, phys);
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i)
+        if (phys[i] == UNMAPPED) phys[i] = logical;
+}
+
+void BlockMaps::TakeOutUnmapped(uint32_t logical, BadBlockMgr::DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const {
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+        if (At(i, logical) != UNMAPPED) continue;
+        mode = BadBlockMgr::DATA_MODE_PER_DUT;
+        data[i] = nullptr;
+    }
+}
+
 void BlockMaps::TranslateChecked(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const {
     Translate(logical, phys);
     RefuseUnmapped(logical, phys);

@@ -87,6 +87,8 @@ StdNandParamsPins alg_params = {
     {0, 0},
 };
 
+const DEVPARMS& LoadTimeParms() { return kParms; }
+
 // The records as the module loads them (the algorithm writes dev_id of _parms).
 void LoadRecords() {
     _parms = kParms;

@@ -23,6 +23,8 @@ constexpr uint32_t ADAPTER_NO = 1208;
 
 // Brings the records back to their load-time values.
 void LoadRecords();
+// The device parameters as the module loads them.
+const DEVPARMS& LoadTimeParms();
 
 }  // namespace SAM_K521Hxxx_BGA
 

@@ -147,6 +147,9 @@ constexpr uint32_t BBMARK_OFFSET_GIVEN = 0x8000;
 constexpr uint32_t BBMARK_OFFSET_VALUE = 0x7FFF;
 }  // namespace nand_flags
 
+// Column and row address cycles of address style `ale_style` (0..7); false for another style.
+bool AddressStyleCycles(uint32_t ale_style, unsigned& columns, unsigned& rows);
+
 // NAND command bytes.
 namespace nand_cmd {
 constexpr uint8_t READ = 0x00;
@@ -231,6 +234,10 @@ public:
     virtual int ProgramOTP(ImagePageInfo& impi);
     virtual int VerifyOTP(ImagePageInfo& impi);
     virtual int ReadOTP(ImagePageInfo& impi);
+    // A scheme's translation of all ones: the logical block has no block of the scheme's own.
+    static constexpr uint32_t NO_SCHEME_BLOCK = 0xFFFFFFFF;
+    // The scheme's physical blocks (NO_SCHEME_BLOCK: the block itself); error
+    // 40 when one lies beyond the device on a socket that takes part.
     virtual int BlockNumTranslate(uint32_t logical, uint32_t* phys, uint32_t* dieblk, uint32_t* dies);
     virtual int MisCompare(DEV_OP_E op, uint8_t mask, uint32_t address, uint16_t data);
     virtual bool CheckDieExist(uint32_t die, uint32_t* dies);
@@ -290,6 +297,7 @@ public:
     // ---- erase ----
     int EraseFullDevice();
     int EraseUsingBBM();
+    void ForgetMarksErasedByScheme(const uint32_t phys[MAX_SOCKET_NUM]);
 
     // ---- program ----
     int Program_Std(ImagePageInfo& impi);

@@ -25,6 +25,13 @@ constexpr uint32_t kSpinBetweenPolls = 10;
 
 }  // namespace
 
+bool AddressStyleCycles(uint32_t ale_style, unsigned& columns, unsigned& rows) {
+    if (ale_style > kMaxAddressStyle) return false;
+    columns = kAddressStyles[ale_style].columns;
+    rows = kAddressStyles[ale_style].rows;
+    return true;
+}
+
 // ---- small shared helpers ----
 
 bool StdNand::ProcessorDrivenOnly() const {
@@ -228,7 +235,14 @@ int StdNand::BlockNumTranslate(uint32_t logical, uint32_t* phys, uint32_t* diebl
         if (phys != nullptr) phys[i] = t[i];
         if (dies != nullptr) dies[i] = 0;
     }
-    if (phys != nullptr && translate) m_bb_mgr_p->BlockNumTranslate(logical, t);
+    if (phys != nullptr && translate) {
+        m_bb_mgr_p->BlockNumTranslate(logical, t);
+        // All ones is a scheme's "no block of its own" (a gap between
+        // partitions, blocks past a partition's good blocks): the block is
+        // addressed in place, as the linear image has it.
+        for (uint32_t& block : t)
+            if (block == NO_SCHEME_BLOCK) block = logical;
+    }
 
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     const bool die_relative = (Parms().layout_flags & nand_flags::LAY_DIE_RELATIVE_BLOCKS) != 0;

@@ -85,6 +85,7 @@ int StdNand::EraseUsingBBM() {
         uint32_t die_blocks[MAX_SOCKET_NUM];
         uint32_t die_index[MAX_SOCKET_NUM];
         BlockNumTranslate(L, phys, die_blocks, die_index);
+        ForgetMarksErasedByScheme(phys);
         for (uint32_t d = 0; d < NumDies() && result == ALG_OK; ++d) {
             if (CheckDieExist(d, die_index) && SwitchToDie(d, die_index) && EraseBlock(L, die_blocks, phys) != 0)
                 result = ALG_ERASE_FAIL;
@@ -93,6 +94,15 @@ int StdNand::EraseUsingBBM() {
     if ((Parms().timing_flags & nand_flags::TIM_RESET_DEVICE_AFTER_ERASE) != 0 && ResetDevice() != 0)
         result = ALG_ERASE_FAIL;
     return result;
+}
+
+// A scheme that places data on a block listed bad (block 0 kept in place)
+// erases it on purpose, and its mark with it: from here on the block counts
+// as good on that socket, so power-down's re-scan sees no change there.
+void StdNand::ForgetMarksErasedByScheme(const uint32_t phys[MAX_SOCKET_NUM]) {
+    const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i)
+        if ((active & (1u << i)) != 0 && phys[i] < m_DevBlocks) m_PrimaryBadBlockInfo_p[phys[i]] &= ~(1u << i);
 }
 
 int StdNand::EraseBlock(uint32_t block, uint32_t* die_blocks, uint32_t*) {

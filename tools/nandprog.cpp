@@ -4,6 +4,7 @@
 // bad-block summary and the event log.
 //
 //   nandprog run [JOB.json] [--json] [--dump DIR] [--log FILE] [--read FILE]
+//   nandprog devices
 //
 // Exit status: 0 every socket passed, 1 a socket (or an operation) failed,
 // 2 the job could not run (a bad job file, an error raised through the host).
@@ -33,7 +34,30 @@ std::string FailureText(const sim::SocketFailure& f) {
     return text;
 }
 
+// "x8, 2048+64 bytes a page, 64 pages, 1024 blocks, at most 20 bad blocks"
+std::string DeviceLine(const DeviceFileEntry& file) {
+    char text[160];
+    std::snprintf(text, sizeof text, "x%u, %u+%u %s a page, %u pages, %u blocks, at most %u bad blocks",
+                  file.BusWidth(), file.MainWords(), file.SpareWords(), file.BusWidth() == 8 ? "bytes" : "words",
+                  file.Pages(), file.Blocks(), file.MaxBadBlocks());
+    return text;
+}
+
+int ListDevices() {
+    std::printf("%-18s %-4s %-18s %6s %7s %8s\n", "device", "bus", "page", "pages", "blocks", "bad max");
+    for (const DeviceFileEntry& file : DeviceFiles()) {
+        file.Load();
+        const std::string page = std::to_string(file.MainWords()) + "+" + std::to_string(file.SpareWords()) +
+                                 (file.BusWidth() == 8 ? " bytes" : " words");
+        std::printf("%-18s x%-3u %-18s %6u %7u %8u%s\n", file.name, file.BusWidth(), page.c_str(), file.Pages(),
+                    file.Blocks(), file.MaxBadBlocks(), &file == &BuildDeviceFile() ? "  (default)" : "");
+    }
+    return 0;
+}
+
 void PrintReport(const sim::JobSpec& job, const sim::JobResult& r, bool log_to_file) {
+    const DeviceFileEntry& device = sim::JobDeviceFile(job);
+    std::printf("device: %s (%s)\n", device.name, DeviceLine(device).c_str());
     std::printf("job: FPGA 0x%04X revision %u, board %d, %zu operations\n", job.fpga_version, job.fpga_revision,
                 job.board, job.operations.size());
     if (!r.ran) std::printf("the job could not run: %s\n", r.failure.c_str());
@@ -124,8 +148,10 @@ int main(int argc, char** argv) {
     run->add_option("--dump", dump_dir, "write each socket's raw flash to DIR/socket-N.bin");
     run->add_option("--log", log_file, "write the event log to FILE");
     run->add_option("--read", read_file, "write the image that Read reads back to FILE");
+    CLI::App* devices = app.add_subcommand("devices", "list the device files a job can name (\"device\")");
     CLI11_PARSE(app, argc, argv);
     try {
+        if (devices->parsed()) return ListDevices();
         return Run(job_file, as_json, dump_dir, log_file, read_file);
     } catch (const sim::JobError& e) {
         std::fprintf(stderr, "nandprog: %s\n", e.what());

@@ -305,7 +305,11 @@ uint32_t BBMgr_MixedStyleMPF::Exchanged(uint32_t logical) const {
 void BBMgr_MixedStyleMPF::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
     logical = Exchanged(logical);
     const uint32_t n = FindPartition(logical);
-    if (n == kNone) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (n == kNone) {
+        // Outside every partition's data (left out of the program list): read in place.
+        for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = logical;
+        return;
+    }
     const uint32_t p = logical + m_part_start[n] - m_part_data_start[n];
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = p;
     switch (m_part_style[n]) {

@@ -55,6 +55,26 @@ void BBMgr_SkipMPF::EditProgramList() {
     if (Layout().sweep) SwitchOffAllButData(0);
 }
 
+uint32_t BBMgr_SkipMPF::PartitionOf(uint32_t logical) const {
+    for (uint32_t n = 0; n < m_part_count; ++n)
+        if (IsPartitionUsed(n) && m_part_start[n] <= logical && logical <= m_part_end[n]) return n;
+    return m_part_count;
+}
+
+void BBMgr_SkipMPF::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
+    const uint32_t n = PartitionOf(logical);
+    if (n < m_part_count && logical - m_part_start[n] < m_part_length[n])
+        m_maps.TranslateChecked(logical, phys);
+    else
+        m_maps.TranslateInPlace(logical, phys);
+}
+
+void BBMgr_SkipMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
+                                ImagePageInfo& window) {
+    BadBlockMgr::PageDataGet(block, page, mode, data, window);
+    if (PartitionOf(block) < m_part_count) m_maps.TakeOutUnmapped(block, mode, data);
+}
+
 const char* BBMgr_SkipMPF::ShortPartitionFormat() const { return "Not enough blocks in partition %d on DUT%d \n"; }
 
 BBMgr_SkipMPF::~BBMgr_SkipMPF() { dbgprintf("BBMgr_SkipMPF: dtor\n"); }

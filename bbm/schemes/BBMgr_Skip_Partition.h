@@ -20,6 +20,17 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_SkipMPF>(params); }
 
     void Initialize() override;
+    // A block without a map entry: inside a partition's data it has no home
+    // (error 40 where it is programmed on a socket that takes part); any
+    // other block (before, between or after the partitions, or past a
+    // partition's good blocks) is addressed in place.
+    void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
+    using BBMgr_MultiPartition::BlockNumTranslate;
+    // The linear image; a block past its partition's good blocks on a socket
+    // (a tail the layout keeps in the program list) gets no data there: its
+    // place in the device holds the partition's shifted data.
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
+                     ImagePageInfo& window) override;
     bool HasSpecialBBmark() override { return Layout().mark_template; }
     ~BBMgr_SkipMPF() override;
 
@@ -47,4 +58,6 @@ protected:
 
     // "SMP Partition Number" partitions, read in pages and converted to blocks.
     void ReadSmpPartitions();
+    // The used partition that block `logical` lies in, or m_part_count.
+    uint32_t PartitionOf(uint32_t logical) const;
 };

@@ -22,6 +22,9 @@ public:
 
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
+    // A bad block of partition 0 keeps its place and its mark: the blank
+    // check leaves it out on that socket, as programming does.
+    bool BBMDisturbBlankCheck() override { return IsPartitionUsed(kBootPartition); }
     ~BBMgr_WQ_Z715_04() override { dbgprintf("BBMgr_WQ_Z715_04: dtor\n"); }
 
 protected:

@@ -12,6 +12,7 @@
 
 #include "frame/DeviceRecords.h"
 #include "frame/FlashAlg64.h"
+#include "sim/host/DeviceModels.h"
 #include "sim/host/ImageWindow.h"
 #include "sim/host/SimProgrammer.h"
 #include "stdnand/StdNand.h"
@@ -135,12 +136,17 @@ JobSpec ParseJob(const std::string& text) {
     } catch (const json::parse_error& e) {
         throw JobError(std::string("the job file does not parse: ") + e.what());
     }
-    CheckKeys(doc, {"fpga", "board", "settings", "texts", "image", "stream", "window_blocks", "operations", "sockets"},
+    CheckKeys(doc, {"device", "fpga", "board", "settings", "texts", "image", "stream", "window_blocks", "operations", "sockets"},
               "the job");
     JobSpec job;
     job.settings["Bad block handling type"] = 1;
     job.image.blocks = 48;
     job.operations = DefaultJob().operations;
+    if (doc.contains("device")) {
+        if (!doc["device"].is_string()) throw JobError("device must be the name of a device file");
+        job.device = doc["device"].get<std::string>();
+        JobDeviceFile(job);
+    }
     if (doc.contains("fpga")) {
         const json& f = doc["fpga"];
         CheckKeys(f, {"version", "revision"}, "fpga");
@@ -210,6 +216,13 @@ JobSpec ParseJob(const std::string& text) {
     return job;
 }
 
+const DeviceFileEntry& JobDeviceFile(const JobSpec& job) {
+    if (job.device.empty()) return BuildDeviceFile();
+    const DeviceFileEntry* file = FindDeviceFile(job.device);
+    if (file == nullptr) throw JobError("unknown device \"" + job.device + "\" (nandprog devices lists them)");
+    return *file;
+}
+
 JobSpec LoadJobFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw JobError("cannot read the job file " + path);
@@ -251,7 +264,7 @@ namespace {
 constexpr int kJobTypeProgram = 1;
 constexpr int kJobTypeOther = 2;
 
-// The page layout of the job's devices (this build's device).
+// The page layout of the job's devices.
 struct Layout {
     uint32_t blocks;
     uint32_t pages;
@@ -262,11 +275,11 @@ struct Layout {
     uint32_t BlockBytes() const { return pages * page_bytes; }
 };
 
-Layout LayoutOf(const NandGeometry& g) {
-    const uint32_t word_bytes = g.bus_width / 8;
-    const uint32_t mark_word = g.bus_width == 16 ? 0 : 5;
-    return {g.blocks, g.pages_per_block, g.PageWords() * word_bytes, g.main_words * word_bytes,
-            g.main_words * word_bytes + mark_word * word_bytes, word_bytes};
+Layout LayoutOf(const DeviceFileEntry& file) {
+    const uint32_t word_bytes = file.WordBytes();
+    const uint32_t main_bytes = file.MainWords() * word_bytes;
+    return {file.Blocks(), file.Pages(), file.PageBytes(), main_bytes, main_bytes + file.MarkWord() * word_bytes,
+            word_bytes};
 }
 
 // A generated image: pseudo-random bytes from the seed; the mark word of the
@@ -359,6 +372,9 @@ sim::ProgrammerConfig JobRunner::Config() const {
     config.fpga_revision = m_job.fpga_revision;
     config.single_accesses = m_options.single_accesses;
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s) config.nand.Socket(s) = SocketConfig(m_job.sockets[s - 1]);
+    const DeviceFileEntry& file = JobDeviceFile(m_job);
+    UseDeviceFile(config.nand, file);
+    config.creator = file.create;
     return config;
 }
 
@@ -371,8 +387,10 @@ void JobRunner::ConfigureHost() {
 }
 
 JobResult JobRunner::Run() {
+    const DeviceFileEntry& file = JobDeviceFile(m_job);
+    m_result.device = file.name;
     m_prog = std::make_unique<SimProgrammer>(Config());
-    m_layout = LayoutOf(m_prog->Device(0).Geometry());
+    m_layout = LayoutOf(file);
     m_image = LoadImage(m_job.image, m_layout);
     ConfigureHost();
     m_prog->Load();
@@ -531,6 +549,7 @@ JobResult RunJob(const JobSpec& job, const JobRunOptions& options) { return JobR
 
 std::string JobResultJson(const JobResult& result) {
     json doc;
+    doc["device"] = result.device;
     doc["operations"] = json::array();
     for (const OperationResult& op : result.operations) {
         json o = {{"name", op.name}, {"result", op.result}, {"result_name", op.result_name},

@@ -6,7 +6,7 @@
 // destroys it and reports what happened.
 //
 // Job file (JSON; every key optional, unknown keys refused):
-//   {"fpga": {"version": "0xF111", "revision": 6}, "board": 1,
+//   {"device": "X8_2048_64", "fpga": {"version": "0xF111", "revision": 6}, "board": 1,
 //    "settings": {"Bad block handling type": 1}, "texts": {"name": "value"},
 //    "image": {"file": "image.bin"} or {"seed": 1, "blocks": 48},
 //    "stream": false, "window_blocks": 16,
@@ -14,6 +14,8 @@
 //    "sockets": {"1": {"bad_blocks": [5], "fail_erase": [30], "fail_program": [{"block": 40, "page": 3}],
 //                      "stuck_busy": false, "bitflips": [{"block": 1, "page": 2, "word": 3, "bit": 4}],
 //                      "id": [236, 170], "absent": false}}}
+// "device" names a device file (DeviceFiles.h; `nandprog devices` lists them):
+// the module is built from its records and every socket holds its device.
 #pragma once
 
 #include <array>
@@ -30,6 +32,7 @@
 #include "sim/host/SimHost.h"
 #include "sim/nand/NandDevice.h"
 #include "sim/nand/NandFaults.h"
+#include "stdnand/devices/DeviceFiles.h"
 
 namespace sim {
 
@@ -58,6 +61,7 @@ struct JobImageSpec {
 };
 
 struct JobSpec {
+    std::string device;  // device file by name; empty: this build's
     uint16_t fpga_version = 0xF111;
     uint8_t fpga_revision = 6;
     int board = 1;
@@ -118,6 +122,7 @@ struct JobRunOptions {
 };
 
 struct JobResult {
+    std::string device;          // the device file's name
     bool ran = false;            // the module linked and every operation was called
     std::string failure;         // why the job could not run (with `ran` false)
     std::vector<OperationResult> operations;
@@ -130,6 +135,9 @@ struct JobResult {
     // 0 every socket passed, 1 a socket or an operation failed, 2 the job could not run.
     int ExitStatus() const;
 };
+
+// The device file a job names (this build's when it names none); JobError for an unknown name.
+const DeviceFileEntry& JobDeviceFile(const JobSpec& job);
 
 // Runs the job on a fresh simulated programmer.
 JobResult RunJob(const JobSpec& job, const JobRunOptions& options = JobRunOptions());

@@ -221,6 +221,53 @@ TEST_P(PartitionedFailedSocketTest, OtherSocketsAreProgrammed) {
     for (int dut : {0, 1, 3}) ExpectPartitionLayout(dut, 48);
 }
 
+// ---------------------------------------------------------------- the whole road on partitioned layouts
+
+// Partitions with room beyond their data, a gap between partitions, and a
+// bad block inside a partition on socket 4: blank check, program, verify and
+// read run through every block the layout has, data or not, and read brings
+// the image's data blocks back.
+struct RoadCase {
+    const char* name;
+    uint32_t id;
+    std::vector<Part> parts;
+    uint32_t image_blocks;
+};
+
+class PartitionedRoadTest : public PartitionedJobTest, public ::testing::WithParamInterface<RoadCase> {};
+
+TEST_P(PartitionedRoadTest, EveryOperationRunsAndReadReturnsTheData) {
+    const RoadCase& c = GetParam();
+    BadBlocks(0, {30});
+    BadBlocks(2, {3});
+    Begin(c.id);
+    Partitions(c.id, c.parts);
+    SetImage(c.image_blocks);
+    InitOk();
+    PowerUpOk();
+    ASSERT_NO_FATAL_FAILURE(EraseProgramVerify(7));
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectPartitionLayout(dut, 64);
+    // Read takes socket 4 (DUT 0): each data block comes back from where the layout put it.
+    for (const Part& p : c.parts)
+        for (uint32_t l = p.start; l < p.start + p.length; ++l)
+            for (uint32_t page : {0u, 63u})
+                ASSERT_TRUE(std::equal(ReadBack().begin() + Offset(l, page), ReadBack().begin() + Offset(l, page) + PAGE_BYTES,
+                                       ImagePage(l, page).begin()))
+                    << "logical " << l << " page " << page;
+}
+
+const RoadCase kRoadCases[] = {
+    {"Qualcomm26", 26, {{0, 19, 15}, {20, 49, 20}}, 50},
+    {"Qualcomm26Gap", 26, {{0, 19, 15}, {25, 54, 20}}, 55},
+    {"Tolvek256", 256, {{0, 19, 15}, {20, 49, 20}}, 50},
+    {"Generic116", 116, {{0, 19, 15}, {20, 49, 20}}, 50},
+    {"Generic116Gap", 116, {{0, 19, 15}, {25, 54, 20}}, 55},
+    {"XLoader114", 114, {{0, 19, 15}, {20, 49, 20}}, 50},
+};
+INSTANTIATE_TEST_SUITE_P(Layouts, PartitionedRoadTest, ::testing::ValuesIn(kRoadCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- EFS
 
 // Bad blocks in the boot/code partition, the padding and the FS area.

@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/SimClock.h"
+#include "sim/host/DeviceModels.h"
 #include "sim/host/Job.h"
+#include "stdnand/devices/DeviceFiles.h"
 
 namespace {
 
@@ -114,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadJobCase{R"({"sockets": {"1": {"bad_block": [1]}}})", "unknown key \"bad_block\" in socket 1"},
                       BadJobCase{R"({"settings": {"Verify Level": "high"}})", "is not a number"},
                       BadJobCase{R"({"window_blocks": 0})", "window_blocks must be at least 1"},
-                      BadJobCase{R"({"fpga": {"version": "0x1F111"}})", "too large"}));
+                      BadJobCase{R"({"fpga": {"version": "0x1F111"}})", "too large"},
+                      BadJobCase{R"({"device": "X9_NONE"})", "unknown device \"X9_NONE\""},
+                      BadJobCase{R"({"device": 8})", "device must be the name of a device file"}));
 
 TEST(JobTest, JobFileKeysReachTheJob) {
     JobSpec job = sim::ParseJob(R"({"fpga": {"version": "0xF112", "revision": 3}, "board": 2,
@@ -155,6 +159,90 @@ TEST(JobTest, DumpHoldsEveryPageInPageOrder) {
     EXPECT_EQ(static_cast<uint8_t>(dump[2 * 2112]), 0x12) << "block 1 page 0, high byte first";
     EXPECT_EQ(static_cast<uint8_t>(dump[2 * 2112 + 1]), 0x34);
     EXPECT_EQ(static_cast<uint8_t>(dump[0]), 0xFF);
+}
+
+// ---- device files ----
+
+// Counts what is written and keeps the bytes of one range.
+class DumpProbe : public std::streambuf {
+public:
+    DumpProbe(uint64_t from, uint64_t count) : m_from(from), m_to(from + count) {}
+    uint64_t Size() const { return m_size; }
+    const std::vector<uint8_t>& Kept() const { return m_kept; }
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize k = 0; k < n; ++k, ++m_size)
+            if (m_size >= m_from && m_size < m_to) m_kept.push_back(static_cast<uint8_t>(s[k]));
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        char ch = static_cast<char>(c);
+        xsputn(&ch, 1);
+        return c;
+    }
+
+private:
+    uint64_t m_from, m_to, m_size = 0;
+    std::vector<uint8_t> m_kept;
+};
+
+class DeviceFileTest : public ::testing::TestWithParam<const DeviceFileEntry*> {};
+
+// The stand-in's device follows the records the module is built with.
+TEST_P(DeviceFileTest, SimulatedDeviceMatchesTheRecords) {
+    const DeviceFileEntry& file = *GetParam();
+    const sim::NandDescription d = sim::DeviceDescription(file);
+    EXPECT_EQ(d.geometry.blocks, file.params->dev_blocks);
+    EXPECT_EQ(d.geometry.pages_per_block, file.params->pages_per_blk);
+    EXPECT_EQ(d.geometry.PageWords() * d.geometry.Rows(), file.parms->dev_size);
+    EXPECT_EQ(d.geometry.bus_width, file.parms->data_width);
+    EXPECT_EQ(d.id, (std::vector<uint16_t>{file.parms->mfr_id, file.parms->dev_id}));
+    EXPECT_EQ(d.geometry.Problem(), "");
+    // Enough row cycles for every row, and not one more.
+    EXPECT_LE(d.geometry.Rows() - 1, (1ull << (8 * d.geometry.row_cycles)) - 1);
+    EXPECT_GT(d.geometry.Rows() - 1, (1ull << (8 * (d.geometry.row_cycles - 1))) - 1);
+    EXPECT_EQ(file.parms->num_sectors, file.params->dev_blocks);
+    EXPECT_EQ(d.two_cycle_read, file.PageBytes() > 528) << "large pages with 0x30, small pages with the old set";
+}
+
+TEST_P(DeviceFileTest, DumpHoldsEveryPageInPageOrder) {
+    const DeviceFileEntry& file = *GetParam();
+    sim::NandSocketConfig config;
+    config.device = sim::DeviceDescription(file);
+    sim::NandDevice device(config, sim::SimTiming());
+    const uint32_t last = file.Blocks() - 1, page = file.Pages() - 1;
+    std::vector<uint16_t> words(file.MainWords() + file.SpareWords(), 0xFFFF);
+    words[0] = file.BusWidth() == 8 ? 0x12 : 0x1234;
+    device.SetPageWords(last, page, words);
+    const uint64_t at = (uint64_t{last} * file.Pages() + page) * file.PageBytes();
+    DumpProbe probe(at, 2);
+    std::ostream out(&probe);
+    sim::WriteDeviceDump(device, out);
+    EXPECT_EQ(probe.Size(), uint64_t{file.Blocks()} * file.Pages() * file.PageBytes());
+    EXPECT_EQ(probe.Kept(), file.BusWidth() == 8 ? (std::vector<uint8_t>{0x12, 0xFF}) : (std::vector<uint8_t>{0x12, 0x34}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceFileTest, ::testing::ValuesIn([] {
+                             std::vector<const DeviceFileEntry*> files;
+                             for (const DeviceFileEntry& f : DeviceFiles()) files.push_back(&f);
+                             return files;
+                         }()),
+                         [](const ::testing::TestParamInfo<const DeviceFileEntry*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+TEST(JobTest, JobNamesItsDeviceAndTheResultShowsIt) {
+    EXPECT_EQ(sim::ParseJob("{}").device, "");
+    EXPECT_STREQ(sim::JobDeviceFile(sim::ParseJob("{}")).name, "SAM_K521Hxxx_BGA");
+    JobSpec job = sim::ParseJob(R"({"device": "X8_512_16", "image": {"seed": 3, "blocks": 4},
+        "operations": ["PowerUp", "IDCheck", "PowerDown"], "sockets": {"2": {"bad_blocks": [7]}}})");
+    EXPECT_EQ(job.device, "X8_512_16");
+    const sim::JobResult r = sim::RunJob(job);
+    EXPECT_EQ(r.device, "X8_512_16");
+    EXPECT_EQ(r.ExitStatus(), 0);
+    EXPECT_EQ(r.bad_blocks[1], (Blocks{7})) << "marks where the device's module looks for them";
+    EXPECT_EQ(nlohmann::json::parse(sim::JobResultJson(r))["device"], "X8_512_16");
 }
 
 // ---- the command line ----
@@ -206,6 +294,20 @@ TEST(NandprogTest, JobWithFaultsExitsOneAndJsonShowsTheFailures) {
     std::stringstream text;
     text << events.rdbuf();
     EXPECT_NE(text.str().find("StdNand::IDCheckLoop(): failed on socket(s): 4, "), std::string::npos);
+}
+
+TEST(NandprogTest, DevicesListsEveryDeviceFileAndRunShowsTheJobsDevice) {
+    Command c = RunNandprog("devices");
+    EXPECT_EQ(c.status, 0) << c.out;
+    for (const DeviceFileEntry& file : DeviceFiles()) EXPECT_NE(c.out.find(file.name), std::string::npos) << file.name;
+    EXPECT_NE(c.out.find("X16_4096B_3ROW     x16  1024+32 words          64    4096       80"), std::string::npos)
+        << c.out;
+    const std::string job = WriteTemp("small.json", R"({"device": "X8_512_16", "image": {"seed": 3, "blocks": 4},
+        "operations": ["PowerUp", "PowerDown"]})");
+    c = RunNandprog("run " + job);
+    EXPECT_EQ(c.status, 0) << c.out;
+    EXPECT_EQ(c.out.rfind("device: X8_512_16 (x8, 512+16 bytes a page, 32 pages, 1024 blocks, at most 20 bad blocks)\n", 0), 0u)
+        << c.out;
 }
 
 TEST(NandprogTest, BadJobFileExitsTwoWithItsMessage) {

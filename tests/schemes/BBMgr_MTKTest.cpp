@@ -43,22 +43,8 @@ std::vector<uint32_t> Table() {
     return t;
 }
 
-Bytes Ecc(const uint8_t* sector) {
-    Bytes out(4);
-    GetECCVal(sector, out.data());
-    return out;
-}
-uint16_t SpareSum(const Bytes& page) {
-    uint32_t sum = 0;
-    for (uint32_t i = kMain; i + 2 < kPageBytes; i += 2) sum += LoadLE16(&page[i]);
-    return static_cast<uint16_t>(sum);
-}
-// A generated normal page: the image's bytes but the named fields, four
-// sector codes at spare 44 and the spare sum.
-void ExpectNormalSpare(const Bytes& page) {
-    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(Slice(page, kMain + 44 + 4 * k, 4), Ecc(&page[512 * k])) << k;
-    EXPECT_EQ(LoadLE16(&page[kPageBytes - 2]), SpareSum(page));
-}
+using mtktest::Ecc;
+void ExpectNormalSpare(const Bytes& page) { mtktest::ExpectNormalSpare(page, kMain, kPageBytes - kMain); }
 
 class MtkFileTransTest : public bbtest::SchemeFixture {
 protected:

@@ -44,13 +44,14 @@ TEST_F(SkipPartitionNoOmapTest, PartitionOneBeyondItsDataIsProgrammedFromTheLine
     EXPECT_EQ(Translation(0, 0, 9), (Blocks{0, 1, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(Translation(3, 20, 6), (Blocks{20, 23, 24, 25, 26, 27}));
     EXPECT_EQ(PageBytes(0, 6, 1), ImagePage(6, 1));
-    // Between the partitions a block has no mapping: programming it is refused, a block the host left out reads in place.
-    auto error = ErrorOf([&] { Translate(15); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, ERR_ADDR_RANGE);
-    EXPECT_EQ(error->message, "Block 15 has no mapped block on Skt4");
-    Host().BlockEnableSet(BLOCK_PROGRAM, 15, 0);
+    // Between the partitions a block keeps the host's setting and is programmed in place.
     EXPECT_EQ(Translate(15), (Blocks{15, 15, 15, 15}));
+    EXPECT_EQ(PageBytes(0, 15, 1), ImagePage(15, 1));
+    // Partition 1's last block has no good block left on DUT 0: it reads in
+    // place there and gets no data (its place holds block 8's data).
+    EXPECT_EQ(Translate(9), (Blocks{9, 9, 9, 9}));
+    EXPECT_TRUE(PageBytes(0, 9, 1).empty());
+    EXPECT_EQ(PageBytes(1, 9, 1), ImagePage(9, 1));
 }
 
 TEST_F(SkipPartitionNoOmapTest, PerPartitionFailuresLeaveTheOtherSocketsGoing) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "ecc/MtkSpareEcc.h"
 #include "frame/ByteOrder.h"
 
 namespace mtktest {
@@ -47,6 +50,26 @@ inline std::vector<uint8_t> Image(uint32_t blocks, uint32_t page_bytes, uint32_t
     for (size_t p = 0; p < size_t{blocks} * pages; ++p) image[p * page_bytes + main_bytes] = 0xFF;
     for (size_t j = 0; j < table.size(); ++j) StoreLE32(&image.at(table_at + 4 * j), table[j]);
     return image;
+}
+
+// GetECCVal of one 512-byte sector.
+inline std::vector<uint8_t> Ecc(const uint8_t* sector) {
+    std::vector<uint8_t> out(4);
+    GetECCVal(sector, out.data());
+    return out;
+}
+
+// The version-1 spare of a generated normal page of `main` + `spare` bytes:
+// four sector codes at spare 44 and the spare sum in the last two bytes.
+inline void ExpectNormalSpare(const std::vector<uint8_t>& page, uint32_t main, uint32_t spare) {
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(std::vector<uint8_t>(page.begin() + main + 44 + 4 * k, page.begin() + main + 48 + 4 * k),
+                  Ecc(&page[512 * k]))
+            << "sector " << k;
+    }
+    uint32_t sum = 0;
+    for (uint32_t i = main; i + 2 < main + spare; i += 2) sum += LoadLE16(&page[i]);
+    EXPECT_EQ(LoadLE16(&page[main + spare - 2]), static_cast<uint16_t>(sum));
 }
 
 }  // namespace mtktest

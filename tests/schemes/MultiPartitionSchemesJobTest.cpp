@@ -83,6 +83,13 @@ const JobCase kCases[] = {
      {{1}, {10, 11}, {}, {38}}, true},
     {"NoBootCopies149", 149, SmpPages({{0, 9, 10}, {10, 39, 24}}), 40, {{0, 10, 0, 9}, {10, 24, 10, 39}},
      {{12}, {25, 26, 27}, {}, {17, 39}}},
+    // Partition 1's last block lies past its data and stays in the program
+    // list: on DUT 0 (bad block 2) it has no good block left and gets no data.
+    {"NoBootCopiesTail149", 149, SmpPages({{0, 9, 9}, {10, 39, 24}}), 40, {{0, 10, 0, 9}, {10, 24, 10, 39}},
+     {{2}, {25, 26, 27}, {}, {17, 39}}},
+    // Partition 0 stays in place: its bad block 3 on DUT 0 is neither written nor blank checked.
+    {"Z715BadBootBlock182", 182, Qmp21(kThreeParts, 1), 41,
+     {{1, 3, 0, 2}, {4, 1, 3, 3}, {5, 4, 4, 7}, {11, 6, 10, 19}, {21, 16, 20, 39}}, {{3}, {25, 26, 27}, {}, {9}}},
     {"Glimbar203", 203, {{"Glimbar FileSystem Partition Length", 30}}, 34, {{0, 4, 0, 7}, {4, 30, 8, 1023}},
      {{2}, {9, 30}, {}, {5, 6}}},
     {"Zerb93", 93,

@@ -151,16 +151,15 @@ TEST_P(ProgramRoadTest, AnImageMarkThatIsNotErasedEndsWith553) {
     EXPECT_EQ(EventLines("Datafile has invalid bad block mark: blk=3, page=0").size(), 1u);
 }
 
-TEST_P(ProgramRoadTest, ReadOfAnUnmappedBlockIsRefusedAndReadsNothingIntoTheImage) {
+// A scheme that gives a block no block of its own (all ones) has it read in place.
+TEST_P(ProgramRoadTest, ReadOfABlockTheSchemeLeavesUnmappedReadsItInPlace) {
     Host().SetSetting("Bad block handling type", test::PROBE_SCHEME_ID);
     Programmed(3);
     test::ProbeScheme().unmapped = {1};
-    auto error = HostErrorOf([&] { Windows(Op::Read, 1); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, ERR_ADDR_RANGE);
+    ASSERT_EQ(Windows(Op::Read, 1), ALG_OK);
     for (uint32_t page = 0; page < PAGES; ++page) {
         EXPECT_TRUE(ReadBackPage(0, page) == ImagePage(0, page)) << "page " << page;
-        EXPECT_EQ(ReadBackPage(1, page), std::vector<uint8_t>(PAGE_BYTES, 0xFF)) << "page " << page;
+        EXPECT_TRUE(ReadBackPage(1, page) == ImagePage(1, page)) << "page " << page;
     }
 }
 

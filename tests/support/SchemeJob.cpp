@@ -76,13 +76,43 @@ int SchemeJobTest::Windows(bool program, const std::vector<BlockRun>& runs, uint
     return ALG_OK;
 }
 
-int SchemeJobTest::EraseProgramVerify(const std::vector<BlockRun>& runs, uint32_t window_blocks) {
+int SchemeJobTest::ReadWindows(const std::vector<BlockRun>& runs, uint32_t window_blocks) {
+    Host().SetCurrentOp(HOST_OP_VERIFY);
+    m_read_back.assign(m_image.size(), 0xFF);
+    for (const auto& [run_first, run_count] : runs) {
+        for (uint32_t first = run_first; first < run_first + run_count; first += window_blocks) {
+            const uint32_t count = std::min(window_blocks, run_first + run_count - first);
+            Bytes window(size_t{count} * BLOCK_BYTES, 0xFF);
+            ImagePageInfo impi = sim::WindowInfo(window, Offset(first, 0), first, count);
+            int result = -1;
+            m_last_error = HostErrorOf([&] { result = Alg().Read(impi); });
+            const size_t from = Offset(first, 0);
+            if (from < m_read_back.size())
+                std::copy_n(window.begin(), std::min(window.size(), m_read_back.size() - from), m_read_back.begin() + from);
+            if (result != ALG_OK) return result;
+        }
+    }
+    return ALG_OK;
+}
+
+int SchemeJobTest::Call(int (StdNand::*operation)()) {
     int result = -1;
-    m_last_error = HostErrorOf([&] { result = Alg().Erase(); });
+    m_last_error = HostErrorOf([&] { result = (Alg().*operation)(); });
+    return result;
+}
+
+int SchemeJobTest::BlankCheck() { return Call(&StdNand::BlankCheck); }
+
+int SchemeJobTest::PowerDown() { return Call(&StdNand::PowerDown); }
+
+int SchemeJobTest::EraseProgramVerify(const std::vector<BlockRun>& runs, uint32_t window_blocks) {
+    int result = Call(&StdNand::Erase);
     if (result != ALG_OK) return result;
-    result = Windows(true, runs, window_blocks);
-    if (result != ALG_OK) return result;
-    return Windows(false, runs, window_blocks);
+    if ((result = BlankCheck()) != ALG_OK) return result;
+    if ((result = Windows(true, runs, window_blocks)) != ALG_OK) return result;
+    if ((result = Windows(false, runs, window_blocks)) != ALG_OK) return result;
+    if ((result = ReadWindows(runs, window_blocks)) != ALG_OK) return result;
+    return PowerDown();
 }
 
 SchemeJobTest::Bytes SchemeJobTest::ImagePage(uint32_t block, uint32_t page) const {

@@ -85,7 +85,14 @@ protected:
 
     // Program (or verify) the runs of logical blocks, `window_blocks` per call, as the host walks them.
     int Windows(bool program, const std::vector<BlockRun>& runs, uint32_t window_blocks = 3);
-    // Erase, program, verify; the first result that is not ALG_OK.
+    // Read the runs of logical blocks, `window_blocks` per call, into ReadBack().
+    int ReadWindows(const std::vector<BlockRun>& runs, uint32_t window_blocks = 3);
+    // What the last Read handed back, as long as the image (blocks not read stay 0xFF).
+    const Bytes& ReadBack() const { return m_read_back; }
+    int BlankCheck();
+    int PowerDown();
+    // The road after power-up: erase, blank check, program, verify, read and
+    // power down; the first result that is not ALG_OK.
     int EraseProgramVerify(const std::vector<BlockRun>& runs, uint32_t window_blocks = 3);
 
     Bytes ImagePage(uint32_t block, uint32_t page) const;
@@ -97,7 +104,10 @@ protected:
     Blocks ListedBad(int dut);
 
 private:
+    int Call(int (StdNand::*operation)());
+
     Bytes m_image;
+    Bytes m_read_back;
     std::optional<sim::HostException> m_last_error;
 };
 
