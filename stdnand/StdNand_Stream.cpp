@@ -108,25 +108,33 @@ public:
         return result;
     }
 
+    // A block that the program list leaves out is neither programmed nor
+    // compared, but its bytes are in the stream: they are taken from it, so
+    // that the next block starts at its own part of the image.
+    void PassOver() { StreamBlockThrough(false); }
+
     // Streams the window's remaining blocks through the page RAM so that the
     // host's stream ends where the window ends.
     void Drain(uint64_t from_block, uint64_t window_end) {
-        StdNand& nand = m_nand;
-        const uint64_t window_bytes = static_cast<uint64_t>(m_impi.end_data_p - m_impi.beg_data_p) + 1;
-        for (uint64_t block = from_block; block < window_end; ++block) {
-            NeedPage(ASSERT_UNITS_DRAIN);
-            for (uint32_t i = 0; i < nand.m_PagesPerBlk; ++i) {
-                if (i < nand.m_PagesPerBlk - 1) NeedPage(ASSERT_UNITS_DRAIN);
-                // The copy lands in the window's first page, never past the window.
-                if (window_bytes >= nand.m_PageBytes && nand.m_PageBytes % 4 == 0)
-                    nand.Nand().QZ_CopyBRAMBuffer(m_impi.beg_data_p, nand.m_PageBytes, m_read, true);
-                m_read += nand.m_PageBytes;
-            }
-            FillCheck();
-        }
+        for (uint64_t block = from_block; block < window_end; ++block) StreamBlockThrough(true);
     }
 
 private:
+    // One block's bytes through the page RAM, copied out page by page when `copy_out`.
+    void StreamBlockThrough(bool copy_out) {
+        StdNand& nand = m_nand;
+        const uint64_t window_bytes = static_cast<uint64_t>(m_impi.end_data_p - m_impi.beg_data_p) + 1;
+        NeedPage(ASSERT_UNITS_DRAIN);
+        for (uint32_t i = 0; i < nand.m_PagesPerBlk; ++i) {
+            if (i < nand.m_PagesPerBlk - 1) NeedPage(ASSERT_UNITS_DRAIN);
+            // The copy lands in the window's first page, never past the window.
+            if (copy_out && window_bytes >= nand.m_PageBytes && nand.m_PageBytes % 4 == 0)
+                nand.Nand().QZ_CopyBRAMBuffer(m_impi.beg_data_p, nand.m_PageBytes, m_read, true);
+            m_read += nand.m_PageBytes;
+        }
+        FillCheck();
+    }
+
     // The scheme is asked for every page, but the sequencer takes the data from
     // the stream: a common page must be the window's own copy of the stream.
     void PageCheck(uint32_t block, uint32_t page, StdNand::PageRequest& req) {
@@ -256,7 +264,10 @@ int StdNand::PV_QZ(ImagePageInfo& impi, DEV_OP_E op) {
             result = ALG_ABORTED;
             break;
         }
-        if (Host()->BlockEnableGet(BLOCK_PROGRAM, block) == 0) continue;
+        if (Host()->BlockEnableGet(BLOCK_PROGRAM, block) == 0) {
+            pass.PassOver();
+            continue;
+        }
         uint32_t skip = 0;
         if (op == VERIFY) {
             Nand().m_GangPort.Read();

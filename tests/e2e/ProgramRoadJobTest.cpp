@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -91,21 +92,23 @@ TEST(ProgramRoadJobTest, AJobLaysTheImageOutAroundEachSocketsBadBlocksAndReadRet
     EXPECT_TRUE(ReadFile(options.read_file) == image);
 }
 
-// The flash of a job: every socket's programmed pages.
-std::vector<Pages> FlashOf(uint16_t fpga, bool stream) {
+// The flash of a job: every socket's programmed pages. `layout` changes the
+// default job (scheme, settings, image) before it runs.
+std::vector<Pages> FlashOf(uint16_t fpga, bool stream, const std::function<void(sim::JobSpec&)>& layout = {}) {
     sim::JobSpec job = sim::DefaultJob();
     job.fpga_version = fpga;
     job.stream = stream;
     job.image.blocks = 12;
     job.window_blocks = 5;
     job.operations = {"PowerUp", "Erase", "Program", "Verify", "PowerDown"};
+    if (layout) layout(job);
     std::vector<Pages> flash;
     sim::JobRunOptions options;
     options.inspect = [&](sim::SimProgrammer& prog) {
         for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) flash.push_back(Programmed(prog.Device(dut)));
     };
     sim::JobResult r = sim::RunJob(job, options);
-    EXPECT_EQ(r.ExitStatus(), 0) << r.failure;
+    EXPECT_EQ(r.ExitStatus(), 0) << r.failure << sim::JobResultJson(r);
     return flash;
 }
 
@@ -115,6 +118,41 @@ TEST(ProgramRoadJobTest, ProcessorSequencerAndStreamGiveByteIdenticalFlash) {
     EXPECT_EQ(processor[1].size(), 12u * PAGES);  // socket 3 has no bad blocks
     EXPECT_TRUE(FlashOf(FPGA_ACCELERATED, false) == processor);
     EXPECT_TRUE(FlashOf(FPGA_QZ, true) == processor);
+}
+
+// Layouts whose program list leaves blocks out between the image's data:
+// the stream must pass over those blocks' bytes, so that every later block
+// is programmed and verified from its own part of the image.
+void QmpGapLayout(sim::JobSpec& job) {
+    job.settings["Bad block handling type"] = 26;
+    const uint32_t parts[2][3] = {{0, 19, 15}, {25, 54, 20}};
+    for (uint32_t n = 0; n < 16; ++n) {
+        const std::string prefix = "QMP Partition " + std::to_string(n + 1);
+        job.settings[prefix + " Start"] = n < 2 ? parts[n][0] : 0xFFFFFFFF;
+        job.settings[prefix + " End"] = n < 2 ? parts[n][1] : 0xFFFFFFFF;
+        job.settings[prefix + " Length"] = n < 2 ? parts[n][2] : 0xFFFFFFFF;
+    }
+    job.image.blocks = 55;
+    job.window_blocks = 7;  // windows that start on data and go on past left-out blocks
+    job.operations = {"PowerUp", "Erase", "BlankCheck", "Program", "Verify", "Read", "PowerDown"};
+}
+
+void EfsGapLayout(sim::JobSpec& job) {
+    job.settings["Bad block handling type"] = 9;
+    job.settings["EFS: Device Start block"] = 32;
+    job.settings["EFS: Image Start block"] = 20;
+    job.settings["EFS: Boot/Code Partition Size"] = 16;
+    job.image.blocks = 40;
+    job.window_blocks = 7;
+    job.operations = {"PowerUp", "Erase", "BlankCheck", "Program", "Verify", "Read", "PowerDown"};
+}
+
+TEST(ProgramRoadJobTest, StreamedLayoutsWithGapsGiveTheSequencersFlash) {
+    for (auto layout : {&QmpGapLayout, &EfsGapLayout}) {
+        const std::vector<Pages> sequencer = FlashOf(FPGA_QZ, false, layout);
+        ASSERT_EQ(sequencer.size(), 4u);
+        EXPECT_TRUE(FlashOf(FPGA_QZ, true, layout) == sequencer);
+    }
 }
 
 TEST(ProgramRoadJobTest, NandprogRunsAStreamedJob) {
