@@ -7,7 +7,7 @@ bool IsListedBad(const BadBlockMgr& scheme, int dut, uint32_t block) {
 }
 
 ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top, uint32_t floor,
-                                      uint32_t replace_below) {
+                                      uint32_t replace_below, uint32_t replace_from) {
     ReserveWalk walk;
     BadBlockMgr::BadBlkTable* list = scheme.m_bad_blk_table[dut];
     const uint32_t listed = scheme.m_bad_blk_listed[dut];
@@ -15,7 +15,7 @@ ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top
 
     int64_t candidate = top;
     for (uint32_t k = 0; k < listed; ++k) {
-        if (list[k].bad_blk >= replace_below) continue;
+        if (list[k].bad_blk >= replace_below || list[k].bad_blk < replace_from) continue;
         while (candidate >= floor && IsListedBad(scheme, dut, static_cast<uint32_t>(candidate))) {
             ++walk.stepped_over;
             --candidate;

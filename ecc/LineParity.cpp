@@ -69,4 +69,17 @@ LineParity ComputeLineParity(const uint8_t* data, size_t length, uint8_t mask) {
     return r;
 }
 
+PositionParities ComputePositionParities(const uint8_t* data, size_t bytes, unsigned bits) {
+    const LineParity lp = ComputeLineParity(data, bytes);
+    const uint32_t cp = ColumnParities(lp.column);
+    auto bit = [cp](unsigned j) { return (cp >> j) & 1u; };
+    PositionParities p{};
+    // Positions below bit 3 name the bit within a byte: column parities; the
+    // higher ones the byte index: line parities.
+    p.odd = bit(kCp1) | bit(kCp3) << 1 | bit(kCp5) << 2 | lp.line << 3;
+    p.even = bit(kCp0) | bit(kCp2) << 1 | bit(kCp4) << 2 | lp.LineClear(bits - 3) << 3;
+    p.overall = lp.odd;
+    return p;
+}
+
 }  // namespace ecc

@@ -33,6 +33,16 @@ struct LineParity {
 
 LineParity ComputeLineParity(const uint8_t* data, size_t length, uint8_t mask = 0xFF);
 
+// The position parities of a block of 2^(bits - 3) bytes, bit j of byte i at
+// position p = 8 i + j: bit k of `odd` is the parity of the bits whose
+// position has bit k set, of `even` of those with bit k clear (k < bits).
+struct PositionParities {
+    uint32_t odd;
+    uint32_t even;
+    bool overall;
+};
+PositionParities ComputePositionParities(const uint8_t* data, size_t bytes, unsigned bits);
+
 // Bit j (j = 0..5) = parity of x AND kColumnMask[j]: CP0 .. CP5, the column
 // parities over the bit positions with bit position bit 0, 1, 2 clear / set.
 inline constexpr uint8_t kColumnMask[6] = {0x55, 0xAA, 0x33, 0xCC, 0x0F, 0xF0};

@@ -1,6 +1,4 @@
-// MediaTek spare codes from the line and column parities of the block: the
-// position parities below bit 3 are column parities of the XOR of all bytes,
-// those from bit 3 up the line parities of the byte indices.
+// MediaTek spare codes from the position parities of ecc/LineParity.
 #include "ecc/MtkSpareEcc.h"
 
 #include "ecc/LineParity.h"
@@ -8,25 +6,6 @@
 
 namespace ecc {
 namespace {
-
-// Podd and Peven over K position bits, bit k of each word = parity k.
-struct PositionParities {
-    uint32_t odd;
-    uint32_t even;
-    bool overall;
-};
-
-PositionParities ComputePositionParities(const uint8_t* data, uint32_t bytes, unsigned position_bits) {
-    const LineParity lp = ComputeLineParity(data, bytes);
-    const uint32_t cp = ColumnParities(lp.column);
-    auto bit = [cp](unsigned j) { return (cp >> j) & 1u; };
-    const unsigned index_bits = position_bits - 3;
-    PositionParities p{};
-    p.odd = bit(kCp1) | bit(kCp3) << 1 | bit(kCp5) << 2 | lp.line << 3;
-    p.even = bit(kCp0) | bit(kCp2) << 1 | bit(kCp4) << 2 | lp.LineClear(index_bits) << 3;
-    p.overall = lp.odd;
-    return p;
-}
 
 uint8_t Byte(uint32_t v) { return static_cast<uint8_t>(v & 0xFF); }
 

@@ -223,6 +223,10 @@ public:
     virtual void SetUpPostPowerUp();
     virtual int ProgStatusCheck();
     virtual int GetProgResult(uint32_t block, uint32_t* die_blocks, uint32_t page);
+    // GetProgResult for the pending page program, reported at that page's
+    // address (block and page when none is pending).
+    int CollectProgResult(uint32_t block, uint32_t* die_blocks, uint32_t page);
+    void NoteProgramStarted(uint32_t block, uint32_t page) { m_ProgPending = {block, page, true}; }
     virtual int EraseBlock(uint32_t block, uint32_t* die_blocks, uint32_t* phys_blocks);
     virtual int ProgramBlock_Std(ImagePageInfo& impi, uint32_t block, uint32_t* die_blocks);
     virtual int ProgramBlock_SM(ImagePageInfo& impi, uint32_t block, uint32_t* die_blocks);
@@ -442,6 +446,12 @@ public:
     bool m_bSkipFreePages;
     bool m_bSkipLastFreeSpace;
     uint32_t m_uSdelayBusyPoll;
+    // The page program whose status is still to be collected (the status of a
+    // page is read before the next page starts, or at the end of the pass).
+    struct PendingProgram {
+        uint32_t block = 0, page = 0;
+        bool pending = false;
+    } m_ProgPending;
     BB_MARK_STYLE_E m_BBMarkStyle;
     uint32_t m_BBDetection;
     uint8_t* m_PreProgFlags_p;

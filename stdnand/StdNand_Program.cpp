@@ -68,6 +68,7 @@ int StdNand::Program_Std(ImagePageInfo& impi) {
     int result = ResetDevice() != 0 ? ALG_PROGRAM_FAIL : 0;
     CELow();
     m_bProgramPassed = false;
+    m_ProgPending.pending = false;
 
     for (uint32_t block = impi.first_blk; block < end && result == 0; ++block) {
         if (Host()->SysEvtChk() != 0) {
@@ -100,6 +101,7 @@ int StdNand::Program_SM(ImagePageInfo& impi) {
     if (Host()->SysEvtChk() != 0) result = ALG_ABORTED;
     Nand().m_GangPort.Read();
     Nand().SM_Clear();
+    m_ProgPending.pending = false;
     Nand().SM_SetInterleavedVerify(m_bVerifyAfterProg);
     CompareMaskReg() = m_DataCompareMask;
 
@@ -183,7 +185,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& impi, uint32_t block, uint32_t* die
         PageRequest req;
         const uint8_t live = StartPage(*this, impi, block, page, req);
         if (live == 0) continue;
-        result = GetProgResult(block, die_blocks, page);
+        result = CollectProgResult(block, die_blocks, page);
         if (result == 0 &&
             BlkAddSet(nand_cmd::PROGRAM, false, block, die_blocks, page, Parms().prog_timeout, false) != 0)
             result = 2;
@@ -194,7 +196,8 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& impi, uint32_t block, uint32_t* die
                 PageProgramSet(const_cast<const uint8_t**>(req.data), req.words);
             CommandCycle(nand_cmd::PROGRAM_CONFIRM);
             hw::SpinWait(SETTLE_TURNS);
-            if (Parms().cmd_flags & nand_flags::CMD_STATUS_EVERY_PAGE) result = GetProgResult(block, die_blocks, page);
+            NoteProgramStarted(block, page);
+            if (Parms().cmd_flags & nand_flags::CMD_STATUS_EVERY_PAGE) result = CollectProgResult(block, die_blocks, page);
         }
         EndPage(*this, live);
     }
@@ -225,9 +228,10 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& impi, uint32_t block, uint32_t* die_
             Nand().CopyData2BRAM(req.data[0], second, req.words * m_DataWidth / 8);
 
         // The sequencer's outcome of the page before; this page starts whatever it says.
-        int result = GetProgResult(block, die_blocks, page);
+        int result = CollectProgResult(block, die_blocks, page);
         if (req.mode == BadBlockMgr::DATA_MODE_COMMON) {
             Nand().SM_DataWriteBuff8(req.words, second);
+            NoteProgramStarted(block, page);
         } else if (req.mode == BadBlockMgr::DATA_MODE_PER_DUT) {
             Nand().SM_ResetSwitchMask();
             ProgramPagePerDut(req, block, die_blocks, page);
@@ -240,7 +244,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& impi, uint32_t block, uint32_t* die_
             return result;
         }
     }
-    int result = GetProgResult(block, die_blocks, m_PagesPerBlk);
+    int result = CollectProgResult(block, die_blocks, m_PagesPerBlk);
     Nand().SM_ResetSwitchMask();
     return result;
 }
@@ -279,11 +283,23 @@ int StdNand::GetProgResult(uint32_t block, uint32_t* /*die_blocks*/, uint32_t pa
     return MisCompare(PROGRAM, mask, DeviceAddrCompute(block, page), CompareReg().Read()) == 0 ? ALG_PROGRAM_FAIL : 0;
 }
 
+int StdNand::CollectProgResult(uint32_t block, uint32_t* die_blocks, uint32_t page) {
+    if (m_ProgPending.pending) {
+        block = m_ProgPending.block;
+        page = m_ProgPending.page;
+    }
+    m_ProgPending.pending = false;
+    return GetProgResult(block, die_blocks, page);
+}
+
+// The status of the pass's last page program, reported at that page.
 int StdNand::ProgStatusCheck() {
+    const uint32_t address = m_ProgPending.pending ? DeviceAddrCompute(m_ProgPending.block, m_ProgPending.page) : 0;
+    m_ProgPending.pending = false;
     CommandCycle(nand_cmd::STATUS);
     LoadStatusCompare();
     const uint8_t mask = StatusPoll(*this, static_cast<int32_t>(Parms().prog_timeout));
-    if (mask != 0 && MisCompare(PROGRAM, mask, 0, CompareReg().Read()) == 0) return ALG_PROGRAM_FAIL;
+    if (mask != 0 && MisCompare(PROGRAM, mask, address, CompareReg().Read()) == 0) return ALG_PROGRAM_FAIL;
     return 0;
 }
 

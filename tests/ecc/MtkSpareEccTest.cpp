@@ -1,4 +1,4 @@
-// The MediaTek spare codes against the known vectors and against position
+// The MediaTek spare codes and the training layout's chunk code against the known vectors and against position
 // parities counted bit by bit; the spare sum on 8- and 16-bit spare sizes.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "BitSums.h"
 #include "ecc/MtkSpareEcc.h"
+#include "ecc/TqdChunkEcc.h"
 
 namespace {
 
@@ -70,10 +71,21 @@ struct Code {
     size_t bytes;
     std::function<Bytes(const Bytes&)> encode, reference;
 };
+Bytes Tqd(const Bytes& d) {
+    const uint16_t a = calculate_ecc1(d.data()), b = calculate_ecc2(d.data());
+    return {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8)};
+}
+Bytes ReferenceTqd(const Bytes& d) {
+    const Positions p = CountPositions(d, 11);
+    return {static_cast<uint8_t>(p.odd), static_cast<uint8_t>(p.odd >> 8), static_cast<uint8_t>(p.even),
+            static_cast<uint8_t>(p.even >> 8)};
+}
+
 const Code kCodes[] = {
     {"GetECCVal", 512, Ecc512, Reference512},
     {"make_ecc_256_ECC2", 256, Ecc256, Reference256},
     {"make_ecc_8_ECC2", 8, Ecc8, Reference8},
+    {"calculate_ecc1/2", 256, Tqd, ReferenceTqd},
 };
 
 TEST(MtkSpareEccTest, KnownVectors) {
@@ -91,6 +103,9 @@ TEST(MtkSpareEccTest, KnownVectors) {
         {"256 byte 0 = 1", Ecc256, Filled(256, 0x00, {{0, 0x01}}), {0x00, 0x07, 0xFF}},
         {"8 zeros", Ecc8, Filled(8, 0x00), {0x7F, 0x7F}},
         {"8 byte 0 = 1", Ecc8, Filled(8, 0x00, {{0, 0x01}}), {0x00, 0x7F}},
+        {"chunk zeros", Tqd, Filled(256, 0x00), {0x00, 0x00, 0x00, 0x00}},
+        {"chunk byte 255 bit 7", Tqd, Filled(256, 0x00, {{255, 0x80}}), {0xFF, 0x07, 0x00, 0x00}},
+        {"chunk byte 0 bit 0", Tqd, Filled(256, 0x00, {{0, 0x01}}), {0x00, 0x00, 0xFF, 0x07}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

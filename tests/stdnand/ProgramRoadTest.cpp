@@ -62,23 +62,41 @@ TEST_P(ProgramRoadTest, EachSocketHoldsTheImageAroundItsBadBlocksAndReadReturnsI
 }
 
 TEST_P(ProgramRoadTest, AProgramFailureFailsItsSocketAndTheOthersFinish) {
-    Faults(2).fail_program = {{5, 3}};  // physical block 5 = logical 4 on socket 2 (block 1 bad)
-    Restart();
-    Programmed(8);
-    ASSERT_EQ(Host().SocketFailures().size(), 1u);
-    const sim::SocketFailure& f = Host().SocketFailures()[0];
-    EXPECT_EQ(f.op, PROGRAM);
-    EXPECT_EQ(f.mask & 0xF, 1u << DutOf(2));
-    // Found by the status check before the next page.
-    EXPECT_EQ(f.address, 4u << 12 | 4u);
-    AlgorithmTypes::DEV_OP_E op;
-    uint64_t value;
-    LM_Phapi::SocketFailStatusGet(DutOf(2), op, value);
-    EXPECT_EQ(op, PROGRAM);
-    EXPECT_EQ(value, 4u << 12 | 4u);
-    EXPECT_TRUE(Host().SocketFailed(2));
-    ASSERT_EQ(Windows(Op::Verify), ALG_OK);
-    for (int socket : {1, 3, 4}) ExpectSkipLayout(DutOf(socket));
+    // A failing page inside a block and a block's last page: the host sees the page that failed.
+    for (uint32_t page : {3u, 63u}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        Faults(2).fail_program = {{5, page}};  // physical block 5 = logical 4 on socket 2 (block 1 bad)
+        Restart();
+        Programmed(8);
+        ASSERT_EQ(Host().SocketFailures().size(), 1u);
+        const sim::SocketFailure& f = Host().SocketFailures()[0];
+        EXPECT_EQ(f.op, PROGRAM);
+        EXPECT_EQ(f.mask & 0xF, 1u << DutOf(2));
+        EXPECT_EQ(f.address, 4u << 12 | page);
+        AlgorithmTypes::DEV_OP_E op;
+        uint64_t value;
+        LM_Phapi::SocketFailStatusGet(DutOf(2), op, value);
+        EXPECT_EQ(op, PROGRAM);
+        EXPECT_EQ(value, 4u << 12 | page);
+        EXPECT_TRUE(Host().SocketFailed(2));
+        ASSERT_EQ(Windows(Op::Verify), ALG_OK);
+        for (int socket : {1, 3, 4}) ExpectSkipLayout(DutOf(socket));
+    }
+}
+
+TEST_P(ProgramRoadTest, AVerifyFailureIsReportedAtTheFailingPage) {
+    for (uint32_t page : {3u, 63u}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        Faults(3).bad_blocks = {};
+        Faults(3).bitflips = {{2, page, 10, 3}};  // socket 3 holds logical block 2 on block 2
+        Restart();
+        Programmed(4);
+        EXPECT_EQ(Windows(Op::Verify), ALG_OK);
+        ASSERT_EQ(Host().SocketFailures().size(), 1u);
+        EXPECT_EQ(Host().SocketFailures()[0].op, VERIFY);
+        EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << DutOf(3));
+        EXPECT_EQ(Host().SocketFailures()[0].address, 2u << 12 | page);
+    }
 }
 
 struct BitErrorCase {

@@ -94,7 +94,7 @@ TEST_F(VerifyLimitsTest, VerifyAfterProgrammingFindsAFlippedBitWhileProgramming)
     Programmed(2);
     ASSERT_EQ(Host().SocketFailures().size(), 1u);
     EXPECT_EQ(Host().SocketFailures()[0].mask & 0xF, 1u << DutOf(1));
-    EXPECT_EQ(Host().SocketFailures()[0].address, 1u << 12 | 10u);
+    EXPECT_EQ(Host().SocketFailures()[0].address, 1u << 12 | 9u);
 }
 
 }  // namespace

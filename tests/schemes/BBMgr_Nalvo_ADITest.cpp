@@ -1,0 +1,149 @@
+// "ADI With Nalvo System" (163): the boot-loader block map over blocks 0-7,
+// map copies on the first good blocks of the reserved area with the ADI code
+// in their spare area, and replacements from the device end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ReserveRoadJob.h"
+#include "bbm/NalvoMapPage.h"
+#include "ecc/XsrSectorEcc.h"
+#include "support/SchemeFixture.h"
+
+namespace {
+
+using Bytes = test::SchemeJobTest::Bytes;
+using bbtest::Blocks;
+using bbtest::Geometry;
+
+constexpr uint32_t kAdiNalvo = 163;
+constexpr uint32_t kImageBlocks = 12;
+constexpr uint32_t kS = 1002;  // 1024 - 20 - 2
+constexpr uint32_t kMain = test::SchemeJobTest::MAIN_BYTES;
+
+
+class AdiNalvoJobTest : public test::ReserveRoadJobTest {
+protected:
+    void Road(bool low_byte_first = false) {
+        Begin(kAdiNalvo, {{"Nalvo Version", 2}, {"BootCode SizeBlock", 4}});
+        Host().SetByteOrderLowFirst(low_byte_first);
+        SetImage(RandomImage(kImageBlocks));
+        ReserveRoadJobTest::Road({{0, kImageBlocks}, {kS, 2}});
+    }
+    // Map copy `copy` on DUT `dut` at `phys`: the record of `entries` (22 of
+    // them), its spare area, the words swapped unless low byte first.
+    void ExpectMapCopy(int dut, uint32_t copy, uint32_t phys, const std::vector<uint32_t>& entries, bool low_first) {
+        Bytes page(PAGE_BYTES, 0xFF);
+        nalvo::WriteMapPage(page.data(), copy, 0, entries.data(), static_cast<uint32_t>(entries.size()));
+        xsr::AdiSectorEcc(page.data(), page.data() + kMain + 8, 2);
+        page[kMain + 14] = 0x00;
+        if (!low_first)
+            for (size_t j = 0; j < page.size(); j += 2) std::swap(page[j], page[j + 1]);
+        EXPECT_EQ(Flash(dut, phys, 0), page) << "DUT " << dut << " copy " << copy;
+        EXPECT_EQ(Flash(dut, phys, 1), Bytes(PAGE_BYTES, 0xFF));
+    }
+    static std::vector<uint32_t> Entries(std::vector<std::pair<uint32_t, uint32_t>> changes) {
+        std::vector<uint32_t> e(22, nalvo::kFree);
+        e[0] = e[1] = nalvo::kMapBlock;
+        for (const auto& [at, v] : changes) e[at] = v;
+        return e;
+    }
+};
+
+TEST_F(AdiNalvoJobTest, BootMapMapCopiesAndReplacementsPerSocket) {
+    BadBlocks(1, {3, 9, 1023});
+    BadBlocks(2, {kS});
+    BadBlocks(3, {1, 2, 3, 5, 6});  // five bad boot blocks, four blocks of padding
+    Road();
+    for (uint32_t c = 0; c < 2; ++c) ExpectMapCopy(0, c, kS + c, Entries({}), false);
+    for (uint32_t l = 0; l < 4; ++l) ExpectImageBlock(0, l, l);
+    EXPECT_TRUE(Erased(0, 4, 0));
+    ExpectImageBlock(0, 9, 9);
+
+    for (uint32_t c = 0; c < 2; ++c) ExpectMapCopy(1, c, kS + c, Entries({{20, 9}, {21, nalvo::kBad}}), false);
+    ExpectImageBlock(1, 3, 4);
+    ExpectImageBlock(1, 9, 1022);
+
+    const auto moved = Entries({{0, nalvo::kBad}, {2, nalvo::kMapBlock}});
+    for (uint32_t c = 0; c < 2; ++c) ExpectMapCopy(2, c, kS + 1 + c, moved, false);
+
+    EXPECT_EQ(FailedMasks(), (std::vector<unsigned>{1u << 3}));
+    EXPECT_EQ(EventLines("There are too many"),
+              (std::vector<std::string>{
+                  "There are too many bad blocks in boot partition on the device need:4 blocks of padding on DUT1 \n"}));
+    EXPECT_TRUE(Erased(3, 0, 0));
+    ASSERT_EQ(read_back.size(), 2u);
+    EXPECT_TRUE(std::equal(Image().begin(), Image().begin() + 4 * BLOCK_BYTES, read_back[0].begin()));
+}
+
+TEST_F(AdiNalvoJobTest, LowByteFirstWordsAreNotSwappedAndThreeBootBlocksFit) {
+    BadBlocks(0, {2, 5, 6});
+    Road(true);
+    ExpectMapCopy(0, 0, kS, Entries({}), true);
+    EXPECT_EQ(Scheme().m_bad_blk_listed[0], 3u);
+    ExpectImageBlock(0, 2, 3);
+    ExpectImageBlock(0, 3, 4);
+    EXPECT_TRUE(FailedMasks().empty());
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::pair<std::string, uint32_t>> settings;
+    const char* message;
+};
+
+class AdiNalvoTest : public bbtest::SchemeFixture {};
+class AdiNalvoRefusalTest : public bbtest::SchemeFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(AdiNalvoRefusalTest, IsRefusedBeforeAnythingIsSwitched) {
+    for (const auto& [name, value] : GetParam().settings) Setting(name, value);
+    auto error = ErrorOf([&] { Build(kAdiNalvo); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ERR_ALG_FAILURE);
+    EXPECT_EQ(error->message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, AdiNalvoRefusalTest,
+    ::testing::Values(
+        RefusalCase{"NoVersion", {{"BootCode SizeBlock", 4}}, "Missing parameter: Nalvo Version"},
+        RefusalCase{"NoBootCode", {{"Nalvo Version", 2}}, "Missing parameter: BootCode SizeBlock"},
+        RefusalCase{"BootCodeAbove8", {{"Nalvo Version", 2}, {"BootCode SizeBlock", 9}},
+                    "BootCode SizeBlock above 8 is not supported."},
+        RefusalCase{"TooManyCopies", {{"Nalvo Version", 1000}, {"BootCode SizeBlock", 4}},
+                    "Nalvo Version: the reserved area does not fit the device."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AdiNalvoTest, VersionZeroMeansTwoCopiesRightAfterTheImage) {
+    Setting("Nalvo Version", 0);
+    Setting("BootCode SizeBlock", 8);
+    Build(kAdiNalvo, Geometry().ImageBlocks(600));
+    EXPECT_EQ(Scheme()->NumBlocksProgGet(), 580u);
+    ReportBadBlocks({{1, {1000, 1002}}});
+    // Map copies are the two blocks after the image's user blocks.
+    EXPECT_EQ(Translate(578), (Blocks{1002, 1003, 1002, 1002}));
+    EXPECT_EQ(Translate(579), (Blocks{1003, 1004, 1003, 1003}));
+    EXPECT_EQ(Translate(1000)[1], 1023u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdiNalvoTest, ALargeReservedAreaSpreadsOverSeveralMapPages) {
+    Setting("Nalvo Version", 2);
+    Setting("BootCode SizeBlock", 8);
+    Host().SetByteOrderLowFirst(true);
+    Build(kAdiNalvo, Geometry().BadMax(150));  // 152 entries: two map pages per copy
+    ReportBadBlocks({});
+    const uint32_t copy1 = 1024 - 152 + 1;
+    const Bytes page1 = PageBytes(0, copy1, 1);
+    ASSERT_GE(page1.size(), 512u);
+    EXPECT_EQ(bbtest::Slice(page1, 4, 8), (Bytes{3, 0, 0, 0, 1, 0, 0, 0}));  // sequence 1 + 1 x 2, index 1
+    EXPECT_EQ(bbtest::Slice(page1, 12 + 4 * 31, 8), (Bytes{0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(PageBytes(0, copy1, 2), Bytes(PageBytes(0, copy1, 2).size(), 0xFF));
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The MediaTek partition layouts ("MTK File Trans format" 99, "MTK NAND FDM
+// 4.5" 157) in whole jobs on the x8 2048+64 device they are laid out for:
+// code partitions, generated pages and file-system regions on each socket's
+// flash, a socket over the bad-block limit failing alone, and the next
+// power-up finding the same bad blocks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MtkPartitionImage.h"
+#include "sim/host/DeviceModels.h"
+#include "stdnand/devices/DeviceFiles.h"
+#include "support/SchemeJob.h"
+
+namespace {
+
+using mtktest::Partition;
+using Bytes = std::vector<uint8_t>;
+using Blocks = std::vector<uint32_t>;
+
+constexpr uint32_t kMain = 2048;
+constexpr uint32_t kSpare = 64;
+
+// Twenty-one bad blocks: one over the device's limit of twenty.
+Blocks TooManyBadBlocks() {
+    Blocks b;
+    for (uint32_t k = 0; k < 21; ++k) b.push_back(600 + k);
+    return b;
+}
+
+class MtkX8JobTest : public test::SchemeJobTest {
+protected:
+    MtkX8JobTest() { sim::UseDeviceFile(config.nand, *FindDeviceFile("X8_2048_64")); }
+    AlgoCreator Creator() override { return &X8_2048_64::AlgoCreate; }
+
+    void Start(uint32_t id, const std::vector<Partition>& parts, const char* flag, bool max_blocks,
+               const test::Settings& extra, uint32_t table_block, const std::vector<uint32_t>& table) {
+        test::Settings settings = mtktest::PartitionSettings(parts, flag, max_blocks);
+        for (const auto& [name, value] : extra) settings[name] = value;
+        Begin(id, settings);
+        SetImage(mtktest::Image(table_block + 1, PAGE_BYTES, kMain, PAGES, Offset(table_block, 0), table));
+    }
+    // The sockets that passed, DUT 0 on, find their bad blocks again.
+    void ExpectSameBadBlocksAfterPowerUp(const std::vector<Blocks>& bad) {
+        ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
+        for (size_t dut = 0; dut < bad.size(); ++dut) EXPECT_EQ(ListedBad(static_cast<int>(dut)), bad[dut]) << dut;
+    }
+    // Pages of data blocks read back as the image.
+    void ExpectReadBack(uint32_t block, uint32_t page) {
+        const size_t at = Offset(block, page);
+        EXPECT_EQ(Bytes(ReadBack().begin() + at, ReadBack().begin() + at + PAGE_BYTES), ImagePage(block, page))
+            << block << "/" << page;
+    }
+};
+
+// File Trans format: partitions 1-3 code (2 and 3 with tables), the file
+// system at 20 with two regions and 20 blocks, the map table in block 42.
+const std::vector<Partition> kTransParts = {{0, 4, 1, 0}, {4, 3, 1, 1}, {8, 10, 1, 1}, {20, 512, 0, 20}};
+std::vector<uint32_t> TransTable() {
+    std::vector<uint32_t> t;
+    for (uint32_t j = 0; j < 10; ++j) t.push_back(j);
+    for (uint32_t j = 0; j < 10; ++j) t.push_back(240 + j);
+    return t;
+}
+
+TEST_F(MtkX8JobTest, FileTransFormatWholeRoad) {
+    BadBlocks(0, {2});
+    BadBlocks(1, {25});
+    BadBlocks(2, {20, 300});
+    BadBlocks(3, TooManyBadBlocks());
+    Start(99, kTransParts, "MFlag", false, {}, 42, TransTable());
+    ASSERT_FALSE(InitializeError());
+    ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
+    ASSERT_EQ(EraseProgramVerify({{0, 18}, {20, 22}}), ALG_OK) << LastErrorText();
+
+    ASSERT_EQ(Host().SocketFailures().size(), 1u);
+    EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 3);
+
+    // DUT 0: code skips bad block 2; block 0's records and the tables name the moved blocks.
+    EXPECT_EQ(Flash(0, 3, 9), ImagePage(2, 9));
+    EXPECT_EQ(Flash(0, 18, 0), ImagePage(17, 0));
+    const Bytes boot = Flash(0, 0, 0);
+    for (uint32_t k = 0; k < 8; ++k)
+        EXPECT_EQ(Bytes(boot.begin() + 64 * k + 50, boot.begin() + 64 * k + 62),
+                  (Bytes{1, 0, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0}));
+    mtktest::ExpectNormalSpare(boot, kMain, kSpare);
+    const Bytes list = Flash(0, 5, 63);  // partition 2's first block moved to 5
+    EXPECT_EQ(LoadLE32(&list[8]), 5u);
+    EXPECT_EQ(LoadLE32(&list[16]), 9u);
+    EXPECT_EQ(std::string(list.begin() + 12, list.begin() + 16), "ENFB");
+    EXPECT_EQ(LoadLE16(&list[88]), 2u);
+    const Bytes table = Flash(0, 9, 0);
+    for (uint32_t k = 0; k < 10; ++k) EXPECT_EQ(LoadLE32(&table[4 * k]), 10 + k) << k;
+    const Bytes table_image = ImagePage(8, 0);
+    EXPECT_EQ(Bytes(table.begin() + 40, table.begin() + kMain), Bytes(table_image.begin() + 40, table_image.begin() + kMain));
+    mtktest::ExpectNormalSpare(table, kMain, kSpare);
+    EXPECT_EQ(Flash(0, 9, 1), ImagePage(8, 1));
+
+    // File system: DUT 1's bad block 25 pushes region 0's data up; DUT 2's
+    // bad first block moves the pattern block to 21.
+    EXPECT_EQ(Flash(1, 26, 4), ImagePage(24, 4));
+    EXPECT_EQ(Flash(1, 277, 0), ImagePage(33, 0));  // usable position 243: region 1 on DUT 1
+    EXPECT_EQ(Flash(0, 277, 0), ImagePage(34, 0));
+    EXPECT_EQ(LoadLE32(&Flash(1, 20, 0)[0x40]), 13u);
+    EXPECT_EQ(LoadLE32(&Flash(1, 276, 0)[0x140]), 12u);
+    EXPECT_EQ(LoadLE32(&Flash(2, 21, 0)[0x40]), 13u);
+    EXPECT_EQ(LoadLE32(&Flash(2, 276, 0)[0x40]), 13u);
+    EXPECT_EQ(Flash(2, 22, 0), ImagePage(20, 0));
+    // Gaps, the map-table block and the rest of the regions stay erased.
+    for (uint32_t block : {19u, 42u, 283u, 400u}) EXPECT_TRUE(Erased(0, block, 0)) << block;
+    ExpectReadBack(2, 9);
+    ExpectReadBack(30, 0);
+    ExpectSameBadBlocksAfterPowerUp({{2}, {25}, {20, 300}});
+}
+
+// FDM 4.5, FOTA layout: partition 3 with a window of 10 blocks, partition 4 tagged RESB.
+const std::vector<Partition> kFdmParts = {
+    {0, 2, 1, 0, 0}, {2, 2, 1, 0, 0}, {4, 3, 1, 1, 10}, {14, 2, 1, 2, 0}, {20, 512, 0, 0, 20},
+};
+
+TEST_F(MtkX8JobTest, Fdm45FotaLayoutWholeRoad) {
+    BadBlocks(0, {1});
+    BadBlocks(1, {6, 300});
+    BadBlocks(2, {5, 6, 7, 8, 9, 10, 11, 12});  // partition 3 outgrows its window
+    BadBlocks(3, TooManyBadBlocks());
+    std::vector<uint32_t> table;
+    for (uint32_t j = 0; j < 20; ++j) table.push_back(j * 20);
+    Start(157, kFdmParts, "MRFlag", true, {{"Version", 2}, {"Feature set", 0}}, 42, table);
+    ASSERT_FALSE(InitializeError());
+    ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
+    ASSERT_EQ(EraseProgramVerify({{0, 7}, {14, 2}, {20, 22}}), ALG_OK) << LastErrorText();
+
+    ASSERT_EQ(Host().SocketFailures().size(), 2u);
+    EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 3);
+    EXPECT_EQ(Host().SocketFailures()[1].mask, 1u << 2);
+    EXPECT_NE(std::find(Host().EventLog().begin(), Host().EventLog().end(),
+                        "MTK Partition 3 exceeds its Max blocks on DUT2 \n"),
+              Host().EventLog().end());
+
+    // DUT 0: the FOTA block (logical 2) on 3, partition 3 on 5..7, partition 4 at 5 + 10.
+    const Bytes header = Flash(0, 3, 0);
+    Bytes expected = ImagePage(2, 0);
+    std::memcpy(expected.data(), "MTK_FOTA_SUPER_BLOCK_HEADER_V01", 31);
+    EXPECT_EQ(header, expected);
+    const Bytes space = Flash(0, 3, 1);
+    EXPECT_EQ(LoadLE32(&space[4]), 2u);
+    EXPECT_EQ((std::vector<uint32_t>{LoadLE32(&space[8]), LoadLE32(&space[12]), LoadLE32(&space[16])}),
+              (std::vector<uint32_t>{5, 7, 14}));
+    EXPECT_EQ(LoadLE32(&space[20]), 15u);
+    uint32_t sum = 0;
+    for (uint32_t w = 0; w < 67; ++w) sum += LoadLE32(&space[4 * w]);
+    EXPECT_EQ(LoadLE32(&space[268]), sum);
+    const Bytes list = Flash(0, 3, 2);
+    EXPECT_EQ(LoadLE32(&list[8]), 5u);
+    EXPECT_EQ(std::string(list.begin() + 28, list.begin() + 32), "RESB");
+    EXPECT_EQ(LoadLE32(&list[160]), 2u);
+    // Version-2 codes in every chunk of a normal page.
+    for (uint32_t k = 0; k < 4; ++k) {
+        Bytes code(3);
+        make_ecc_256_ECC2(code.data(), &list[512 * k]);
+        EXPECT_EQ(Bytes(list.begin() + kMain + 16 * k + 8, list.begin() + kMain + 16 * k + 11), code) << k;
+    }
+    EXPECT_EQ(Flash(0, 15, 0), ImagePage(14, 0));
+    EXPECT_EQ(Flash(0, 6, 3), ImagePage(5, 3));
+    // DUT 1: partition 3 on 4, 5, 7; partition 4 at 4 + 10.
+    EXPECT_EQ(Flash(1, 7, 0), ImagePage(6, 0));
+    EXPECT_EQ(Flash(1, 14, 8), ImagePage(14, 8));
+    EXPECT_EQ(LoadLE32(&Flash(1, 276, 0)[0x40]), 13u);
+    // The blocks between the windows and past the regions' data are not programmed.
+    for (uint32_t block : {8u, 14u, 17u, 19u, 42u}) EXPECT_TRUE(Erased(0, block, 0)) << block;
+    ExpectReadBack(5, 3);
+    ExpectSameBadBlocksAfterPowerUp({{1}, {6, 300}});
+}
+
+}  // namespace
