@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/ReserveReplacement.h"
 #include "bbm/SchemePages.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
@@ -152,14 +153,10 @@ void BBMgrFS::WriteMap(int dut) {
 }
 
 void BBMgrFS::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
+    const uint32_t unreplaced = logical < m_usRBAStartNo ? logical : logical + m_usRBABlkAmount;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        phys[i] = logical < m_usRBAStartNo ? logical : logical + m_usRBABlkAmount;
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
-            if (m_bad_blk_table[i][k].bad_blk == logical) {
-                phys[i] = m_bad_blk_table[i][k].replace_blk;
-                break;
-            }
-        }
+        const uint32_t replaced = ListedReplacement(*this, i, logical, m_bad_blk_listed[i]);
+        phys[i] = replaced != logical ? replaced : unreplaced;
     }
 }
 
