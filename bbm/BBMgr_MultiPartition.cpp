@@ -52,7 +52,7 @@ void BBMgr_MultiPartition::InitializeQmpLayout(const PartitionFamily& family, ui
     m_maps.Allocate();
 }
 
-void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule) {
+void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule, LengthRule lengths) {
     bool seen_unused = false;
     bool have_previous = false;
     uint32_t previous_end = 0;
@@ -72,7 +72,8 @@ void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule) {
         // Compared as unsigned numbers: an End of all ones is beyond the device too.
         if (m_part_end[n] >= m_dev_blocks) refuse(__LINE__, "Partition End Address exceeds device size.");
         if (m_part_end[n] < m_part_start[n]) refuse(__LINE__, "Partition Start address exceeds end address.");
-        if (m_part_size[n] < m_part_length[n]) refuse(__LINE__, "Partition length exceeds partition size.");
+        if (lengths == REFUSE_LONG_DATA && m_part_size[n] < m_part_length[n])
+            refuse(__LINE__, "Partition length exceeds partition size.");
         if (have_previous && m_part_start[n] <= previous_end) refuse(__LINE__, "Partition overlap.");
         have_previous = true;
         previous_end = m_part_end[n];

@@ -91,11 +91,18 @@ protected:
     // Name of a member of the family read last, e.g. "QMP Partition 3 Start".
     void PartitionSettingName(uint32_t n, const char* member, char* name, size_t size) const;
 
+    // What CheckPartitionLayout does with a partition whose Length is above its size.
+    enum LengthRule {
+        REFUSE_LONG_DATA,    // refused at set-up
+        FAIL_AT_POWER_UP     // accepted: the reserve check fails every socket at power-up
+    };
+
     // Refuses, before anything is switched, a layout whose used partitions
-    // end beyond the device, run backwards, hold more data than blocks or
-    // overlap (or are not ascending); LEADING_PARTITIONS also refuses a used
-    // partition behind an unused one and a layout without any.
-    void CheckPartitionLayout(LayoutRule rule);
+    // end beyond the device, run backwards, hold more data than blocks
+    // (unless `lengths` says otherwise) or overlap (or are not ascending);
+    // LEADING_PARTITIONS also refuses a used partition behind an unused one
+    // and a layout without any.
+    void CheckPartitionLayout(LayoutRule rule, LengthRule lengths = REFUSE_LONG_DATA);
     // The QMP start and length rules of each used partition (553 "Partition
     // Start Address is invalid value.", "Partition Length is invalid value."),
     // then CheckPartitionLayout(ANY_USED).

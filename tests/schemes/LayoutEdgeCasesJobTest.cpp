@@ -1,0 +1,82 @@
+// Layout edge cases of single schemes, each in whole jobs on the simulated
+// programmer: what the scheme accepts at set-up, what it leaves to power-up,
+// and where each image block lands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/HostErrors.h"
+#include "support/SchemeJob.h"
+
+namespace {
+
+using test::QmpPart;
+using test::Settings;
+using Lines = std::vector<std::string>;
+
+constexpr uint32_t UNUSED = 0xFFFFFFFF;
+
+class LayoutEdgeCasesJobTest : public test::SchemeJobTest {
+protected:
+    // DUT `dut`'s flash holds image blocks first .. first + count - 1 in place.
+    static BlockPlacement InPlace(uint32_t first, uint32_t count) {
+        BlockPlacement placement;
+        for (uint32_t b = first; b < first + count; ++b) placement[b] = b;
+        return placement;
+    }
+    Lines LogLines(const std::string& prefix) {
+        Lines lines;
+        for (const std::string& line : Host().EventLog())
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    uint8_t FailedMask() {
+        uint8_t mask = 0;
+        for (const auto& f : Host().SocketFailures()) mask |= f.mask;
+        return mask;
+    }
+};
+
+// ---------------------------------------------------------------- Block 0 Only (209)
+
+// Blocks 1 to the one before the last go off; the last block keeps the
+// host's setting, so an image that reaches it programs it too.
+TEST_F(LayoutEdgeCasesJobTest, Block0OnlyKeepsTheLastBlockAsTheHostHasIt) {
+    UseDevice("X8_512_16");
+    Begin(209);
+    SetImage(DeviceImage(1024));
+    ASSERT_EQ(Road({{0, 1}, {1023, 1}}), "");
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectFlash(dut, {{0, 0}, {1023, 1023}});
+
+    // An image short of the last block programs block 0 alone.
+    Begin(209);
+    SetImage(DeviceImage(4));
+    ASSERT_EQ(Road(), "");
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectFlash(dut, {{0, 0}});
+}
+
+// ---------------------------------------------------------------- Qualcomm Multiple Partition v2.1 (115)
+
+// A partition whose Length is above its size is taken at set-up; power-up
+// fails every socket with the partition's line.
+TEST_F(LayoutEdgeCasesJobTest, QmpV21LengthAboveTheSizeFailsEverySocketAtPowerUp) {
+    Begin(115, {{"QMP Max Partitions", 2},
+                {"QMP Data Offset", 0},
+                {"QMP Partition 0 Start", 0},
+                {"QMP Partition 0 End", 9},
+                {"QMP Partition 0 Length", 11},
+                {"QMP Partition 1 Start", 20},
+                {"QMP Partition 1 End", 29},
+                {"QMP Partition 1 Length", 5}});
+    SetImage(RandomImage(30));
+    const std::string road = Road();
+    EXPECT_EQ(road.rfind("PowerUp: ", 0), 0u) << road;
+    EXPECT_EQ(LogLines("Not enough blocks"),
+              (Lines{"Not enough blocks in partition 0 on DUT4 \n", "Not enough blocks in partition 0 on DUT3 \n",
+                     "Not enough blocks in partition 0 on DUT2 \n", "Not enough blocks in partition 0 on DUT1 \n"}));
+    EXPECT_EQ(FailedMask(), 0x0F);
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectFlash(dut, {});
+}
+
+}  // namespace
