@@ -43,11 +43,12 @@ void BBMgr_MultiPartition::ReadPartitions(const PartitionFamily& family, uint32_
     }
 }
 
-void BBMgr_MultiPartition::InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps) {
+void BBMgr_MultiPartition::InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps,
+                                               LayoutRule rule) {
     BadBlockMgr::Initialize();
     ReadPartitions(family, count);
-    // The gap walk needs partitions used from the first on, in ascending order.
-    CheckPartitionLayout(LEADING_PARTITIONS);
+    // The gap walk needs used partitions in ascending order, at least one.
+    CheckPartitionLayout(rule == ANY_USED ? SOME_USED : rule);
     SwitchOffGapBlocks(gaps);
     m_maps.Allocate();
 }
@@ -78,7 +79,7 @@ void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule, LengthRule leng
         have_previous = true;
         previous_end = m_part_end[n];
     }
-    if (rule == LEADING_PARTITIONS && !have_previous) refuse(__LINE__, "No partition is used.");
+    if (rule != ANY_USED && !have_previous) refuse(__LINE__, "No partition is used.");
 }
 
 void BBMgr_MultiPartition::CheckStartAndLength() {
@@ -103,16 +104,28 @@ void BBMgr_MultiPartition::SwitchOffProgramBelow(uint32_t top, uint32_t count) {
 
 void BBMgr_MultiPartition::SwitchOffGapBlocks(const GapRules& rules) {
     auto data_end = [this](uint32_t n) { return m_part_start[n] + m_part_length[n]; };  // first block after the data
+    // The first block after the data of the used partitions below n (0 when there are none).
+    auto data_end_below = [&](uint32_t n) {
+        while (n-- > 0)
+            if (IsPartitionUsed(n)) return data_end(n);
+        return uint32_t{0};
+    };
+    auto used_above = [this](uint32_t n) {
+        for (uint32_t k = n + 1; k < m_part_count; ++k)
+            if (IsPartitionUsed(k)) return true;
+        return false;
+    };
     for (uint32_t n = m_part_count; n-- > 0;) {
         if (n + 1 == m_part_count && IsPartitionUsed(n) && !rules.keep_tail_of_last)
             SwitchOffProgramBelow(m_dev_blocks, m_dev_blocks - data_end(n));
         uint32_t gap = 0;
         if (IsPartitionUsed(n)) {
-            // A checked leading layout: every used partition but the first follows a used one.
-            LM_ASSERT(n == 0 || IsPartitionUsed(n - 1));
-            gap = m_part_start[n] - (n == 0 ? 0 : data_end(n - 1));
+            // A checked layout: ascending, so the data below end before this partition starts.
+            gap = m_part_start[n] - data_end_below(n);
             SwitchOffProgramBelow(m_part_start[n], gap);
-        } else if (n > 0 && IsPartitionUsed(n - 1)) {
+        } else if (n > 0 && IsPartitionUsed(n - 1) && !used_above(n)) {
+            // After the last used partition's data (a used partition further up
+            // takes the blocks below its start in its own step).
             gap = m_dev_blocks - data_end(n - 1);
             SwitchOffProgramBelow(m_dev_blocks, gap);
         }

@@ -13,6 +13,7 @@ namespace {
 
 using test::QmpPart;
 using test::Settings;
+using test::operator+;
 using Lines = std::vector<std::string>;
 
 constexpr uint32_t UNUSED = 0xFFFFFFFF;
@@ -77,6 +78,37 @@ TEST_F(LayoutEdgeCasesJobTest, QmpV21LengthAboveTheSizeFailsEverySocketAtPowerUp
                      "Not enough blocks in partition 0 on DUT2 \n", "Not enough blocks in partition 0 on DUT1 \n"}));
     EXPECT_EQ(FailedMask(), 0x0F);
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectFlash(dut, {});
+}
+
+// ---------------------------------------------------------------- Tolvek Multiple Partition V2 style (221)
+
+// Partitions 1 to 6 used, 7 unused, 8 used: the leading six count, so only
+// partitions 5 and 6 have valid page counts; partition 8 is programmed in
+// its own blocks like any other.
+TEST_F(LayoutEdgeCasesJobTest, TolvekV2TakesAPartitionAfterAnUnusedOne) {
+    BadBlocks(1, {31});
+    BadBlocks(2, {1});
+    const std::vector<QmpPart> parts = {{0, 3, 2},   {4, 7, 2},   {8, 11, 2},         {12, 15, 2},
+                                        {16, 19, 2}, {20, 23, 2}, {UNUSED, UNUSED, 0}, {30, 39, 3}};
+    Begin(221, test::QmpPartitions(parts) +
+                   Settings{{"QMP Partition 5 validpagecnt", 2 * PAGES}, {"QMP Partition 6 validpagecnt", PAGES + 10}});
+    SetImage(RandomImage(40));
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    // Block 21, the last data block of partition 6, holds its pages 0 to 10 only.
+    PageMap unprogrammed;
+    for (uint32_t page = 11; page < PAGES; ++page) unprogrammed[{21, page}] = Bytes(PAGE_BYTES, 0xFF);
+    auto placement = [](uint32_t dut) {
+        BlockPlacement p;
+        for (uint32_t n = 0; n < 6; ++n)
+            for (uint32_t j = 0; j < 2; ++j) p[4 * n + j] = 4 * n + j;
+        if (dut == 2) p[0] = 0, p[1] = 2;
+        for (uint32_t j = 0; j < 3; ++j) p[30 + j] = dut == 1 && j > 0 ? 31 + j : 30 + j;
+        return p;
+    };
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectFlash(dut, placement(dut), unprogrammed);
+    const Bytes partition8(Image().begin() + Offset(30, 0), Image().begin() + Offset(33, 0));
+    EXPECT_EQ(Bytes(ReadBack().begin() + Offset(30, 0), ReadBack().begin() + Offset(33, 0)), partition8);
 }
 
 }  // namespace
