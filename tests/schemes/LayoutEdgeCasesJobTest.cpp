@@ -111,4 +111,34 @@ TEST_F(LayoutEdgeCasesJobTest, TolvekV2TakesAPartitionAfterAnUnusedOne) {
     EXPECT_EQ(Bytes(ReadBack().begin() + Offset(30, 0), ReadBack().begin() + Offset(33, 0)), partition8);
 }
 
+// ---------------------------------------------------------------- Mixed style Multiple Partition (156)
+
+// A used partition without an End setting reaches to the device's end; it is
+// taken at set-up and skips its bad blocks like any other.
+TEST_F(LayoutEdgeCasesJobTest, MixedStyleTakesAPartitionWithoutAnEnd) {
+    constexpr uint32_t kLimitByStyle = 0xFFFF0000;
+    BadBlocks(1, {3});
+    BadBlocks(2, {12});
+    Begin(156, {{"QMP Partition 1 Start", 0},
+                {"QMP Partition 1 Length", 8},
+                {"QMP Partition 1 Attribute", kLimitByStyle | 1},  // skip
+                {"QMP Partition 2 Start", 10},
+                {"QMP Partition 2 End", 19},
+                {"QMP Partition 2 Length", 10},
+                {"QMP Partition 2 Attribute", kLimitByStyle | 0}});  // none
+    SetImage(RandomImage(20));
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    auto placement = [](int dut) {
+        BlockPlacement p;
+        for (uint32_t b = 0; b < 8; ++b) p[b] = dut == 1 && b >= 3 ? b + 1 : b;
+        for (uint32_t b = 10; b < 20; ++b)
+            if (!(dut == 2 && b == 12)) p[b] = b;
+        return p;
+    };
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectFlash(dut, placement(dut));
+    EXPECT_EQ(Bytes(ReadBack().begin(), ReadBack().begin() + Offset(8, 0)),
+              Bytes(Image().begin(), Image().begin() + Offset(8, 0)));
+}
+
 }  // namespace
