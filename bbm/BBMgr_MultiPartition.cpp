@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbm/PartitionOrder.h"
 #include "frame/LM_Phapi.h"
 
 BBMgr_MultiPartition::~BBMgr_MultiPartition() = default;
@@ -104,26 +105,16 @@ void BBMgr_MultiPartition::SwitchOffProgramBelow(uint32_t top, uint32_t count) {
 
 void BBMgr_MultiPartition::SwitchOffGapBlocks(const GapRules& rules) {
     auto data_end = [this](uint32_t n) { return m_part_start[n] + m_part_length[n]; };  // first block after the data
-    // The first block after the data of the used partitions below n (0 when there are none).
-    auto data_end_below = [&](uint32_t n) {
-        while (n-- > 0)
-            if (IsPartitionUsed(n)) return data_end(n);
-        return uint32_t{0};
-    };
-    auto used_above = [this](uint32_t n) {
-        for (uint32_t k = n + 1; k < m_part_count; ++k)
-            if (IsPartitionUsed(k)) return true;
-        return false;
-    };
+    auto used = [this](uint32_t n) { return IsPartitionUsed(n); };
     for (uint32_t n = m_part_count; n-- > 0;) {
         if (n + 1 == m_part_count && IsPartitionUsed(n) && !rules.keep_tail_of_last)
             SwitchOffProgramBelow(m_dev_blocks, m_dev_blocks - data_end(n));
         uint32_t gap = 0;
         if (IsPartitionUsed(n)) {
             // A checked layout: ascending, so the data below end before this partition starts.
-            gap = m_part_start[n] - data_end_below(n);
+            gap = m_part_start[n] - DataEndOfUsedBelow(n, used, data_end);
             SwitchOffProgramBelow(m_part_start[n], gap);
-        } else if (n > 0 && IsPartitionUsed(n - 1) && !used_above(n)) {
+        } else if (n > 0 && IsPartitionUsed(n - 1) && !UsedPartitionAbove(n, m_part_count, used)) {
             // After the last used partition's data (a used partition further up
             // takes the blocks below its start in its own step).
             gap = m_dev_blocks - data_end(n - 1);

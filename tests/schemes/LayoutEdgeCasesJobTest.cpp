@@ -141,4 +141,59 @@ TEST_F(LayoutEdgeCasesJobTest, MixedStyleTakesAPartitionWithoutAnEnd) {
               Bytes(Image().begin(), Image().begin() + Offset(8, 0)));
 }
 
+// ---------------------------------------------------------------- Skip Zaffo (267)
+
+class ZaffoJobTest : public LayoutEdgeCasesJobTest {
+protected:
+    ZaffoJobTest() { UseDevice("X8_2048_64"); }
+    // Partitions 1 to 8 of two blocks each (blocks 0 to 15), partition 9 =
+    // {16, 29, 4}; partition 10 unused, partition 11 = {30, 39, 3}.
+    static Settings Partitions() {
+        Settings s;
+        auto partition = [&](int n, uint32_t start, uint32_t end, uint32_t length) {
+            const std::string p = "QMP Partition " + std::to_string(n) + " ";
+            s[p + "Start"] = start;
+            s[p + "End"] = end;
+            s[p + "Length"] = length;
+        };
+        for (int n = 1; n <= 8; ++n) partition(n, 2 * (n - 1), 2 * n - 1, 2);
+        partition(9, 16, 29, 4);
+        partition(11, 30, 39, 3);
+        return s;
+    }
+};
+
+// A used partition after an unused one is taken: its image blocks are
+// programmed, the blocks between the images are not.
+TEST_F(ZaffoJobTest, APartitionAfterAnUnusedOneIsProgrammed) {
+    BadBlocks(1, {5});
+    Begin(267, Partitions());
+    SetImage(DeviceImage(40));
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut : {0, 1}) {
+        const uint32_t shift = dut == 1 ? 1 : 0;
+        BlockPlacement p;
+        for (uint32_t b = 0; b < 20; ++b) p[b] = b < 5 ? b : b + shift;
+        for (uint32_t b = 30; b < 33; ++b) p[b] = b + shift;
+        const Bytes head = Flash(dut, 0, 0);
+        EXPECT_EQ(Bytes(head.begin(), head.begin() + 8), (Bytes{0xAD, 0xF1, 0x05, 0xB0, 9, 0, 0, 0})) << dut;
+        ExpectFlash(dut, p, {{{0, 0}, head}});
+    }
+}
+
+// Partitions 1 to 9 make the head: one that is missing translates past the
+// last block, which ends the power-up with error 40.
+TEST_F(ZaffoJobTest, AMissingHeadPartitionEndsThePowerUpWithError40) {
+    for (const char* missing : {"QMP Partition 9 Start", "QMP Partition 9 End"}) {
+        Settings settings = Partitions();
+        settings.erase(missing);
+        if (std::string(missing) == "QMP Partition 9 Start") settings.erase("QMP Partition 9 End");
+        Begin(267, settings);
+        SetImage(DeviceImage(40));
+        const std::string road = Road();
+        EXPECT_EQ(road.rfind("PowerUp: error 40 ", 0), 0u) << missing << ": " << road;
+    }
+}
+
 }  // namespace
