@@ -17,7 +17,7 @@ constexpr uint32_t kEqafTextBytes = 252;
 }  // namespace
 
 const BBMgr_SamsungPCB::Layout& BBMgr_GBBM22::Params() const {
-    static const Layout layout = {kPcbBlocks, 4, PAGE_KINDS, 254, 4, true, true, Small16Spare::MARKERS_5_21, true};
+    static const Layout layout = {kPcbBlocks, 4, PAGE_KINDS, 254, 4, true, true, Small16Spare::MARKERS_5_21, true, true};
     return layout;
 }
 

@@ -409,7 +409,7 @@ void BBMgr_SamsungPCB::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& m
         if (kind == IMAGE) return BadBlockMgr::PageDataGet(block, page, mode, data, window);
         mode = DATA_MODE_PER_DUT;
         for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-            if (!x16) {
+            if (!x16 || !Params().x16_small_doubles) {
                 data[i] = KindPage(kind, i);
                 continue;
             }

@@ -49,6 +49,7 @@ public:
         bool locked_names_second;   // the locked header names the second LPCB (else the first)
         Small16Spare small16;
         bool large_page_2048_x8;    // an 8-bit device with 2048-byte pages is served
+        bool x16_small_doubles;     // x16 512-word pages carry the sector twice (else the buffer as built)
     };
     // One partition record of the partition sector.
     struct PartitionRecord {

@@ -141,4 +141,4 @@ BENCHMARK(BM_CalculateECC_Page63_CRC32);
 BENCHMARK(BM_CalculateECC_SpareArea);
 BENCHMARK(BM_Crc16_8005);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return eccbench::Main(argc, argv); }

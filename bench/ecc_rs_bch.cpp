@@ -171,4 +171,4 @@ BENCHMARK(BM_BchM14T4_CalculateSpareData);
 BENCHMARK(BM_BchM13T8_bch_compute_checks);
 BENCHMARK(BM_BchM13T8_Ecc_13B_BCH);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return eccbench::Main(argc, argv); }

@@ -2,20 +2,30 @@
 // erase, blank check, program and verify of an image that fills every logical
 // block of the skip scheme. Per operation it reports the simulated time, the
 // devices' own limit (what their array times and bus cycles need at least, the
-// gang sharing one set of cycles), their ratio and the host CPU time; and the
-// host CPU time of the whole job. The sequencer path's program time should
-// stay within 5% of the devices' limit.
+// gang sharing one set of cycles), the programmer's limit (the devices plus
+// the copies into block RAM that the module's processor accesses take and
+// that cannot hide behind the devices' work), both ratios and the host CPU
+// time; then the host CPU time of the whole job beside a baseline that the
+// bench runs itself: a plain copy of the device's bytes into four buffers and
+// a compare of each back, once on buffers touched for the first time and once
+// on the same buffers warm. The job's CPU time is best read against the first.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "sim/host/Job.h"
+#include "sim/nand/NandGeometry.h"
 
 namespace {
 
 constexpr uint32_t IMAGE_BLOCKS = 1004;  // 1024 blocks less the 20 the skip scheme keeps for bad ones
+constexpr int SOCKETS = 4;
 
 double CpuSeconds() {
     timespec ts{};
@@ -33,6 +43,43 @@ sim::JobSpec WholeDeviceJob() {
     return job;
 }
 
+struct Baseline {
+    double first_touch_s = 0;
+    double warm_s = 0;
+};
+
+// Every page of the device (main and spare area) copied into four buffers and
+// compared back, page by page: the least a host could do with the same bytes.
+Baseline CopyAndCompare() {
+    const sim::NandGeometry g;
+    const size_t page_bytes = size_t{g.PageWords()} * g.bus_width / 8;
+    const size_t bytes = size_t{g.Rows()} * page_bytes;
+    std::vector<uint8_t> source(bytes);
+    std::mt19937_64 rng(1);
+    for (size_t i = 0; i + 8 <= bytes; i += 8) {
+        const uint64_t v = rng();
+        for (unsigned k = 0; k < 8; ++k) source[i + k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    std::unique_ptr<uint8_t[]> buffers[SOCKETS];
+    for (auto& b : buffers) b.reset(new uint8_t[bytes]);  // not yet touched
+    size_t differing = 0;
+    auto pass = [&] {
+        const double start = CpuSeconds();
+        for (size_t off = 0; off < bytes; off += page_bytes)
+            for (auto& b : buffers) std::memcpy(b.get() + off, source.data() + off, page_bytes);
+        for (size_t off = 0; off < bytes; off += page_bytes)
+            for (auto& b : buffers) differing += std::memcmp(b.get() + off, source.data() + off, page_bytes) != 0;
+        return CpuSeconds() - start;
+    };
+    Baseline r;
+    r.first_touch_s = pass();
+    r.warm_s = pass();
+    benchmark::DoNotOptimize(differing);
+    return r;
+}
+
+double Ratio(uint64_t a, uint64_t b) { return b != 0 ? static_cast<double>(a) / static_cast<double>(b) : 0.0; }
+
 void BM_FullDevice(benchmark::State& state) {
     for (auto _ : state) {
         // Host CPU time per operation, from the runner's progress calls around each one.
@@ -49,19 +96,30 @@ void BM_FullDevice(benchmark::State& state) {
             state.SkipWithError(("the job did not pass: " + r.failure).c_str());
             return;
         }
-        std::printf("\n%-11s %14s %14s %7s %12s\n", "operation", "simulated ms", "limit ms", "ratio", "host CPU s");
+        const Baseline base = CopyAndCompare();
+        std::printf("\n%-11s %13s %13s %7s %15s %7s %11s\n", "operation", "simulated ms", "devices ms", "ratio",
+                    "programmer ms", "ratio", "host CPU s");
         for (const sim::OperationResult& op : r.operations) {
             const double sim_ms = static_cast<double>(op.sim_ns) * 1e-6;
-            const double limit_ms = static_cast<double>(op.limit_ns) * 1e-6;
-            const double ratio = op.limit_ns != 0 ? sim_ms / limit_ms : 0.0;
-            std::printf("%-11s %14.1f %14.1f %7.3f %12.2f\n", op.name.c_str(), sim_ms, limit_ms, ratio, cpu[op.name]);
+            std::printf("%-11s %13.1f %13.1f %7.3f %15.1f %7.3f %11.2f\n", op.name.c_str(), sim_ms,
+                        static_cast<double>(op.limit_ns) * 1e-6, Ratio(op.sim_ns, op.limit_ns),
+                        static_cast<double>(op.programmer_limit_ns) * 1e-6, Ratio(op.sim_ns, op.programmer_limit_ns),
+                        cpu[op.name]);
             if (op.limit_ns != 0) {
                 state.counters[op.name + "_sim_ms"] = sim_ms;
-                state.counters[op.name + "_ratio"] = ratio;
+                state.counters[op.name + "_ratio"] = Ratio(op.sim_ns, op.limit_ns);
+                state.counters[op.name + "_programmer_ratio"] = Ratio(op.sim_ns, op.programmer_limit_ns);
             }
         }
         std::printf("whole job: %.1f simulated s, %.2f host CPU s\n", static_cast<double>(r.total_ns) * 1e-9, job_cpu);
+        std::printf("baseline, copy and compare of the same bytes on %d buffers: %.2f s first touch, %.2f s warm\n",
+                    SOCKETS, base.first_touch_s, base.warm_s);
+        std::printf("job / baseline: %.1fx first touch, %.1fx warm\n", job_cpu / base.first_touch_s,
+                    job_cpu / base.warm_s);
         state.counters["job_cpu_s"] = job_cpu;
+        state.counters["baseline_first_touch_s"] = base.first_touch_s;
+        state.counters["baseline_warm_s"] = base.warm_s;
+        state.counters["job_per_baseline"] = job_cpu / base.first_touch_s;
     }
 }
 

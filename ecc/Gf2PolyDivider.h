@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace ecc {
 
@@ -69,9 +70,9 @@ public:
     // 64 message bits; the first is bit 63 (MsbFirst) or bit 0 (LsbFirst).
     void Step64(Register& r, uint64_t bits) const {
         const uint64_t f = r.w[0] ^ bits;
-        for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i + 1];
+        MoveDown<1>(r, std::make_index_sequence<W - 1>{});
         r.w[W - 1] = 0;
-        for (unsigned k = 0; k < 8; ++k) Xor(r, m_table[Slices - 8 + k][GroupByte(f, k)]);
+        XorGroup<Slices - 8>(r, f, kGroup);
     }
 
     // 128 message bits, first the 64 of `first`, then those of `second`.
@@ -80,12 +81,10 @@ public:
         const uint64_t f0 = r.w[0] ^ first;
         uint64_t f1 = second;
         if constexpr (W > 1) f1 ^= r.w[1];
-        if constexpr (W > 2) {
-            for (size_t i = 0; i + 2 < W; ++i) r.w[i] = r.w[i + 2];
-        }
+        if constexpr (W > 2) MoveDown<2>(r, std::make_index_sequence<W - 2>{});
         for (size_t i = W > 2 ? W - 2 : 0; i < W; ++i) r.w[i] = 0;
-        for (unsigned k = 0; k < 8; ++k) Xor(r, m_table[k][GroupByte(f0, k)]);
-        for (unsigned k = 0; k < 8; ++k) Xor(r, m_table[8 + k][GroupByte(f1, k)]);
+        XorGroup<0>(r, f0, kGroup);
+        XorGroup<8>(r, f1, kGroup);
     }
 
     // 8 message bits; the first is bit 7 (MsbFirst) or bit 0 (LsbFirst).
@@ -93,13 +92,10 @@ public:
         unsigned v;
         if constexpr (Order == BitOrder::MsbFirst) {
             v = static_cast<unsigned>(r.w[0] >> 56) ^ byte;
-            for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i] << 8 | r.w[i + 1] >> 56;
-            r.w[W - 1] <<= 8;
         } else {
             v = static_cast<unsigned>(r.w[0] & 0xFF) ^ byte;
-            for (size_t i = 0; i + 1 < W; ++i) r.w[i] = r.w[i] >> 8 | r.w[i + 1] << 56;
-            r.w[W - 1] >>= 8;
         }
+        ShiftBits<8>(r, std::make_index_sequence<W - 1>{});
         Xor(r, m_table[Slices - 1][v]);
     }
 
@@ -136,8 +132,35 @@ private:
     static unsigned GroupByte(uint64_t f, unsigned k) {
         return static_cast<unsigned>(Order == BitOrder::MsbFirst ? f >> (56 - 8 * k) : f >> (8 * k)) & 0xFF;
     }
-    static void Xor(Register& r, const Register& t) {
-        for (size_t i = 0; i < W; ++i) r.w[i] ^= t.w[i];
+    // The register's word loops and the eight lookups of a group written out:
+    // at -O2 gcc keeps such short loops as loops, which costs the table-driven
+    // steps more than half their speed.
+    static constexpr std::make_index_sequence<8> kGroup{};
+    template <size_t... I>
+    static void XorWords(Register& r, const Register& t, std::index_sequence<I...>) {
+        ((r.w[I] ^= t.w[I]), ...);
+    }
+    static void Xor(Register& r, const Register& t) { XorWords(r, t, std::make_index_sequence<W>{}); }
+    template <unsigned First, size_t... K>
+    void XorGroup(Register& r, uint64_t f, std::index_sequence<K...>) const {
+        (Xor(r, m_table[First + K][GroupByte(f, K)]), ...);
+    }
+    // Word i takes word i + N, for i < W - N.
+    template <size_t N, size_t... I>
+    static void MoveDown(Register& r, std::index_sequence<I...>) {
+        ((r.w[I] = r.w[I + N]), ...);
+    }
+    // The register moves N bits towards word 0's far end (out of word 0 go the
+    // bits that met the message); the last word is filled with zeros.
+    template <unsigned N, size_t... I>
+    static void ShiftBits(Register& r, std::index_sequence<I...>) {
+        if constexpr (Order == BitOrder::MsbFirst) {
+            ((r.w[I] = r.w[I] << N | r.w[I + 1] >> (64 - N)), ...);
+            r.w[W - 1] <<= N;
+        } else {
+            ((r.w[I] = r.w[I] >> N | r.w[I + 1] << (64 - N)), ...);
+            r.w[W - 1] >>= N;
+        }
     }
     // Word-and-bit position (word * 64 + bit) of the coefficient of x^n.
     unsigned BitOf(unsigned n) const {

@@ -72,6 +72,8 @@ public:
             const unsigned fhi = static_cast<unsigned>(hi ^ static_cast<uint8_t>(~p[8]));
             lo = 0;
             hi = 0;
+            // Written out: at -O2 gcc keeps the eight lookups a loop, at half the speed.
+#pragma GCC unroll 8
             for (unsigned b = 0; b < 8; ++b) {
                 const unsigned v = static_cast<unsigned>(flo >> (8 * b)) & 0xFF;
                 lo ^= m_groupLo[b][v];

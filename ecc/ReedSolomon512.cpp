@@ -48,9 +48,12 @@ public:
     }
 
     // The packed remainder of `count` symbols (a multiple of four).
-    void Remainder(const uint8_t* symbols, size_t count, uint64_t& lo, uint64_t& hi) const {
-        lo = 0;
-        hi = 0;
+    void Remainder(const uint8_t* symbols, size_t count, uint64_t& lo_out, uint64_t& hi_out) const {
+        // In locals: the symbol bytes may alias the caller's, which would keep them in memory.
+        uint64_t lo = 0;
+        uint64_t hi = 0;
+        // Four groups a turn: at -O2 gcc would keep one, and a third slower.
+#pragma GCC unroll 4
         for (size_t n = 0; n < count; n += kGroupSymbols) {
             // Feedback symbols: P7 (bits 70-79), P6 (60-69), P5 (50-59), P4 (40-49).
             const uint32_t f0 = (static_cast<uint32_t>(hi >> 6) & kSymbolMask) ^ symbols[n];
@@ -61,6 +64,8 @@ public:
             lo = low << 40 ^ m_tableLo[0][f0] ^ m_tableLo[1][f1] ^ m_tableLo[2][f2] ^ m_tableLo[3][f3];
             hi = (low >> 24) ^ m_tableHi[0][f0] ^ m_tableHi[1][f1] ^ m_tableHi[2][f2] ^ m_tableHi[3][f3];
         }
+        lo_out = lo;
+        hi_out = hi;
     }
 
     void Encode(const uint8_t* data, uint8_t* parity) const {

@@ -52,6 +52,8 @@ public:
             StoreBE32(dst + n, group);
             const uint64_t low = r & ((uint64_t{1} << (2 * kSymbolBits)) - 1);
             uint64_t next = low << (kGroupSymbols * kSymbolBits);
+            // Written out: at -O2 gcc keeps the four lookups a loop, at half the speed.
+#pragma GCC unroll 4
             for (int j = 0; j < kGroupSymbols; ++j) {
                 const uint32_t top = static_cast<uint32_t>(r >> (kSymbolBits * (kRoots - 1 - j))) & kSymbolMask;
                 const uint32_t in = (group >> (8 * (kGroupSymbols - 1 - j))) & 0xFF;

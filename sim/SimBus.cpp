@@ -84,6 +84,7 @@ uint32_t AddressMapBus::ReadUntil(uint32_t addr, unsigned width, uint32_t mask, 
     uint32_t v = 0;
     uint32_t reads = 0;
     while (reads < max_reads) {
+        if (reads != 0) ++m_poll_waits;
         v = Read(addr, width);
         ++reads;
         if ((v & mask) == want) break;
@@ -98,6 +99,7 @@ uint32_t AddressMapBus::ReadUntil(uint32_t addr, unsigned width, uint32_t mask, 
         const uint64_t same = std::min<uint64_t>((until - now - 1) / step, max_reads - reads);
         m_clock.AdvanceNs(same * step);
         m_accesses += same;
+        m_poll_waits += same;
         reads += static_cast<uint32_t>(same);
     }
     return v;

@@ -73,6 +73,8 @@ public:
 
     uint64_t Accesses() const { return m_accesses; }
     uint64_t SpinTurns() const { return m_spin_turns; }
+    // Reads of ReadUntil polls after the first of each: reads that only wait.
+    uint64_t PollWaits() const { return m_poll_waits; }
 
 private:
     struct Region {
@@ -93,6 +95,7 @@ private:
     std::vector<BusAnomaly> m_anomalies;
     uint64_t m_accesses = 0;
     uint64_t m_spin_turns = 0;
+    uint64_t m_poll_waits = 0;
 };
 
 // A bus that hands each access on to another bus, one access at a time: what
@@ -106,9 +109,21 @@ public:
     uint32_t Read(uint32_t addr, unsigned width) override { return m_inner.Read(addr, width); }
     void Write(uint32_t addr, uint32_t value, unsigned width) override { m_inner.Write(addr, value, width); }
     void Spin(uint32_t turns) override { m_inner.Spin(turns); }
+    // The base class's loop, counting the reads that only wait as AddressMapBus does.
+    uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) override {
+        uint32_t v = 0;
+        for (uint32_t n = 0; n < max_reads; ++n) {
+            if (n != 0) ++m_poll_waits;
+            v = Read(addr, width);
+            if ((v & mask) == want) break;
+        }
+        return v;
+    }
+    uint64_t PollWaits() const { return m_poll_waits; }
 
 private:
     hw::Bus& m_inner;
+    uint64_t m_poll_waits = 0;
 };
 
 // Byte-order helpers for devices that keep big-endian storage: value of

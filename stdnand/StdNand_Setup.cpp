@@ -129,6 +129,10 @@ void StdNand::ReadMarkSettings() {
     if (SettingGet("BB: mark position", value) && value < m_SpareWords) {
         m_BadBlkmarkOffset = value;
         if (x16_small_page) {
+            // The template holds positions 0 to 31 before its end code.
+            if (value >= SMALL_PAGE_TEMPLATE_LEN - 1)
+                ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                            "BB: mark position lies beyond the bad block mark template (positions 0 to 31)");
             for (int i = 0; i < SMALL_PAGE_TEMPLATE_LEN - 1; ++i) default_BBmark_16bitsmallpage[i] = SBM_SKIP;
             default_BBmark_16bitsmallpage[SMALL_PAGE_TEMPLATE_LEN - 1] = SBM_END;
             default_BBmark_16bitsmallpage[value] = SBM_OR_0000;

@@ -1,5 +1,7 @@
 #include "sim/fpga/PageSequencer.h"
 
+#include <algorithm>
+
 #include "sim/fpga/FpgaKind.h"
 #include "sim/fpga/NandFpga.h"
 #include "sim/nand/NandCommands.h"
@@ -291,10 +293,15 @@ uint8_t PageSequencer::Compare(const Run& run, uint8_t duts, const PageWords& da
     uint8_t miscompare = 0;
     uint32_t bits[DUT_COUNT] = {};
     uint32_t records = 0;
-    for (size_t k = 0; k < run.words.size(); ++k) {
+    // A DUT that returned the page word for word adds nothing: only the others are walked.
+    uint8_t differ = 0;
+    for (int i = 0; i < DUT_COUNT; ++i)
+        if ((duts >> i & 1) != 0 && !std::equal(run.words.begin(), run.words.end(), data[i].begin()))
+            differ |= static_cast<uint8_t>(1u << i);
+    for (size_t k = 0; differ != 0 && k < run.words.size(); ++k) {
         uint32_t rec = 0;
         for (int i = 0; i < DUT_COUNT; ++i) {
-            if ((duts >> i & 1) == 0) continue;
+            if ((differ >> i & 1) == 0) continue;
             uint16_t diff = static_cast<uint16_t>((data[i][k] ^ run.words[k]) & mask);
             if (diff == 0) continue;
             miscompare |= static_cast<uint8_t>(1u << i);

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "frame/ByteOrder.h"
 #include "frame/DeviceRecords.h"
 #include "frame/FlashAlg64.h"
 #include "sim/host/DeviceModels.h"
@@ -287,9 +288,12 @@ Layout LayoutOf(const DeviceFileEntry& file) {
 std::vector<uint8_t> GenerateImage(const JobImageSpec& spec, const Layout& layout) {
     std::vector<uint8_t> image(static_cast<size_t>(spec.blocks) * layout.BlockBytes());
     std::mt19937_64 rng(spec.seed);
-    for (size_t i = 0; i < image.size(); i += 8) {
-        uint64_t v = rng();
-        for (size_t k = 0; k < 8 && i + k < image.size(); ++k) image[i + k] = static_cast<uint8_t>(v >> (8 * k));
+    // Eight bytes of each draw, its least significant first.
+    size_t i = 0;
+    for (; i + 8 <= image.size(); i += 8) StoreLE64(image.data() + i, rng());
+    if (i < image.size()) {
+        const uint64_t v = rng();
+        for (size_t k = 0; i + k < image.size(); ++k) image[i + k] = static_cast<uint8_t>(v >> (8 * k));
     }
     for (uint32_t b = 0; b < spec.blocks; ++b)
         for (uint32_t p = 0; p < 2 && p < layout.pages; ++p) {
@@ -427,6 +431,7 @@ void JobRunner::RunOperation(const std::string& name) {
     op.name = name;
     std::array<DeviceWork, MAX_SOCKET_NUM> before;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) before[i] = WorkOf(*m_prog, i);
+    const uint64_t accesses = m_prog->Bus().Accesses() - m_prog->PollWaits();
     const uint64_t start = m_prog->Clock().NowNs();
     try {
         op.result = CallOperation(name);
@@ -437,6 +442,8 @@ void JobRunner::RunOperation(const std::string& name) {
     }
     op.sim_ns = m_prog->Clock().NowNs() - start;
     op.limit_ns = LimitNs(name, before);
+    const uint64_t processor_ns = (m_prog->Bus().Accesses() - m_prog->PollWaits() - accesses) * m_prog->Timing().bus_access_ns;
+    op.programmer_limit_ns = op.limit_ns != 0 ? std::max(op.limit_ns, processor_ns) : 0;
     if (name == "PowerUp" && !op.error) CaptureBadBlocks();
     m_result.operations.push_back(op);
     Progress(name, 1, 1);

@@ -101,6 +101,11 @@ struct OperationResult {
     std::string result_name;  // ALG_OK, ALG_ERASE_FAIL, ... (IDCheck: true or false)
     uint64_t sim_ns = 0;      // simulated time of the operation
     uint64_t limit_ns = 0;    // what the devices themselves need at least (0: no array work)
+    // What the programmer needs at least: the devices' limit, or where longer
+    // the module's own processor accesses, every one but the poll reads that
+    // only wait for the hardware (those can overlap the devices, the others
+    // cannot overlap one another).
+    uint64_t programmer_limit_ns = 0;
     std::optional<JobErrorInfo> error;  // raised through the host's ExceptionThrow
 };
 

@@ -65,6 +65,8 @@ public:
     const SimTiming& Timing() const { return m_timing; }
     SimKernel& Kernel() { return *m_kernel; }
     AddressMapBus& Bus() { return *m_bus; }
+    // Reads of the module's polls that only wait for the hardware (on whichever bus it runs).
+    uint64_t PollWaits() const { return m_single_bus ? m_single_bus->PollWaits() : m_bus->PollWaits(); }
     fpga::FpgaRegisters& Fpga() { return *m_fpga; }
     fpga::MemController& MemCtrl() { return *m_memctrl; }
     fpga::NandFpga& Nand() { return *m_nand; }

@@ -1,5 +1,6 @@
 #include "sim/nand/NandDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -59,10 +60,24 @@ std::string FormatCycles(const std::vector<NandCycle>& cycles) {
     return out;
 }
 
-NandDevice::NandDevice(const NandSocketConfig& config, const SimTiming& timing)
-    : m_desc(config.device), m_faults(config.faults), m_timing(timing), m_rng(config.faults.random_seed) {
-    std::string problem = Geometry().Problem();
+namespace {
+
+// The description, once its geometry is known to be usable (the page stores are laid out by it).
+const NandDescription& ValidDescription(const NandDescription& d) {
+    std::string problem = d.geometry.Problem();
     if (!problem.empty()) throw std::invalid_argument("NAND device: " + problem);
+    return d;
+}
+
+}  // namespace
+
+NandDevice::NandDevice(const NandSocketConfig& config, const SimTiming& timing)
+    : m_desc(ValidDescription(config.device)),
+      m_faults(config.faults),
+      m_timing(timing),
+      m_rng(config.faults.random_seed),
+      m_pages(m_desc.geometry),
+      m_otp_pages(m_desc.geometry) {
     if (m_desc.ready_bit > 7) throw std::invalid_argument("NAND device: ready bit must be 0 to 7");
     const NandGeometry& g = Geometry();
     for (uint32_t b : m_faults.fail_erase) m_fail_erase.insert(b);
@@ -233,7 +248,7 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
             break;
         case PROGRAM:
             BeginAddressed(cmd, g.column_cycles + g.row_cycles);
-            m_register = ErasedPage();
+            std::fill(m_register.begin(), m_register.end(), g.WordMask());
             m_page_loaded = false;
             m_output = Output::None;
             break;
@@ -357,9 +372,9 @@ void NandDevice::ConfirmRead(uint64_t now) {
 
 void NandDevice::LoadPage(uint32_t row, uint32_t column, uint64_t now) {
     if (!RowInRange(row, now)) return;
-    const PageStore& store = Store();
-    auto it = store.find(row);
-    m_register = it != store.end() ? it->second : ErasedPage();
+    const uint16_t* stored = Store().Find(row);
+    if (stored != nullptr) std::copy(stored, stored + Geometry().PageWords(), m_register.begin());
+    else std::fill(m_register.begin(), m_register.end(), Geometry().WordMask());
     if (!m_otp_mode) ApplyReadFlips(row);
     m_row = row;
     m_column = column;
@@ -395,7 +410,7 @@ void NandDevice::ConfirmProgram(uint64_t now) {
         return;
     }
     m_fail = !m_otp_mode && m_fail_program.count(m_row) != 0;
-    if (!m_fail) ProgramInto(Store(), m_row, m_register);
+    if (!m_fail) Store().Program(m_row, m_register.data());
     StartBusy(now, m_timing.t_prog_ns);
 }
 
@@ -421,20 +436,8 @@ void NandDevice::ConfirmErase(uint64_t now) {
     uint32_t block = row / g.pages_per_block;
     m_fail = m_fail_erase.count(block) != 0;
     if (!m_fail)
-        for (uint32_t p = 0; p < g.pages_per_block; ++p) m_pages.erase(g.Row(block, p));
+        for (uint32_t p = 0; p < g.pages_per_block; ++p) m_pages.Erase(g.Row(block, p));
     StartBusy(now, m_timing.t_erase_ns);
-}
-
-void NandDevice::ProgramInto(PageStore& store, uint32_t row, const std::vector<uint16_t>& data) {
-    auto it = store.find(row);
-    if (it == store.end()) {
-        bool all_ones = true;
-        for (uint16_t w : data) all_ones = all_ones && w == Geometry().WordMask();
-        if (all_ones) return;
-        store.emplace(row, data);
-        return;
-    }
-    for (size_t i = 0; i < data.size(); ++i) it->second[i] &= data[i];
 }
 
 // --- data cycles -----------------------------------------------------------------
@@ -458,7 +461,7 @@ void NandDevice::DataIn(uint16_t value, uint64_t now) {
     if (m_otp_mode && !m_desc.otp.prog_confirm) {
         std::vector<uint16_t> one(Geometry().PageWords(), Geometry().WordMask());
         one[m_column] = value;
-        ProgramInto(m_otp_pages, m_row, one);
+        m_otp_pages.Program(m_row, one.data());
     } else {
         m_register[m_column] = value;
     }
@@ -562,8 +565,13 @@ std::vector<uint16_t> NandDevice::ErasedPage() const {
 std::vector<uint16_t> NandDevice::PageWords(uint32_t block, uint32_t page) const {
     const NandGeometry& g = Geometry();
     if (block >= g.blocks || page >= g.pages_per_block) throw std::out_of_range("NAND page beyond the device");
-    auto it = m_pages.find(g.Row(block, page));
-    return it != m_pages.end() ? it->second : ErasedPage();
+    return StoredPage(m_pages, g.Row(block, page));
+}
+
+std::vector<uint16_t> NandDevice::StoredPage(const PageStore& store, uint32_t row) const {
+    const uint16_t* words = store.Find(row);
+    if (words == nullptr) return ErasedPage();
+    return std::vector<uint16_t>(words, words + Geometry().PageWords());
 }
 
 std::vector<uint8_t> NandDevice::PageBytes(uint32_t block, uint32_t page) const {
@@ -582,22 +590,19 @@ void NandDevice::SetPageWords(uint32_t block, uint32_t page, const std::vector<u
     if (block >= g.blocks || page >= g.pages_per_block) throw std::out_of_range("NAND page beyond the device");
     if (words.size() != g.PageWords()) throw std::invalid_argument("NAND page of the wrong length");
     std::vector<uint16_t> masked(words.size());
-    bool all_ones = true;
-    for (size_t i = 0; i < words.size(); ++i) {
-        masked[i] = Word(words[i]);
-        all_ones = all_ones && masked[i] == g.WordMask();
-    }
-    if (all_ones) m_pages.erase(g.Row(block, page));
-    else m_pages[g.Row(block, page)] = std::move(masked);
+    for (size_t i = 0; i < words.size(); ++i) masked[i] = Word(words[i]);
+    m_pages.Set(g.Row(block, page), masked.data());
 }
 
 bool NandDevice::PageErased(uint32_t block, uint32_t page) const {
-    return m_pages.count(Geometry().Row(block, page)) == 0;
+    const NandGeometry& g = Geometry();
+    return block >= g.blocks || page >= g.pages_per_block || !m_pages.Stored(g.Row(block, page));
 }
 
 std::vector<uint16_t> NandDevice::OtpPageWords(uint32_t block, uint32_t page) const {
-    auto it = m_otp_pages.find(Geometry().Row(block, page));
-    return it != m_otp_pages.end() ? it->second : ErasedPage();
+    const NandGeometry& g = Geometry();
+    if (block >= g.blocks || page >= g.pages_per_block) return ErasedPage();
+    return StoredPage(m_otp_pages, g.Row(block, page));
 }
 
 }  // namespace sim

@@ -15,9 +15,9 @@
 // entry sequence and left by reset. Status: ready bit (6 by default), bit 0
 // fail of the last program or erase, bit 7 not write-protected.
 //
-// The array is sparse: a page that is erased holds no storage. Programming
-// ANDs the data into the page (bits only go from 1 to 0); erase sets a block
-// back to all ones. Bus words are 16-bit values; an x8 device uses the low
+// The array is a NandPageStore: a page that is erased is never touched.
+// Programming ANDs the data into the page (bits only go from 1 to 0); erase
+// sets a block back to all ones. Bus words are 16-bit values; an x8 device uses the low
 // byte and drives the upper byte as 0.
 //
 // Everything the device cannot explain (cycles no command expects, reads past
@@ -31,12 +31,12 @@
 #include <random>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "sim/SimClock.h"
 #include "sim/nand/NandFaults.h"
 #include "sim/nand/NandGeometry.h"
+#include "sim/nand/NandPageStore.h"
 
 namespace sim {
 
@@ -128,11 +128,11 @@ public:
     void SetPageWords(uint32_t block, uint32_t page, const std::vector<uint16_t>& words);
     bool PageErased(uint32_t block, uint32_t page) const;
     std::vector<uint16_t> OtpPageWords(uint32_t block, uint32_t page) const;
-    size_t StoredPages() const { return m_pages.size(); }
+    size_t StoredPages() const { return m_pages.Count(); }
 
 private:
     enum class Output { None, Status, Id, Data };
-    using PageStore = std::unordered_map<uint32_t, std::vector<uint16_t>>;
+    using PageStore = NandPageStore;
 
     void Anomaly(uint64_t now, const std::string& what);
     void Log(NandCycleKind kind, uint16_t value, uint64_t now);
@@ -159,8 +159,8 @@ private:
     void LoadPage(uint32_t row, uint32_t column, uint64_t now);
     void ApplyReadFlips(uint32_t row);
     std::vector<uint16_t> ErasedPage() const;
+    std::vector<uint16_t> StoredPage(const PageStore& store, uint32_t row) const;
     PageStore& Store() { return m_otp_mode ? m_otp_pages : m_pages; }
-    void ProgramInto(PageStore& store, uint32_t row, const std::vector<uint16_t>& data);
     void ApplyFactoryMarks();
     uint16_t Word(uint16_t v) const { return static_cast<uint16_t>(v & Geometry().WordMask()); }
 

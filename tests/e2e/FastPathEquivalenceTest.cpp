@@ -74,7 +74,9 @@ TEST_P(FastPathEquivalenceTest, JobShowsTheSameWithEveryFastPathOff) {
     job.stream = c.stream;
     job.image.blocks = 12;
     job.window_blocks = 5;
-    job.operations = {"PowerUp", "Erase", "BlankCheck", "Program", "Verify", "Read", "PowerDown"};
+    // No blank check: it runs the same compare runs as verify, over the whole
+    // device, which one cycle at a time takes longer than the rest of the suite.
+    job.operations = {"PowerUp", "Erase", "Program", "Verify", "Read", "PowerDown"};
     job.Socket(1) = {};
     job.Socket(1).bitflips = {{3, 2, 17, 4}, {7, 0, 1040, 0}};
     job.Socket(2) = {};

@@ -14,6 +14,7 @@
 #include "sim/host/DeviceModels.h"
 #include "sim/host/Job.h"
 #include "stdnand/devices/DeviceFiles.h"
+#include "support/SchemeFixture.h"
 
 namespace {
 
@@ -204,6 +205,12 @@ TEST_P(DeviceFileTest, SimulatedDeviceMatchesTheRecords) {
     EXPECT_GT(d.geometry.Rows() - 1, (1ull << (8 * (d.geometry.row_cycles - 1))) - 1);
     EXPECT_EQ(file.parms->num_sectors, file.params->dev_blocks);
     EXPECT_EQ(d.two_cycle_read, file.PageBytes() > 528) << "large pages with 0x30, small pages with the old set";
+    // The scheme fixture's geometry of the device.
+    const bbtest::Geometry g = bbtest::Geometry::Of(file.name);
+    EXPECT_EQ(g.bus_width, d.geometry.bus_width);
+    EXPECT_EQ(g.PageBytes(), file.PageBytes());
+    EXPECT_EQ(g.pages * g.blocks, d.geometry.Rows());
+    EXPECT_EQ(g.bad_max, file.MaxBadBlocks());
 }
 
 TEST_P(DeviceFileTest, DumpHoldsEveryPageInPageOrder) {

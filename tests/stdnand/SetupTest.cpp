@@ -1,5 +1,6 @@
 // Initialize: the job settings of the algorithm with their defaults and checks,
 // the data-path decisions and the extra IDs.
+#include "stdnand/SAM_K521Hxxx_BGA.h"
 #include "stdnand/StdNandFixture.h"
 
 namespace stdnand_test {
@@ -185,6 +186,43 @@ TEST_F(SetupTest, AddressStylesGiveTheSequencerAddressBytes) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ALG_USAGE);
     EXPECT_EQ(error->message, "m_AleStyle invalid");
+}
+
+// An x16 small-page record with more spare words than the 33-entry mark
+// template has entries: "BB: mark position" rebuilds the template.
+StdNandParamsPins g_small_page;
+
+CVAlgorithm* CreateSmallPage() {
+    g_small_page = SAM_K521Hxxx_BGA::alg_params;
+    g_small_page.main_words = 256;
+    g_small_page.spare_words = 40;
+    StdNand* alg = StdNand::CreateObj(&SAM_K521Hxxx_BGA::_parms, SAM_K521Hxxx_BGA::_pins, SAM_K521Hxxx_BGA::_sects,
+                                      &g_small_page, nullptr, 0, 0, 0, 0, 0, false);
+    return alg != nullptr ? alg->View() : nullptr;
+}
+
+class SmallPageMarkTest : public SetupTest {
+protected:
+    AlgoCreator Creator() override { return &CreateSmallPage; }
+};
+
+TEST_F(SmallPageMarkTest, MarkPositionStaysInsideTheTemplate) {
+    Host().SetSetting("BB: mark position", 31);
+    ASSERT_FALSE(Init());
+    EXPECT_EQ(StdNand::default_BBmark_16bitsmallpage[31], SBM_OR_0000);
+    EXPECT_EQ(StdNand::default_BBmark_16bitsmallpage[32], SBM_END);
+    EXPECT_EQ(StdNand::default_BBmark_16bitsmallpage[0], SBM_SKIP);
+    // 32 would overwrite the end code, 33 and above lie past the template.
+    for (uint32_t position : {32u, 33u, 39u}) {
+        SCOPED_TRACE(position);
+        TearDown();
+        SetUp();
+        Host().SetSetting("BB: mark position", position);
+        auto error = Init();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, ERR_ALG_FAILURE);
+        EXPECT_EQ(error->message, "BB: mark position lies beyond the bad block mark template (positions 0 to 31)");
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "sim/fpga/FpgaAddressMap.h"
 #include "sim/host/ImageWindow.h"
 #include "sim/host/SimProgrammer.h"
+#include "stdnand/devices/DeviceFiles.h"
 
 namespace bbtest {
 
@@ -29,6 +30,21 @@ std::deque<std::vector<uint8_t>>& WindowBuffers() {
 }
 
 }  // namespace
+
+Geometry Geometry::Of(const std::string& device) {
+    const DeviceFileEntry* file = FindDeviceFile(device);
+    if (file == nullptr) {
+        ADD_FAILURE() << "no device file " << device;
+        return Geometry();
+    }
+    file->Load();
+    return Geometry()
+        .Bus(static_cast<uint8_t>(file->BusWidth()))
+        .Page(file->MainWords(), file->SpareWords())
+        .Pages(file->Pages())
+        .Blocks(file->Blocks())
+        .BadMax(file->MaxBadBlocks());
+}
 
 BadBlockMgr::BB_SCHEME_PARAMS Geometry::Params(FlashProgAPI* host) const {
     BadBlockMgr::BB_SCHEME_PARAMS p{};

@@ -68,6 +68,8 @@ struct Geometry {
     static Geometry X8SmallPage() { return Geometry().Bus(8).Page(512, 16).Pages(32); }
     // x16 large page: 1024 + 32 words (2112 bytes).
     static Geometry X16LargePage() { return Geometry(); }
+    // The geometry of a device file (DeviceFiles.h), e.g. Geometry::Of("X8_512_16").
+    static Geometry Of(const std::string& device);
 
     Geometry& Bus(uint8_t bits) { bus_width = bits; return *this; }
     Geometry& Page(uint32_t main, uint32_t spare) { main_words = main; spare_words = spare; return *this; }

@@ -1,8 +1,9 @@
-// A scheme in a job on the simulated programmer with this build's device
-// (x16, 1024 blocks of 64 pages of 1024 + 32 words): the module's own set-up,
-// power-up scan, erase, program and verify, and the flash of each socket to
-// look at afterwards. The devices keep their contents across power-ups, so a
-// second PowerUp reads back what the first job wrote.
+// A scheme in a job on the simulated programmer, on this build's device
+// (x16, 1024 blocks of 64 pages of 1024 + 32 words) or any device file
+// (UseDevice): the module's own set-up, power-up scan, erase, program and
+// verify, and the flash of each socket to look at afterwards. The devices
+// keep their contents across power-ups, so a second PowerUp reads back what
+// the first job wrote; NextJobPowerUp runs a fresh job on the same flash.
 //
 //   class MyTest : public test::SchemeJobTest {};
 //   TEST_F(MyTest, WritesItsTable) {
@@ -14,9 +15,25 @@
 //       ASSERT_EQ(EraseProgramVerify({{0, 8}}), ALG_OK);
 //       EXPECT_EQ(Flash(1, 0, 0)[0], 0xBA);
 //   }
+//
+// The whole road on any device, and the flash stated block by block:
+//
+//   TEST_F(MyTest, SkipsBadBlocksOnTheSmallPageDevice) {
+//       UseDevice("X8_512_16");
+//       BadBlocks(2, {3});
+//       Begin(1);
+//       SetImage(DeviceImage(8));
+//       ASSERT_EQ(Road(), "");                                // Initialize .. PowerDown, Read included
+//       ExpectFlash(2, {{0, 0}, {1, 1}, {2, 2}, {3, 4}, ...}); // logical -> physical, all else erased
+//       ExpectFlash(1, ImagePlacement(1, 8), {{{9, 0}, page}});    // the scheme's own placement, a generated page
+//       EXPECT_EQ(ReadBack(), Image());
+//       ASSERT_EQ(NextJobPowerUp(), "");                      // a new job on the programmed devices
+//       EXPECT_EQ(ListedBad(2), (Blocks{3}));
+//   }
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +43,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "sim/host/HostException.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/devices/DeviceFiles.h"
 #include "support/ProgrammerFixture.h"
 
 namespace test {
@@ -49,7 +67,12 @@ public:
     using Blocks = std::vector<uint32_t>;
     // Logical blocks first .. first + count - 1.
     using BlockRun = std::pair<uint32_t, uint32_t>;
+    // Where image blocks lie on one DUT: logical block -> physical block.
+    using BlockPlacement = std::map<uint32_t, uint32_t>;
+    // Pages by (physical block, page): main and spare area in the image's byte order.
+    using PageMap = std::map<std::pair<uint32_t, uint32_t>, Bytes>;
 
+    // This build's device (what the static helpers and constants describe).
     static constexpr uint32_t PAGES = 64;
     static constexpr uint32_t PAGE_BYTES = 2112;
     static constexpr uint32_t MAIN_BYTES = 2048;
@@ -67,8 +90,26 @@ protected:
     StdNand& Alg();
     BadBlockMgr& Scheme() { return *Alg().m_bb_mgr_p; }
 
+    // ---- the device ----
+    // The device file of the next Begin (this build's until a test names
+    // another): the module's records and every socket's device. Call it in
+    // the fixture's constructor or before Begin.
+    void UseDevice(const std::string& name);
+    const DeviceFileEntry& Device() const { return *m_device; }
+    uint32_t Pages() const { return m_device->Pages(); }
+    uint32_t PageBytes() const { return m_device->PageBytes(); }
+    uint32_t MainBytes() const { return m_device->MainWords() * m_device->WordBytes(); }
+    uint32_t BlockBytes() const { return Pages() * PageBytes(); }
+    uint32_t DevBlocks() const { return m_device->Blocks(); }
+    // Image offset of a page on the chosen device.
+    size_t At(uint32_t block, uint32_t page) const { return (size_t{block} * Pages() + page) * PageBytes(); }
+    // RandomImage for the chosen device: its mark words (pages 0 and 1) read erased.
+    Bytes DeviceImage(uint32_t blocks, uint64_t seed = 7) const;
+
     // Factory bad blocks of DUT `dut`; they take effect at the next Begin.
     void BadBlocks(int dut, Blocks blocks);
+    // All faults of DUT `dut` (bad blocks, their marks, failing pages ...); they take effect at the next Begin.
+    sim::NandFaults& Faults(int dut) { return config.nand.duts[dut].faults; }
     // A fresh programmer with the sockets as configured, "Bad block handling
     // type" = id and the settings.
     void Begin(uint32_t id, const Settings& settings = {});
@@ -103,9 +144,41 @@ protected:
     // The scheme's listed bad blocks of DUT `dut`, ascending.
     Blocks ListedBad(int dut);
 
+    // ---- the whole road ----
+    // Initialize, PowerUp, Erase, BlankCheck, Program and Verify over `runs`
+    // (none: every image block), Read over the same runs into ReadBack(), and
+    // PowerDown, `window_blocks` per call, as the host runs a job. "" when
+    // every step gave ALG_OK; else the step that did not, with its result or
+    // error ("Verify: ALG_VERIFY_FAIL", "PowerUp: error 553 at F.cpp:12: text"),
+    // and the road stops there.
+    std::string Road(const std::vector<BlockRun>& runs = {}, uint32_t window_blocks = 3);
+    // A new job on the programmed devices: a fresh programmer and module with
+    // the same device, scheme, settings, image and sockets, every page the
+    // devices hold now carried over; Initialize and PowerUp ("" when both went well, as Road).
+    std::string NextJobPowerUp();
+
+    // ---- what the scheme and the flash hold ----
+    // The scheme's translation of a logical block, per DUT.
+    Blocks Translate(uint32_t logical);
+    // DUT `dut`'s placement of logical blocks first .. first + count - 1 by the scheme's translation.
+    BlockPlacement ImagePlacement(int dut, uint32_t count, uint32_t first = 0);
+    // The skip placement: logical block L on the L-th good block from `start` (blocks below it in place).
+    BlockPlacement SkipPlacement(int dut, uint32_t count, uint32_t start = 0) const;
+    // DUT `dut`'s flash holds exactly this: every page of each placed image
+    // block as the image has it (erased beyond the image's end), each
+    // generated page, and every other page erased; the factory bad blocks
+    // are not looked at. The first differences are reported.
+    void ExpectFlash(int dut, const BlockPlacement& image_blocks, const PageMap& generated = {});
+
 private:
     int Call(int (StdNand::*operation)());
+    // "" for ALG_OK, else "<step>: <result or error>".
+    std::string Step(const char* step, int result) const;
 
+    const DeviceFileEntry* m_device = &BuildDeviceFile();
+    bool m_device_chosen = false;
+    uint32_t m_scheme_id = 0;
+    Settings m_settings;
     Bytes m_image;
     Bytes m_read_back;
     std::optional<sim::HostException> m_last_error;

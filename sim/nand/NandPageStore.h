@@ -1,0 +1,49 @@
+// The array of one NAND device: every page's main and spare words, in place.
+//
+// Storage is laid out block by block as the device's geometry gives it, in
+// slabs of several blocks, each taken from the heap (untouched) the first
+// time one of its pages is programmed.
+// A page that is erased is only a flag: its words are never touched, so a
+// device that is mostly erased costs little memory and no time. Programming
+// ANDs the data into the page where it lies (bits only go from 1 to 0); an
+// erased page that a program leaves all ones stays erased.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/nand/NandGeometry.h"
+
+namespace sim {
+
+class NandPageStore {
+public:
+    explicit NandPageStore(const NandGeometry& geometry);
+
+    // The row's words, or null while it is erased (all ones).
+    const uint16_t* Find(uint32_t row) const;
+    bool Stored(uint32_t row) const { return m_stored[row] != 0; }
+    // How many rows hold data.
+    size_t Count() const { return m_count; }
+
+    // ANDs `data` (a page of words) into the row.
+    void Program(uint32_t row, const uint16_t* data);
+    // The row holds exactly `data` from now on (erased when all ones).
+    void Set(uint32_t row, const uint16_t* data);
+    void Erase(uint32_t row);
+
+private:
+    bool AllOnes(const uint16_t* data) const;
+    uint16_t* Words(uint32_t row);
+
+    uint32_t m_page_words;
+    uint32_t m_rows_per_slab;
+    uint16_t m_ones;
+    std::vector<std::unique_ptr<uint16_t[]>> m_slabs;  // null until a page of it is programmed
+    std::vector<uint8_t> m_stored;                      // by row
+    size_t m_count = 0;
+};
+
+}  // namespace sim
