@@ -4,12 +4,6 @@
 
 namespace sim::fpga {
 
-namespace {
-
-uint32_t WidthMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
-
-}  // namespace
-
 FpgaRegisters::FpgaRegisters(AddressMapBus& bus) : m_bus(bus) {
     Define(NAND_CTRL, 4, "NAND_CTRL");
     Define(DUT_CTRL, 2, "DUT_CTRL");
@@ -49,29 +43,8 @@ void FpgaRegisters::Define(uint32_t offset, unsigned width, const std::string& n
     m_regs.push_back(std::move(r));
 }
 
-FpgaRegisters::Reg& FpgaRegisters::At(uint32_t offset) {
-    const int slot = SlotAt(offset);
-    if (slot < 0 || m_regs[slot].offset != offset)
-        throw std::logic_error("no FPGA register at offset " + std::to_string(offset));
-    return m_regs[slot];
-}
-
-const FpgaRegisters::Reg& FpgaRegisters::At(uint32_t offset) const {
-    return const_cast<FpgaRegisters*>(this)->At(offset);
-}
-
-uint32_t FpgaRegisters::Apply(const Reg& r, uint32_t value) {
-    return ((value | r.stuck_ones) & ~r.stuck_zeros) & WidthMask(r.width);
-}
-
-uint32_t FpgaRegisters::Get(uint32_t offset) const {
-    const Reg& r = At(offset);
-    return Apply(r, r.value);
-}
-
-void FpgaRegisters::Set(uint32_t offset, uint32_t value) {
-    Reg& r = At(offset);
-    r.value = Apply(r, value);
+void FpgaRegisters::NoRegister(uint32_t offset) {
+    throw std::logic_error("no FPGA register at offset " + std::to_string(offset));
 }
 
 void FpgaRegisters::OnRead(uint32_t offset, ReadHook hook) { At(offset).on_read = std::move(hook); }

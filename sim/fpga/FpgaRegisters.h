@@ -45,8 +45,14 @@ public:
     }
 
     // Model-side access: no bus time, no hooks, stuck bits applied on Set.
-    uint32_t Get(uint32_t offset) const;
-    void Set(uint32_t offset, uint32_t value);
+    uint32_t Get(uint32_t offset) const {
+        const Reg& r = At(offset);
+        return Apply(r, r.value);
+    }
+    void Set(uint32_t offset, uint32_t value) {
+        Reg& r = At(offset);
+        r.value = Apply(r, value);
+    }
 
     void OnRead(uint32_t offset, ReadHook hook);
     void OnWrite(uint32_t offset, WriteHook hook);
@@ -83,9 +89,18 @@ private:
     int SlotAt(uint32_t offset) const { return offset < m_slots.size() ? m_slots[offset] : -1; }
     // The register that holds [offset, offset + width), or null.
     Reg* Containing(uint32_t offset, unsigned width);
-    Reg& At(uint32_t offset);
-    const Reg& At(uint32_t offset) const;
-    static uint32_t Apply(const Reg& r, uint32_t value);
+    // Model-side accesses come by the million: the lookup is inline, the error out of line.
+    Reg& At(uint32_t offset) {
+        const int slot = SlotAt(offset);
+        if (slot < 0 || m_regs[slot].offset != offset) NoRegister(offset);
+        return m_regs[slot];
+    }
+    const Reg& At(uint32_t offset) const { return const_cast<FpgaRegisters*>(this)->At(offset); }
+    [[noreturn]] static void NoRegister(uint32_t offset);
+    static uint32_t WidthMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
+    static uint32_t Apply(const Reg& r, uint32_t value) {
+        return ((value | r.stuck_ones) & ~r.stuck_zeros) & WidthMask(r.width);
+    }
 
     AddressMapBus& m_bus;
     std::vector<Reg> m_regs;      // in the order defined

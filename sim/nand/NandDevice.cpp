@@ -141,7 +141,7 @@ void NandDevice::Log(NandCycleKind kind, uint16_t value, uint64_t now) {
     m_log.push_back({kind, value, now});
 }
 
-bool NandDevice::Accepts(const char* cycle, uint64_t now) {
+bool NandDevice::AcceptsChecked(const char* cycle, uint64_t now) {
     if (m_faults.absent) return false;
     if (!m_powered) {
         Anomaly(now, std::string(cycle) + " cycle without power");

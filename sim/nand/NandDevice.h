@@ -136,7 +136,13 @@ private:
 
     void Anomaly(uint64_t now, const std::string& what);
     void Log(NandCycleKind kind, uint16_t value, uint64_t now);
-    bool Accepts(const char* cycle, uint64_t now);
+    // Whether the device takes a cycle: present, powered and selected (inline,
+    // as every cycle asks); AcceptsChecked records why a cycle is refused.
+    bool Accepts(const char* cycle, uint64_t now) {
+        if (m_powered && m_ce && !m_faults.absent) return true;
+        return AcceptsChecked(cycle, now);
+    }
+    bool AcceptsChecked(const char* cycle, uint64_t now);
     // Whether a burst of n data cycles from `now` may skip the single cycles.
     bool DataBurstPlain(size_t n, uint64_t now) const;
     bool Busy(uint64_t now) const { return now < m_busy_until; }
