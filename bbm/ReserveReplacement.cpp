@@ -30,3 +30,9 @@ ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top
     walk.next = candidate;
     return walk;
 }
+
+uint32_t ListedReplacement(const BadBlockMgr& scheme, int dut, uint32_t block, uint32_t entries) {
+    for (uint32_t k = 0; k < entries; ++k)
+        if (scheme.m_bad_blk_table[dut][k].bad_blk == block) return scheme.m_bad_blk_table[dut][k].replace_blk;
+    return block;
+}

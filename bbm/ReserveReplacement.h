@@ -27,3 +27,7 @@ ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top
 
 // True when `block` is in DUT `dut`'s bad-block list.
 bool IsListedBad(const BadBlockMgr& scheme, int dut, uint32_t block);
+
+// The replace_blk of `block`'s first entry among the first `entries` of DUT
+// `dut`'s bad-block list; `block` itself when it is not among them.
+uint32_t ListedReplacement(const BadBlockMgr& scheme, int dut, uint32_t block, uint32_t entries);

@@ -34,7 +34,10 @@ void SchemePages::HandOutCommon(int i, BadBlockMgr::DATA_MODE_E& mode, uint8_t* 
     for (int k = 0; k < MAX_SOCKET_NUM; ++k) data[k] = m_page[i];
 }
 
-void FailAllocation() { ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Host memory for the scheme's tables not available"); }
+void FailAllocation(const char* text) {
+    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                text != nullptr ? text : "Host memory for the scheme's tables not available");
+}
 
 uint8_t* WorkSpaceOfAtLeast(FlashProgAPI* host, uint32_t need) {
     void* space = nullptr;

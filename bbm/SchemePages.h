@@ -32,8 +32,8 @@ private:
     uint32_t m_bytes = 0;
 };
 
-// Error 553: the host heap cannot supply a scheme's tables.
-[[noreturn]] void FailAllocation();
+// Error 553: the host heap cannot supply a scheme's tables (`text`, or a text of ours).
+[[noreturn]] void FailAllocation(const char* text = nullptr);
 
 // One array of `T` per DUT from the host heap (per-socket block maps and the
 // like), returned with Release.
@@ -41,11 +41,11 @@ template <class T>
 class DutArrays {
 public:
     // Allocates the arrays still missing, `count` entries each, every entry `fill`;
-    // a refused host allocation is error 553.
-    void Allocate(FlashProgAPI* host, uint32_t count, T fill) {
+    // a refused host allocation is error 553 (with `failure_text` when given).
+    void Allocate(FlashProgAPI* host, uint32_t count, T fill, const char* failure_text = nullptr) {
         for (auto& array : m_array) {
             if (array == nullptr) array = static_cast<T*>(host->Malloc(static_cast<uint32_t>(count * sizeof(T))));
-            if (array == nullptr) FailAllocation();
+            if (array == nullptr) FailAllocation(failure_text);
         }
         m_count = count;
         Fill(fill);

@@ -1,5 +1,14 @@
-// Registry entry of "Morvek Navigation Skip" (ID 23): the "Skip Bad Blocks" layout under
-// another name.
+// "Morvek Navigation Skip" (ID 23): the "Skip Bad Blocks" layout under its own name.
 #include "bbm/BBMgr_Skip.h"
+#include "platform/ose.h"
 
-BB_REGISTER_SCHEME("Morvek Navigation Skip", 23, BBMgr_Skip::Construct);
+class BBMgr_Morvek_Nav_Skip : public BBMgr_Skip {
+public:
+    using BBMgr_Skip::BBMgr_Skip;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Morvek_Nav_Skip>(params); }
+
+    ~BBMgr_Morvek_Nav_Skip() override { dbgprintf("BBMgr_Morvek_Nav_Skip: dtor\n"); }
+};
+
+BB_REGISTER_SCHEME("Morvek Navigation Skip", 23, BBMgr_Morvek_Nav_Skip::Construct);

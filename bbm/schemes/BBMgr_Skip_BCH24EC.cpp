@@ -1,5 +1,14 @@
-// Registry entry of "Skip BCH24-EC" (ID 251): the "Skip Bad Blocks" layout under
-// another name.
+// "Skip BCH24-EC" (ID 251): the "Skip Bad Blocks" layout under its own name.
 #include "bbm/BBMgr_Skip.h"
+#include "platform/ose.h"
 
-BB_REGISTER_SCHEME("Skip BCH24-EC", 251, BBMgr_Skip::Construct);
+class BBMgr_Skip_BCH24EC : public BBMgr_Skip {
+public:
+    using BBMgr_Skip::BBMgr_Skip;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_BCH24EC>(params); }
+
+    ~BBMgr_Skip_BCH24EC() override { dbgprintf("BBMgr_Skip_BCH24EC: dtor\n"); }
+};
+
+BB_REGISTER_SCHEME("Skip BCH24-EC", 251, BBMgr_Skip_BCH24EC::Construct);

@@ -1,5 +1,14 @@
-// Registry entry of "Skip bad blocks MLC5" (ID 186): "Skip bad blocks MLC2"
-// under another name.
+// "Skip bad blocks MLC5" (ID 186): "Skip bad blocks MLC2" under its own name.
 #include "bbm/schemes/BBMgr_Skip_MLC2.h"
+#include "platform/ose.h"
 
-BB_REGISTER_SCHEME("Skip bad blocks MLC5", 186, BBMgr_Skip_MLC2::Construct);
+class BBMgr_Skip_MLC5 : public BBMgr_Skip_MLC2Pages {
+public:
+    using BBMgr_Skip_MLC2Pages::BBMgr_Skip_MLC2Pages;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MLC5>(params); }
+
+    ~BBMgr_Skip_MLC5() override { dbgprintf("BBMgr_Skip_MLC5: dtor\n"); }
+};
+
+BB_REGISTER_SCHEME("Skip bad blocks MLC5", 186, BBMgr_Skip_MLC5::Construct);

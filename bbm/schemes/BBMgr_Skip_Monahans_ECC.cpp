@@ -1,5 +1,14 @@
-// Registry entry of "Skip With Monahans ECC" (ID 192): the "Skip Bad Blocks" layout under
-// another name.
+// "Skip With Monahans ECC" (ID 192): the "Skip Bad Blocks" layout under its own name.
 #include "bbm/BBMgr_Skip.h"
+#include "platform/ose.h"
 
-BB_REGISTER_SCHEME("Skip With Monahans ECC", 192, BBMgr_Skip::Construct);
+class BBMgr_Skip_Monahans_ECC : public BBMgr_Skip {
+public:
+    using BBMgr_Skip::BBMgr_Skip;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_Monahans_ECC>(params); }
+
+    ~BBMgr_Skip_Monahans_ECC() override { dbgprintf("BBMgr_Skip_Monahans_ECC: dtor\n"); }
+};
+
+BB_REGISTER_SCHEME("Skip With Monahans ECC", 192, BBMgr_Skip_Monahans_ECC::Construct);

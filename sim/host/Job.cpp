@@ -63,9 +63,21 @@ std::vector<uint32_t> BlockList(const json& v, const std::string& what) {
 }
 
 JobSocketSpec ParseSocket(const json& obj, const std::string& where) {
-    CheckKeys(obj, {"bad_blocks", "fail_erase", "fail_program", "stuck_busy", "bitflips", "id", "absent"}, where);
+    CheckKeys(obj, {"bad_blocks", "bad_marks", "fail_erase", "fail_program", "stuck_busy", "bitflips", "id", "absent"}, where);
     JobSocketSpec s;
     if (obj.contains("bad_blocks")) s.bad_blocks = BlockList(obj["bad_blocks"], where + ".bad_blocks");
+    if (obj.contains("bad_marks")) {
+        const json& list = obj["bad_marks"];
+        if (!list.is_array()) throw JobError(where + ".bad_marks must be a list");
+        for (const json& m : list) {
+            const std::string w = where + ".bad_marks";
+            CheckKeys(m, {"word", "value"}, w);
+            NandMark mark;
+            mark.word = static_cast<uint32_t>(Unsigned(m.value("word", json(0)), w + ".word", UINT32_MAX));
+            mark.value = static_cast<uint16_t>(Unsigned(m.value("value", json(0)), w + ".value", 0xFFFF));
+            s.bad_marks.push_back(mark);
+        }
+    }
     if (obj.contains("fail_erase")) s.fail_erase = BlockList(obj["fail_erase"], where + ".fail_erase");
     if (obj.contains("fail_program")) {
         const json& list = obj["fail_program"];
@@ -315,6 +327,7 @@ NandSocketConfig SocketConfig(const JobSocketSpec& spec) {
     c.faults.absent = spec.absent;
     c.faults.stuck_busy = spec.stuck_busy;
     c.faults.bad_blocks = spec.bad_blocks;
+    c.faults.bad_marks = spec.bad_marks;
     c.faults.fail_erase = spec.fail_erase;
     c.faults.fail_program = spec.fail_program;
     c.faults.bitflips = spec.bitflips;

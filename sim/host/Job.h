@@ -13,9 +13,12 @@
 //    "operations": ["PowerUp", "IDCheck", "Erase", "BlankCheck", "Program", "Verify", "PowerDown"],
 //    "sockets": {"1": {"bad_blocks": [5], "fail_erase": [30], "fail_program": [{"block": 40, "page": 3}],
 //                      "stuck_busy": false, "bitflips": [{"block": 1, "page": 2, "word": 3, "bit": 4}],
-//                      "id": [236, 170], "absent": false}}}
+//                      "id": [236, 170], "absent": false,
+//                      "bad_marks": [{"word": 2048, "value": 0}, {"word": 2053, "value": 0}]}}}
 // "device" names a device file (DeviceFiles.h; `nandprog devices` lists them):
 // the module is built from its records and every socket holds its device.
+// "bad_marks" gives the marks of the socket's bad blocks on each mark page:
+// page words (bytes on x8 devices), main area first, then spare.
 #pragma once
 
 #include <array>
@@ -48,6 +51,7 @@ struct JobSocketSpec {
     bool absent = false;
     bool stuck_busy = false;
     std::vector<uint32_t> bad_blocks;
+    std::vector<NandMark> bad_marks;  // empty: the one mark word where the module looks by default
     std::vector<uint32_t> fail_erase;
     std::vector<NandPageRef> fail_program;
     std::vector<NandBitFlip> bitflips;

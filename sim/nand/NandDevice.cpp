@@ -88,15 +88,23 @@ NandDevice::NandDevice(const NandSocketConfig& config, const SimTiming& timing)
 
 void NandDevice::ApplyFactoryMarks() {
     const NandGeometry& g = Geometry();
-    uint32_t mark_word = m_faults.bad_mark_word.value_or(g.bus_width == 8 ? 5u : 0u);
-    if (mark_word >= g.spare_words && !m_faults.bad_blocks.empty())
-        throw std::invalid_argument("NAND device: bad-block mark word outside the spare area");
+    std::vector<NandMark> marks = m_faults.bad_marks;
+    if (marks.empty()) {
+        const uint32_t mark_word = m_faults.bad_mark_word.value_or(g.bus_width == 8 ? 5u : 0u);
+        if (mark_word >= g.spare_words && !m_faults.bad_blocks.empty())
+            throw std::invalid_argument("NAND device: bad-block mark word outside the spare area");
+        marks.push_back({g.main_words + mark_word, m_faults.bad_mark_value});
+    }
+    for (const NandMark& mark : marks)
+        if (mark.word >= g.PageWords() && !m_faults.bad_blocks.empty())
+            throw std::invalid_argument("NAND device: bad-block mark word " + std::to_string(mark.word) +
+                                        " beyond the page");
     for (uint32_t block : m_faults.bad_blocks) {
         if (block >= g.blocks) throw std::invalid_argument("NAND device: bad block " + std::to_string(block) + " beyond the device");
         for (uint32_t page : m_faults.bad_mark_pages) {
             if (page >= g.pages_per_block) throw std::invalid_argument("NAND device: mark page beyond the block");
             std::vector<uint16_t> words = PageWords(block, page);
-            words[g.main_words + mark_word] = Word(m_faults.bad_mark_value);
+            for (const NandMark& mark : marks) words[mark.word] = Word(mark.value);
             SetPageWords(block, page, words);
         }
     }

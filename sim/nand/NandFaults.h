@@ -21,6 +21,13 @@ struct NandBitFlip {
     unsigned bit = 0;
 };
 
+// One factory mark word of a mark page: the page's bus word (main area first,
+// then spare; bytes on x8 devices) and the value it holds.
+struct NandMark {
+    uint32_t word = 0;
+    uint16_t value = 0x0000;
+};
+
 struct NandFaults {
     bool absent = false;        // no device in the socket: nothing answers, the bus floats
     bool write_protect = false; // program and erase do nothing; status bit 7 reads 0
@@ -33,6 +40,9 @@ struct NandFaults {
     std::optional<uint32_t> bad_mark_word;
     std::vector<uint32_t> bad_mark_pages = {0, 1};
     uint16_t bad_mark_value = 0x0000;
+    // When given, the marks each mark page of a factory bad block carries
+    // instead of the one mark word: anywhere on the page, spare or main area.
+    std::vector<NandMark> bad_marks;
 
     std::vector<uint32_t> fail_erase;          // blocks whose erase sets the fail bit and leaves them as they were
     std::vector<NandPageRef> fail_program;     // pages whose program sets the fail bit and leaves them as they were

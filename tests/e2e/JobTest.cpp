@@ -13,6 +13,7 @@
 #include "sim/SimClock.h"
 #include "sim/host/DeviceModels.h"
 #include "sim/host/Job.h"
+#include "sim/host/SimProgrammer.h"
 #include "stdnand/devices/DeviceFiles.h"
 #include "support/SchemeFixture.h"
 
@@ -238,6 +239,33 @@ INSTANTIATE_TEST_SUITE_P(Devices, DeviceFileTest, ::testing::ValuesIn([] {
                          [](const ::testing::TestParamInfo<const DeviceFileEntry*>& info) {
                              return std::string(info.param->name);
                          });
+
+TEST(JobTest, FactoryMarksAnywhereOnTheMarkPages) {
+    JobSpec job = sim::ParseJob(R"({"device": "X8_512_16", "image": {"seed": 3, "blocks": 4},
+        "operations": ["PowerUp", "PowerDown"],
+        "sockets": {"1": {"bad_blocks": [6], "bad_marks": [{"word": 3, "value": 0}, {"word": 519, "value": "0x10"}]},
+                    "2": {"bad_blocks": [8], "bad_marks": [{"word": 517}]}}})");
+    ASSERT_EQ(job.Socket(1).bad_marks.size(), 2u);
+    EXPECT_EQ(job.Socket(1).bad_marks[1].word, 519u);
+    EXPECT_EQ(job.Socket(1).bad_marks[1].value, 0x10);
+    sim::JobRunOptions options;
+    options.inspect = [](sim::SimProgrammer& prog) {
+        const std::vector<uint16_t> page = prog.Device(3).PageWords(6, 1);
+        EXPECT_EQ(page[3], 0x00) << "a main-area mark";
+        EXPECT_EQ(page[519], 0x10);
+        EXPECT_EQ(page[517], 0xFF) << "no default mark beside the listed ones";
+    };
+    const sim::JobResult r = sim::RunJob(job, options);
+    ASSERT_EQ(r.ExitStatus(), 0) << r.failure;
+    EXPECT_EQ(r.bad_blocks[0], (Blocks{})) << "socket 1 carries no mark where the module looks (spare byte 5)";
+    EXPECT_EQ(r.bad_blocks[1], (Blocks{8}));
+    try {
+        sim::ParseJob(R"({"sockets": {"1": {"bad_marks": [{"word": 1, "mark": 0}]}}})");
+        ADD_FAILURE() << "accepted";
+    } catch (const JobError& e) {
+        EXPECT_NE(std::string(e.what()).find("unknown key \"mark\" in socket 1.bad_marks"), std::string::npos) << e.what();
+    }
+}
 
 TEST(JobTest, JobNamesItsDeviceAndTheResultShowsIt) {
     EXPECT_EQ(sim::ParseJob("{}").device, "");

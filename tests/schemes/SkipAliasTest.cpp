@@ -15,6 +15,7 @@ struct AliasCase {
     uint32_t id;
     const char* name;
     const char* file;
+    const char* dtor = nullptr;  // the class's own destructor line, before BBMgr_Skip's
 };
 
 void PrintTo(const AliasCase& c, std::ostream* os) { *os << "ID " << c.id; }
@@ -22,11 +23,13 @@ void PrintTo(const AliasCase& c, std::ostream* os) { *os << "ID " << c.id; }
 class SkipAliasTest : public bbtest::SchemeFixture, public ::testing::WithParamInterface<AliasCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Aliases, SkipAliasTest,
-                         ::testing::Values(AliasCase{23, "Morvek Navigation Skip", "BBMgr_Morvek_Nav_Skip.cpp"},
+                         ::testing::Values(AliasCase{23, "Morvek Navigation Skip", "BBMgr_Morvek_Nav_Skip.cpp",
+                                                     "BBMgr_Morvek_Nav_Skip: dtor"},
                                            AliasCase{181, "Skip with Atmel BBM Largepage",
                                                      "BBMgr_Skip_Atmel_Largepage.cpp"},
-                                           AliasCase{192, "Skip With Monahans ECC", "BBMgr_Skip_Monahans_ECC.cpp"},
-                                           AliasCase{251, "Skip BCH24-EC", "BBMgr_Skip_BCH24EC.cpp"},
+                                           AliasCase{192, "Skip With Monahans ECC", "BBMgr_Skip_Monahans_ECC.cpp",
+                                                     "BBMgr_Skip_Monahans_ECC: dtor"},
+                                           AliasCase{251, "Skip BCH24-EC", "BBMgr_Skip_BCH24EC.cpp", "BBMgr_Skip_BCH24EC: dtor"},
                                            AliasCase{278, "Skip With 3 ByteECC", "BBMgr_Skip_With_3ByteECC.cpp"}),
                          [](const ::testing::TestParamInfo<AliasCase>& info) {
                              return "Id" + std::to_string(info.param.id);
@@ -38,7 +41,9 @@ TEST_P(SkipAliasTest, BuildsTheSkipSchemeUnderItsOwnName) {
               (std::vector<std::string>{std::string("Bad blocking scheme = ") + GetParam().name}));
     ClearDebug();
     Destroy();
-    EXPECT_EQ(DebugLines(), (std::vector<std::string>{"BBMgr_Skip: dtor", "BadBlockMgr: dtor"}));
+    std::vector<std::string> lines{"BBMgr_Skip: dtor", "BadBlockMgr: dtor"};
+    if (GetParam().dtor != nullptr) lines.insert(lines.begin(), GetParam().dtor);
+    EXPECT_EQ(DebugLines(), lines);
 }
 
 TEST_P(SkipAliasTest, TheListingNamesItsOwnFile) {

@@ -105,12 +105,16 @@ TEST_F(SkipBlankPagesTest, VerifyComparesBlankPagesToo) {
     }
 }
 
-TEST_F(SkipMlcPagesTest, CopiesShareTheMlc2Class) {
-    for (uint32_t id : {138u, 176u, 186u}) {
+// The copies of MLC2 build the classes their names give.
+TEST_F(SkipMlcPagesTest, EachCopyBuildsItsOwnClass) {
+    const std::pair<uint32_t, const char*> copies[] = {
+        {138, "BBMgr_Skip_MLC2: dtor"}, {176, "BBMgr_Skip_MLC4: dtor"}, {186, "BBMgr_Skip_MLC5: dtor"}};
+    for (const auto& [id, line] : copies) {
+        SCOPED_TRACE(id);
         Build(id);
         ClearDebug();
         Destroy();
-        EXPECT_EQ(DebugLines(), (std::vector<std::string>{"BBMgr_Skip_MLC2: dtor", "BBMgr_Skip: dtor", "BadBlockMgr: dtor"}));
+        EXPECT_EQ(DebugLines(), (std::vector<std::string>{line, "BBMgr_Skip: dtor", "BadBlockMgr: dtor"}));
     }
 }
 
