@@ -49,6 +49,18 @@ public:
         }
         return v;
     }
+    // Reads addr while (value & mask) == same, at most `max_reads` times; the
+    // last value read (0 when none), the number of reads in `reads`.
+    virtual uint32_t ReadWhile(uint32_t addr, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
+                               uint32_t& reads) {
+        uint32_t v = 0;
+        for (reads = 0; reads < max_reads;) {
+            v = Read(addr, width);
+            ++reads;
+            if ((v & mask) != same) break;
+        }
+        return v;
+    }
 };
 
 inline Bus* g_bus = nullptr;
@@ -75,6 +87,10 @@ void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count);
 // last value read, 0 when none.
 template <typename T>
 T ReadUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads);
+// Reads `reg` while (value & mask) == same, at most `max_reads` times; the
+// last value read (0 when none), the number of reads in `reads`.
+template <typename T>
+T ReadWhile(const HwReg<T>& reg, T mask, T same, uint32_t max_reads, uint32_t& reads);
 
 template <typename T>
 class HwReg {
@@ -168,6 +184,11 @@ void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count) {
 template <typename T>
 T ReadUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads) {
     return static_cast<T>(g_bus->ReadUntil(reg.Addr(), sizeof(T), mask, want, max_reads));
+}
+
+template <typename T>
+T ReadWhile(const HwReg<T>& reg, T mask, T same, uint32_t max_reads, uint32_t& reads) {
+    return static_cast<T>(g_bus->ReadWhile(reg.Addr(), sizeof(T), mask, same, max_reads, reads));
 }
 
 }  // namespace hw

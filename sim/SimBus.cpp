@@ -105,6 +105,30 @@ uint32_t AddressMapBus::ReadUntil(uint32_t addr, unsigned width, uint32_t mask, 
     return v;
 }
 
+// The device may serve the run at once, or after its first read (the first
+// data-out after a command, say): it is asked before the first read and
+// again before the second, then the reads go one by one.
+uint32_t AddressMapBus::ReadWhile(uint32_t addr, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
+                                  uint32_t& reads) {
+    const uint64_t step = m_timing.bus_access_ns;
+    uint32_t v = 0;
+    for (reads = 0; reads < max_reads;) {
+        const Entry* hit = reads < 2 ? Decode(addr, width) : nullptr;
+        uint32_t n = 0;
+        if (hit != nullptr && hit->second.device->ReadWhile(addr - hit->first, width, mask, same, max_reads - reads,
+                                                            m_clock.NowNs() + step, step, v, n)) {
+            m_clock.AdvanceNs(uint64_t{n} * step);
+            m_accesses += n;
+            reads += n;
+            return v;
+        }
+        v = Read(addr, width);
+        ++reads;
+        if ((v & mask) != same) break;
+    }
+    return v;
+}
+
 void AddressMapBus::Spin(uint32_t turns) {
     m_spin_turns += turns;
     m_clock.AdvanceNs(uint64_t{turns} * m_timing.spin_turn_ns);

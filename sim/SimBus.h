@@ -33,6 +33,14 @@ public:
     virtual bool SteadyUntil(uint32_t /*offset*/, unsigned /*width*/, uint64_t /*now*/, uint64_t& /*until_ns*/) {
         return false;
     }
+    // A run of reads of `offset` while (value & mask) == same (see
+    // hw::Bus::ReadWhile), the k-th at first_ns + k * step_ns, served at once;
+    // false, with nothing read, where the device cannot serve it so.
+    virtual bool ReadWhile(uint32_t /*offset*/, unsigned /*width*/, uint32_t /*mask*/, uint32_t /*same*/,
+                           uint32_t /*max_reads*/, uint64_t /*first_ns*/, uint64_t /*step_ns*/, uint32_t& /*last*/,
+                           uint32_t& /*reads*/) {
+        return false;
+    }
 };
 
 struct BusAnomaly {
@@ -65,6 +73,8 @@ public:
     // Served in one call by a device that can, each access still charged and counted.
     void WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count, unsigned width) override;
     uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) override;
+    uint32_t ReadWhile(uint32_t addr, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
+                       uint32_t& reads) override;
 
     // Devices report accesses they cannot serve through this.
     void RecordAnomaly(char kind, uint32_t addr, uint32_t value, unsigned width, const std::string& what);

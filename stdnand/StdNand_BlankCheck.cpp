@@ -74,10 +74,14 @@ int BlankCheckPageStd(StdNand& nand, uint32_t block, uint32_t* die_blocks, uint3
     nand.CompareMaskReg() = nand.m_DataCompareMask;
     nand.CompareReg() = ERASED_WORD;
     const uint32_t words = nand.m_MainWords + nand.m_SpareWords;
-    for (uint32_t w = 0; w < words; ++w) {
-        const uint8_t mask = static_cast<uint8_t>(nand.Nand().m_GangPort.Read());
+    // Word by word: the gang reads that match go by until one does not.
+    for (uint32_t w = 0; w < words;) {
+        uint32_t reads = 0;
+        const uint8_t mask =
+            static_cast<uint8_t>(hw::ReadWhile<uint16_t>(nand.Nand().m_GangPort, 0xFF, 0, words - w, reads));
+        w += reads;
         if (mask != 0 &&
-            nand.MisCompare(BLANKCHECK, mask, StdNand::DeviceAddrCompute(block, page) + w, ERASED_WORD) == 0)
+            nand.MisCompare(BLANKCHECK, mask, StdNand::DeviceAddrCompute(block, page) + w - 1, ERASED_WORD) == 0)
             return ALG_BLANKCHECK_FAIL;
     }
     return 0;

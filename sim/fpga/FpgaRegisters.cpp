@@ -50,6 +50,7 @@ void FpgaRegisters::NoRegister(uint32_t offset) {
 void FpgaRegisters::OnRead(uint32_t offset, ReadHook hook) { At(offset).on_read = std::move(hook); }
 void FpgaRegisters::OnWrite(uint32_t offset, WriteHook hook) { At(offset).on_write = std::move(hook); }
 void FpgaRegisters::OnSteady(uint32_t offset, SteadyHook hook) { At(offset).steady = std::move(hook); }
+void FpgaRegisters::OnRun(uint32_t offset, RunHook hook) { At(offset).run = std::move(hook); }
 void FpgaRegisters::SetReadOnly(uint32_t offset, uint32_t mask) { At(offset).readonly = mask; }
 
 void FpgaRegisters::StickBits(uint32_t offset, uint32_t ones, uint32_t zeros) {
@@ -103,6 +104,17 @@ bool FpgaRegisters::SteadyUntil(uint32_t offset, unsigned width, uint64_t now, u
     if (!r->steady) return false;
     until_ns = r->steady(now);
     return true;
+}
+
+// Whole-register reads of a register without stuck bits, whose run hook can
+// take them: what the bus sees is then the hook's answer in the register's width.
+bool FpgaRegisters::ReadWhile(uint32_t offset, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
+                              uint64_t first_ns, uint64_t step_ns, uint32_t& last, uint32_t& reads) {
+    const Reg* r = Containing(offset, width);
+    if (r == nullptr || r->offset != offset || r->width != width || !r->run || r->stuck_ones != 0 ||
+        r->stuck_zeros != 0)
+        return false;
+    return r->run(mask & WidthMask(width), same, max_reads, first_ns, step_ns, last, reads);
 }
 
 void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {

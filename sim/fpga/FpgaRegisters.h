@@ -34,6 +34,11 @@ public:
     // For a register with a read hook: until when reads from `now` answer the
     // same (the bus may then serve a poll of it in one call).
     using SteadyHook = std::function<uint64_t(uint64_t now)>;
+    // For a register with a read hook: a run of reads while (value & mask) ==
+    // same, the k-th at first_ns + k * step_ns, as the read hook would answer
+    // them one by one; false where it cannot serve the run at once.
+    using RunHook = std::function<bool(uint32_t mask, uint32_t same, uint32_t max_reads, uint64_t first_ns,
+                                       uint64_t step_ns, uint32_t& last, uint32_t& reads)>;
 
     explicit FpgaRegisters(AddressMapBus& bus);
 
@@ -57,6 +62,7 @@ public:
     void OnRead(uint32_t offset, ReadHook hook);
     void OnWrite(uint32_t offset, WriteHook hook);
     void OnSteady(uint32_t offset, SteadyHook hook);
+    void OnRun(uint32_t offset, RunHook hook);
     // Bits that bus writes cannot change.
     void SetReadOnly(uint32_t offset, uint32_t mask = 0xFFFFFFFF);
     // A fault: bits that always read as 1 or 0.
@@ -69,6 +75,8 @@ public:
     uint32_t Read(uint32_t offset, unsigned width) override;
     void Write(uint32_t offset, uint32_t value, unsigned width) override;
     bool SteadyUntil(uint32_t offset, unsigned width, uint64_t now, uint64_t& until_ns) override;
+    bool ReadWhile(uint32_t offset, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
+                   uint64_t first_ns, uint64_t step_ns, uint32_t& last, uint32_t& reads) override;
 
 private:
     struct Reg {
@@ -83,6 +91,7 @@ private:
         ReadHook on_read;
         WriteHook on_write;
         SteadyHook steady;
+        RunHook run;
     };
     // The register's slot for each byte offset it covers (-1: none), so that
     // every access finds its register with one index, as often as it comes.

@@ -58,6 +58,10 @@ void NandFpga::DefineRegisters() {
     m_regs.Define(EXT_PIN, 4, "EXT_PIN");
     m_regs.OnWrite(GANG_PORT, [this](uint32_t value, uint32_t) { OnGangWrite(value); });
     m_regs.OnRead(GANG_PORT, [this](uint32_t) { return OnGangRead(); });
+    m_regs.OnRun(GANG_PORT, [this](uint32_t mask, uint32_t same, uint32_t max_reads, uint64_t first_ns,
+                                   uint64_t step_ns, uint32_t& last, uint32_t& reads) {
+        return !m_config.single_cycles && GangReadRun(mask, same, max_reads, first_ns, step_ns, last, reads);
+    });
     m_regs.OnRead(SINGLE_PORT, [this](uint32_t) { return OnSingleRead(); });
     m_regs.OnWrite(SINGLE_PORT, [this](uint32_t value, uint32_t) {
         m_bus.RecordAnomaly('W', Addr(SINGLE_PORT), value, 2, "the single-socket port is read only");
@@ -204,6 +208,44 @@ uint32_t NandFpga::OnGangRead() {
         if (((words[i] ^ expected) & compared) != 0) mismatch |= 1u << i;
     }
     return mismatch;
+}
+
+// Gang reads one after another, as OnGangRead takes them, where none of them
+// can record an anomaly and every DUT's words come as a burst: the mismatch
+// of each word is worked out from the words the devices would answer, and the
+// devices then give exactly the words up to the read that ends the run.
+bool NandFpga::GangReadRun(uint32_t mask, uint32_t same, uint32_t max_reads, uint64_t first_ns, uint64_t step_ns,
+                           uint32_t& last, uint32_t& reads) {
+    if (m_sequencer.Running(first_ns) || DataPinsOnly()) return false;
+    if ((m_regs.Get(NAND_CTRL) & (m_cle_mask | m_ale_mask)) != 0) return false;
+    const uint8_t duts = GangDuts();
+    UpdateChipEnables();
+    const uint16_t* words[DUT_COUNT] = {};
+    for (int i = 0; i < DUT_COUNT; ++i)
+        if ((duts >> i & 1) != 0 && !m_devices[i]->PeekDataOut(max_reads, first_ns, words[i])) return false;
+    const uint16_t expected = static_cast<uint16_t>(m_regs.Get(COMPARE));
+    const uint16_t compared = static_cast<uint16_t>(~m_regs.Get(AUX_PORT));
+    auto word = [&](int i, uint32_t k) {
+        return words[i] != nullptr ? static_cast<uint16_t>(words[i][k] & m_devices[i]->Geometry().WordMask())
+                                   : NandDevice::FLOATING_BUS;
+    };
+    uint32_t mismatch = 0;
+    for (reads = 0; reads < max_reads;) {
+        mismatch = 0;
+        for (int i = 0; i < DUT_COUNT; ++i)
+            if ((duts >> i & 1) != 0 && ((word(i, reads) ^ expected) & compared) != 0) mismatch |= 1u << i;
+        ++reads;
+        if ((mismatch & mask) != same) break;
+    }
+    for (int i = 0; i < DUT_COUNT; ++i) {
+        if ((duts >> i & 1) == 0) continue;
+        const uint16_t final_word = word(i, reads - 1);
+        std::vector<uint16_t> taken(reads);
+        m_devices[i]->DataOutBurst(taken.data(), reads, first_ns, step_ns);
+        m_regs.Set(DUT_DATA0 + 2 * static_cast<uint32_t>(i), final_word);
+    }
+    last = mismatch;
+    return true;
 }
 
 uint32_t NandFpga::OnSingleRead() {

@@ -546,6 +546,14 @@ void NandDevice::DataInBurst(const uint16_t* values, size_t n, uint64_t now, uin
     m_column += static_cast<uint32_t>(n);
 }
 
+bool NandDevice::PeekDataOut(size_t n, uint64_t now, const uint16_t*& words) const {
+    words = nullptr;
+    if (m_faults.absent) return true;
+    if (!(DataBurstPlain(n, now) && !m_cmd_pending && m_output == Output::Data)) return false;
+    words = m_register.data() + m_column;
+    return true;
+}
+
 void NandDevice::DataOutBurst(uint16_t* out, size_t n, uint64_t now, uint64_t step) {
     if (m_faults.absent) {
         for (size_t i = 0; i < n; ++i) out[i] = FLOATING_BUS;

@@ -101,6 +101,10 @@ public:
     // from one cycle to the next, else cycle by cycle.
     void DataInBurst(const uint16_t* values, size_t n, uint64_t now, uint64_t step);
     void DataOutBurst(uint16_t* out, size_t n, uint64_t now, uint64_t step);
+    // The words the next n data-out cycles from `now` would read, where they
+    // can be taken as a burst (null words: an absent device's floating bus);
+    // false where a single cycle could differ. Nothing is taken.
+    bool PeekDataOut(size_t n, uint64_t now, const uint16_t*& words) const;
 
     // Ready at `now`: no array operation in progress. An absent device floats high.
     bool Ready(uint64_t now) const;

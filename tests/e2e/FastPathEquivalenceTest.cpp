@@ -62,6 +62,7 @@ struct Case {
     uint16_t fpga_version;
     uint8_t fpga_revision;
     bool stream;
+    bool blank_check = false;
 };
 
 class FastPathEquivalenceTest : public ::testing::TestWithParam<Case> {};
@@ -74,9 +75,10 @@ TEST_P(FastPathEquivalenceTest, JobShowsTheSameWithEveryFastPathOff) {
     job.stream = c.stream;
     job.image.blocks = 12;
     job.window_blocks = 5;
-    // No blank check: it runs the same compare runs as verify, over the whole
-    // device, which one cycle at a time takes longer than the rest of the suite.
+    // The blank check covers the whole device, which one access at a time
+    // takes long; it runs where its loop differs from verify's (no sequencer).
     job.operations = {"PowerUp", "Erase", "Program", "Verify", "Read", "PowerDown"};
+    if (c.blank_check) job.operations.insert(job.operations.begin() + 2, "BlankCheck");
     job.Socket(1) = {};
     job.Socket(1).bitflips = {{3, 2, 17, 4}, {7, 0, 1040, 0}};
     job.Socket(2) = {};
@@ -101,7 +103,9 @@ TEST_P(FastPathEquivalenceTest, JobShowsTheSameWithEveryFastPathOff) {
     for (size_t i = 0; i < fast.dumps.size(); ++i) EXPECT_TRUE(fast.dumps[i] == single.dumps[i]) << "DUT " << i;
     // The job is one that shows something: a failing socket, a flipped bit read back, an absent device.
     EXPECT_NE(fast.results.find("\"fail\""), std::string::npos);
-    EXPECT_GT(fast.sequencer_runs, 0u);
+    if (c.fpga_version != 0x0008) {
+        EXPECT_GT(fast.sequencer_runs, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FastPathEquivalenceTest,
@@ -109,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FastPathEquivalenceTest,
                                            Case{"AcceleratedRevision3", 0xF111, 3, false},
                                            Case{"ErrorRecords", 0xF116, 6, false},
                                            Case{"QzStreamed", 0xF112, 6, true},
-                                           Case{"QzBlockRam", 0xF112, 6, false}),
+                                           Case{"QzBlockRam", 0xF112, 6, false},
+                                           Case{"ProcessorDriven", 0x0008, 0, false, true}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

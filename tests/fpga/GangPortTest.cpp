@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "FpgaFixture.h"
 
 namespace simtest {
@@ -234,6 +236,71 @@ TEST_F(FpgaTest, StuckRegisterBitComesFromTheConfiguration) {
     Build();
     W16(DUT_ADDR0 + 2, 0xFFFF);
     EXPECT_EQ(R16(DUT_ADDR0 + 2), 0xFFFE);
+}
+
+}  // namespace
+}  // namespace simtest
+
+namespace simtest {
+namespace {
+
+// Gang reads that the bus serves as one run (hw::ReadWhile) must show what
+// the same reads one by one show: each value that ends a run, the reads done,
+// the time and access count, the DUT data registers, device and bus anomalies.
+// The page read is resumed after a status read (its first data-out cannot go
+// in a run), DUT 1 differs in word 5 and DUT 2 in word 700, DUT 3 is absent,
+// and the last run reads past the page.
+class GangReadRunTest : public FpgaTest {
+protected:
+    std::vector<std::string> Observe(bool single) {
+        config = NandFpgaConfig();
+        config.duts[3].faults.absent = true;
+        config.single_cycles = single;
+        clock.Set(0);
+        Build();
+        SingleAccessBus one_by_one(*bus);
+        if (single) hw::InstallBus(&one_by_one);
+        const uint32_t page_words = Dev(0).Geometry().PageWords();
+        for (int i = 0; i < 3; ++i) {
+            std::vector<uint16_t> words(page_words, 0xFFFF);
+            if (i == 1) words[5] = 0x7FFF;
+            if (i == 2) words[700] = 0x0000;
+            Dev(i).SetPageWords(1, 2, words);
+        }
+        const uint32_t rows[4] = {66, 66, 66, 66};
+        Command(0x00);
+        PageAddress(rows);
+        Command(0x30);
+        WaitUs(30);
+        Command(0x70);
+        GangRead(0xC0, 0x3E);
+        Command(0x00);
+        W16(COMPARE, 0xFFFF);
+        W16(AUX_PORT, 0);
+        std::vector<std::string> seen;
+        const HwReg16 port(Addr(GANG_PORT));
+        auto run = [&](uint32_t max_reads) {
+            uint32_t reads = 0;
+            const uint16_t v = hw::ReadWhile<uint16_t>(port, 0xFF, 0, max_reads, reads);
+            seen.push_back("value " + std::to_string(v) + " after " + std::to_string(reads));
+            return reads;
+        };
+        for (uint32_t w = 0; w < page_words;) w += run(std::min(page_words - w, 300u));
+        run(10);
+        seen.push_back("time " + std::to_string(clock.NowNs()) + " accesses " + std::to_string(bus->Accesses()));
+        for (int i = 0; i < 4; ++i) seen.push_back("data " + std::to_string(R16(DUT_DATA0 + 2 * i)));
+        for (const std::string& a : nand->DeviceAnomalies()) seen.push_back(a);
+        seen.push_back(BusAnomalies());
+        hw::InstallBus(bus.get());
+        return seen;
+    }
+};
+
+TEST_F(GangReadRunTest, RunOfGangReadsEqualsTheReadsOneByOne) {
+    const std::vector<std::string> fast = Observe(false);
+    const std::vector<std::string> single = Observe(true);
+    EXPECT_EQ(fast, single);
+    EXPECT_NE(std::find(fast.begin(), fast.end(), "value 2 after 6"), fast.end()) << ::testing::PrintToString(fast);
 }
 
 }  // namespace
