@@ -17,22 +17,7 @@ constexpr uint32_t kTemplateBytes = 18;
 void BBMgrDatalight_v3::Initialize() {
     m_blk_bad_max = m_dev_blocks * 24 / 1024;
     BadBlockMgr::Initialize();
-    for (uint32_t& listed : m_bad_blk_listed) listed = 0;
-    m_page_bytes = (m_page_size + m_spare_sz_words) * m_dev_word_size;
-    for (SchemePages& copy : m_bmp_page_p) copy.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_bytes, 0xFF);
-    m_blank_page_p.Allocate(m_flashapi_p, 1, m_page_bytes, 0xFF);
-
-    m_rba_blk_count = m_blk_bad_max;
-    m_rba_start_blk = m_dev_blocks - m_rba_blk_count;
-    m_uba_start_blk = 0;
-    if (m_img_blocks > m_dev_blocks) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image blks exceed device blks");
-    // An image shorter than the reserve leaves no room for the BMP blocks.
-    if (m_img_blocks < m_uba_start_blk + m_rba_blk_count + 2)
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image blks do not reach the BMP blocks");
-    m_bmp_logical_blk = m_img_blocks - m_uba_start_blk - m_rba_blk_count;
-    m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_bmp_logical_blk, 1);
-    m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_bmp_logical_blk + 1, 1);
-    m_flashapi_p->BlockEnableCommit();
+    SetUpReserve(m_blk_bad_max);
 
     // x16: spare words 0 and 2 judged together; every other entry read and not judged.
     if (!m_special_mark_p.Exists() && HasSpecialBBmark()) {
@@ -47,6 +32,25 @@ void BBMgrDatalight_v3::Initialize() {
     std::snprintf(text, sizeof text, "Max user data size = %d bytes",
                   static_cast<int>(words * m_dev_word_size * m_bmp_logical_blk * m_pages_per_blk));
     m_flashapi_p->EvtLogPost(text);
+}
+
+void BBMgrDatalight_v3::SetUpReserve(uint32_t reserve) {
+    for (uint32_t& listed : m_bad_blk_listed) listed = 0;
+    m_page_bytes = (m_page_size + m_spare_sz_words) * m_dev_word_size;
+    for (SchemePages& copy : m_bmp_page_p) copy.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_bytes, 0xFF);
+    m_blank_page_p.Allocate(m_flashapi_p, 1, m_page_bytes, 0xFF);
+
+    m_rba_blk_count = reserve;
+    m_rba_start_blk = m_dev_blocks - m_rba_blk_count;
+    m_uba_start_blk = 0;
+    if (m_img_blocks > m_dev_blocks) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image blks exceed device blks");
+    // An image shorter than the reserve leaves no room for the BMP blocks.
+    if (m_img_blocks < m_uba_start_blk + m_rba_blk_count + 2)
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image blks do not reach the BMP blocks");
+    m_bmp_logical_blk = m_img_blocks - m_uba_start_blk - m_rba_blk_count;
+    m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_bmp_logical_blk, 1);
+    m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_bmp_logical_blk + 1, 1);
+    m_flashapi_p->BlockEnableCommit();
 }
 
 void BBMgrDatalight_v3::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
@@ -92,8 +96,10 @@ uint32_t BBMgrDatalight_v3::BlockMapGenerate(int socket, uint32_t* map, bool fro
 }
 
 void BBMgrDatalight_v3::BuildBmpPages(int dut, const uint32_t* map) {
-    const flashfx::BmpHeader header =
-        flashfx::ProHeader(m_dev_blocks, m_rba_blk_count, m_page_size * m_pages_per_blk * m_dev_word_size);
+    BuildBmpPages(dut, map, flashfx::ProHeader(m_dev_blocks, m_rba_blk_count, m_page_size * m_pages_per_blk * m_dev_word_size));
+}
+
+void BBMgrDatalight_v3::BuildBmpPages(int dut, const uint32_t* map, const flashfx::BmpHeader& header) {
     for (int copy = 0; copy < 2; ++copy)
         flashfx::BuildBmpPage(m_bmp_page_p[copy][dut], m_mainarea_sz_bytes, m_page_bytes, header, map, copy,
                               m_dev_word_size);

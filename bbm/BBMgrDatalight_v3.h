@@ -13,6 +13,7 @@
 
 #include "bbm/BBMarkTemplate.h"
 #include "bbm/BadBlockMgr.h"
+#include "bbm/FlashFxBlockMap.h"
 #include "bbm/SchemePages.h"
 
 class BBMgrDatalight_v3 : public BadBlockMgr {
@@ -56,8 +57,12 @@ public:
 protected:
     // The 4.1 members' changes to a socket's BMP page 0 as it is handed out.
     virtual void DecorateBmpPage(uint8_t* page) { (void)page; }
-    // Builds DUT `dut`'s two BMP pages from its map.
+    // The BMP pages, the reserve of `reserve` blocks at the top and the two BMP
+    // logical blocks enabled for programming (the lists are cleared first).
+    void SetUpReserve(uint32_t reserve);
+    // Builds DUT `dut`'s two BMP pages from its map, with the Pro header or the one given.
     void BuildBmpPages(int dut, const uint32_t* map);
+    void BuildBmpPages(int dut, const uint32_t* map, const flashfx::BmpHeader& header);
     bool IsBmpBlock(uint32_t block) const { return block - m_bmp_logical_blk < 2; }
     // The failed flags of the last BMPBufferGenerate, per DUT.
     bool m_socket_failed[MAX_SOCKET_NUM] = {};

@@ -132,7 +132,7 @@ private:
 
 }  // namespace
 
-uint32_t BlockMapFormB(BadBlockMgr& scheme, int dut, uint32_t* map, uint32_t reserve) {
+uint32_t BlockMapFormB(BadBlockMgr& scheme, int dut, uint32_t* map, uint32_t reserve, const FormBArea& area) {
     const uint32_t dev = scheme.m_dev_blocks;
     const uint32_t entries = MapEntries(scheme.m_mainarea_sz_bytes);
     BadBlockMgr::BadBlkTable* list = scheme.m_bad_blk_table[dut];
@@ -172,6 +172,7 @@ uint32_t BlockMapFormB(BadBlockMgr& scheme, int dut, uint32_t* map, uint32_t res
     uint16_t skipped = 0;
     for (uint32_t j = 0; j < listed && list[j].bad_blk <= dev - reserve; ++j) {
         const uint32_t b = list[j].bad_blk;
+        if (b < area.fs_start) continue;  // below the file-system area: not replaced here
         for (uint32_t k = listed; k-- > 0;) {
             if (list[k].bad_blk != dev - 1 - taken - replaced - skipped) continue;
             out.Append(kBad);
@@ -179,7 +180,14 @@ uint32_t BlockMapFormB(BadBlockMgr& scheme, int dut, uint32_t* map, uint32_t res
         }
         const uint32_t candidate = dev - 1 - taken - replaced - skipped;
         list[j].replace_blk = candidate;
-        if (b < dev - reserve) out.Append(kReplaces + b);
+        if (b < dev - reserve) {
+            uint32_t entry = kReplaces + b;
+            if (area.relative_entries) {
+                entry = b - area.fs_start;
+                InsertParityBit(entry, 1, 31);
+            }
+            out.Append(entry);
+        }
         ++replaced;
     }
     return lower_bmp;

@@ -57,11 +57,17 @@ void BuildBmpPage(uint8_t* page, uint32_t main_bytes, uint32_t page_bytes, const
 uint32_t BlockMapFormA(BadBlockMgr& scheme, int dut, uint32_t* map, uint32_t reserve, bool from_top,
                        bool socket_failed);
 
-// Form B for DUT `dut` (as the MarvelECC member fills it): the entries in
-// sequence, the top scan first, then the BMP pair, then the replacements of
-// the listed blocks up to D - R; writes each replace_blk and returns the
-// lower BMP block. Entries past the page's E are not written.
-uint32_t BlockMapFormB(BadBlockMgr& scheme, int dut, uint32_t* map, uint32_t reserve);
+// Where form B's replacements start and how it writes them.
+struct FormBArea {
+    uint32_t fs_start = 0;           // F: blocks below it are not replaced
+    bool relative_entries = false;   // b - F with odd parity in bit 31, instead of 0x80000000 + b
+};
+
+// Form B for DUT `dut`: the entries in sequence, the top scan first, then the
+// BMP pair, then the replacements of the listed blocks from F up to D - R;
+// writes each replace_blk and returns the lower BMP block. Entries past the
+// page's E are not written.
+uint32_t BlockMapFormB(BadBlockMgr& scheme, int dut, uint32_t* map, uint32_t reserve, const FormBArea& area = FormBArea());
 
 // The per-socket checks of the BMP schemes: more than R - 2 listed blocks,
 // more than E - 2; each posts its line and fails the socket. Returns whether

@@ -110,10 +110,7 @@ protected:
     void Run() {
         Begin(GetParam().id, GetParam().settings);
         SetImage(RandomImage(kImageBlocks));
-        auto error = InitializeError();
-        ASSERT_FALSE(error) << error->what();
-        ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
-        ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks}, {GetParam().header, 1}}), ALG_OK) << LastErrorText();
+        ASSERT_EQ(Road({{0, kImageBlocks}, {GetParam().header, 1}}), "");
     }
 };
 

@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "bbm/FlashFxBlockMap.h"
+#include "FlashFxPages.h"
 #include "ecc/DclEcc.h"
-#include "ecc/MonahansEcc.h"
 #include "frame/ByteOrder.h"
 #include "support/HostErrors.h"
 #include "support/SchemeFixture.h"
@@ -20,13 +19,13 @@ namespace {
 using Bytes = test::SchemeJobTest::Bytes;
 using Blocks = test::SchemeJobTest::Blocks;
 using test::Settings;
+using flashfxtest::Entries;
+using flashfxtest::Spare;
 
 constexpr uint32_t kMain = test::SchemeJobTest::MAIN_BYTES;
 constexpr uint32_t kPage = test::SchemeJobTest::PAGE_BYTES;
 constexpr uint32_t kBmpLogical = 1000;  // 1024 - 24
 constexpr uint32_t kImageBlocks = 12;
-
-enum class Spare { kPlain, kV41, kOmap, kMonahans };
 
 struct Member {
     const char* name;
@@ -34,35 +33,7 @@ struct Member {
     Spare spare;
 };
 
-// The BMP page of an x16 device: the x8 layout, main-area words exchanged.
-Bytes BmpPage(const std::vector<std::pair<uint32_t, uint32_t>>& entries, int copy, Spare spare) {
-    Bytes page(kPage, 0xFF);
-    const uint8_t signature[] = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};
-    std::copy(std::begin(signature), std::end(signature), page.begin());
-    for (size_t at : {8, 16}) StoreLE32(&page[at], 0x800003E8);  // 1000 blocks with odd parity
-    for (size_t at : {12, 20}) StoreLE16(&page[at], 0x8011);     // 128 KB blocks
-    StoreLE16(&page[14], copy == 0 ? 0 : 0xFFFF);
-    StoreLE16(&page[22], 2048);
-    for (size_t at : {26, 28}) StoreLE16(&page[at], 0x8018);  // 24 reserve blocks
-    for (const auto& [k, value] : entries) StoreLE32(&page[32 + 4 * k], value);
-    uint8_t code[3];
-    DclEccGenerate(page.data(), 512, code);
-    for (size_t b = 0; b < kMain; b += 2) std::swap(page[b], page[b + 1]);
-    // The spare offsets are those of the x8 view; the page as sent has each pair exchanged.
-    if (spare == Spare::kV41) {
-        page[kMain + 7] = 0x0F;
-        for (size_t b = 0; b < 3; ++b) page[kMain + ((12 + b) ^ 1)] = page[kMain + ((8 + b) ^ 1)] = code[b];
-    } else if (spare == Spare::kOmap) {
-        page[kMain + 2] = 0x00;
-    } else if (spare == Spare::kMonahans) {
-        for (size_t j = 0; j < 4; ++j) {
-            uint8_t ecc[6];
-            ECC_Monahans_6BYTE(page.data() + 512 * j, ecc, 2);
-            for (size_t b = 0; b < 6; ++b) page[kMain + 40 + 6 * j + (b ^ 1)] = ecc[b];
-        }
-    }
-    return page;
-}
+Bytes BmpPage(const Entries& entries, int copy, Spare spare) { return flashfxtest::BmpPage(1024, 24, entries, copy, spare); }
 
 class FlashFxJobTest : public test::SchemeJobTest, public ::testing::WithParamInterface<Member> {
 protected:
@@ -78,13 +49,8 @@ protected:
     void Start() {
         Begin(GetParam().id);
         SetImage(RandomImage(kImageBlocks));
-        auto error = InitializeError();
-        ASSERT_FALSE(error) << error->what();
     }
-    void Run() {
-        ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
-        ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks}, {kBmpLogical, 2}}), ALG_OK) << LastErrorText();
-    }
+    void Run() { ASSERT_EQ(Road({{0, kImageBlocks}, {kBmpLogical, 2}}), ""); }
 };
 
 TEST_P(FlashFxJobTest, BmpBlocksAndReplacementsPerSocket) {
@@ -102,7 +68,7 @@ TEST_P(FlashFxJobTest, BmpBlocksAndReplacementsPerSocket) {
     constexpr uint32_t BAD = flashfx::kBad, BMP = flashfx::kBmp;
     const struct {
         uint32_t bmp;  // the first BMP block
-        std::vector<std::pair<uint32_t, uint32_t>> entries;
+        Entries entries;
         uint32_t replaced, replacement;
     } expected[MAX_SOCKET_NUM] = {
         {1022, {{0, BMP}, {1, BMP}}, 0, 0},

@@ -27,10 +27,7 @@ protected:
     void Run() {
         Begin(kFs);
         SetImage(RandomImage(kImageBlocks));
-        auto error = InitializeError();
-        ASSERT_FALSE(error) << error->what();
-        ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
-        ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks}}), ALG_OK) << LastErrorText();
+        ASSERT_EQ(Road({{0, kImageBlocks}}), "");
     }
     // Page 0 of block 0 as the scheme writes it: image bytes 0-7, the pairs, 0xFF.
     Bytes MapPage(const std::vector<Pair>& pairs, bool high_first = true) {
@@ -85,9 +82,7 @@ TEST_F(FsJobTest, MapWordsFollowTheImageByteOrder) {
     Begin(kFs);
     Host().SetByteOrderLowFirst(true);
     SetImage(RandomImage(kImageBlocks));
-    ASSERT_FALSE(InitializeError());
-    ASSERT_EQ(PowerUp(), ALG_OK);
-    ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks}}), ALG_OK) << LastErrorText();
+    ASSERT_EQ(Road({{0, kImageBlocks}}), "");
     EXPECT_EQ(Flash(1, 0, 0), MapPage({{10, kRbaStart}, {0x105, kRbaStart + 1}}, false));
     EXPECT_EQ(Flash(1, 0, 0)[12], 0x05);  // 0x0105 low byte first
     EXPECT_EQ(Flash(1, kRbaStart, 7), ImagePage(10, 7));

@@ -104,10 +104,7 @@ protected:
     void Run(const Settings& extra = {}) {
         Begin(GetParam().id, GetParam().settings + extra);
         SetImage(RandomImage(kImageBlocks));
-        auto error = InitializeError();
-        ASSERT_FALSE(error) << error->what();
-        ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
-        ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks}}), ALG_OK) << LastErrorText();
+        ASSERT_EQ(Road({{0, kImageBlocks}}), "");
     }
     Bytes TablePage(const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
         Bytes page = ImagePage(0, kTablePage);
@@ -177,9 +174,7 @@ TEST_F(MonahansJobFillTest, TheFillSettingLeavesThePagesBeforeTheTableErased) {
     BadBlocks(0, {6});
     Begin(108, kMon16 + Settings{{"MON: Force filling FF to reserved bad block tables", 1}});
     SetImage(RandomImage(kImageBlocks));
-    ASSERT_FALSE(InitializeError());
-    ASSERT_EQ(PowerUp(), ALG_OK);
-    ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks}}), ALG_OK) << LastErrorText();
+    ASSERT_EQ(Road({{0, kImageBlocks}}), "");
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         EXPECT_EQ(Flash(dut, 0, 39), ImagePage(0, 39));
         for (uint32_t page = 40; page < 63; ++page) EXPECT_TRUE(Erased(dut, 0, page)) << dut << " " << page;
@@ -195,9 +190,7 @@ TEST_F(MonahansJobFillTest, AReplacementOnAProgrammedBlockFailsTheSocket) {
     BadBlocks(2, {5, 10, 11});
     Begin(108, Settings{{"MON: Number of Reserved blocks", 4}, {"MON: Next Block of Reserved Area", 12}});
     SetImage(RandomImage(kImageBlocks + 8));
-    ASSERT_FALSE(InitializeError());
-    ASSERT_EQ(PowerUp(), ALG_OK);
-    ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks + 8}}), ALG_OK) << LastErrorText();
+    ASSERT_EQ(Road({{0, kImageBlocks + 8}}), "");
     ASSERT_EQ(Host().SocketFailures().size(), 1u);
     EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 2);
     const auto& log = Host().EventLog();

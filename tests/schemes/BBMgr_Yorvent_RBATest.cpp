@@ -64,10 +64,7 @@ protected:
     void Run(const Settings& extra = {}) {
         Begin(kYorvent, kRequired + kNoMarkCheck + extra);
         SetImage(TableImage());
-        auto error = InitializeError();
-        ASSERT_FALSE(error) << error->what();
-        ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
-        ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks}}), ALG_OK) << LastErrorText();
+        ASSERT_EQ(Road({{0, kImageBlocks}}), "");
     }
     Bytes HeaderPage() {
         Bytes page = ImagePage(0, 0);
