@@ -12,7 +12,6 @@
 // mapping-table pages) with the MediaTek spare codes. "Feature set" & 3 picks
 // the format (1, 2, 3), which moves the FOTA pages and the lists.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -114,7 +113,6 @@ private:
     void ReadRegionTable(uint32_t index, Region& r);
     void SetProgramList();
 
-    bool FailDut(int dut, const char* format, ...) __attribute__((format(printf, 3, 4)));
     bool CheckFileSystemBadBlocks();
     uint32_t LastCodeBlock() const;
     bool FMD4MapBlocks();
@@ -417,15 +415,6 @@ void BBMgr_MTK_KBF::SetProgramList() {
 
 // ---- bad blocks and maps ----
 
-bool BBMgr_MTK_KBF::FailDut(int dut, const char* format, ...) {
-    char text[160];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return FailSocket(dut, text);
-}
-
 bool BBMgr_MTK_KBF::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     if (CheckFileSystemBadBlocks()) return true;
@@ -448,7 +437,7 @@ bool BBMgr_MTK_KBF::CheckFileSystemBadBlocks() {
         const int64_t limit = int64_t{m_region_num} * mtk::REGION_DATA_BLOCKS - m_logical_blk_num;
         if (count <= limit) continue;
         m_fs_over[dut] = true;
-        if (FailDut(dut, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
+        if (FailSocketF(dut, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
                     static_cast<int>(count), static_cast<int>(SocketNumChange(dut + 1)), static_cast<int>(limit)))
             stop = true;
     }
@@ -491,7 +480,7 @@ bool BBMgr_MTK_KBF::FMD4MapCode(int dut, bool* stop) {
                                                                  : prev_last + 1;
         // The previous partition must end inside its reserved window.
         if (prev_last == UNUSED || prev_last >= base || base >= m_dev_blocks) {
-            if (FailDut(dut, "MTK Partition %d exceeds its Max Blks on DUT%d \n", static_cast<int>(p - 1),
+            if (FailSocketF(dut, "MTK Partition %d exceeds its Max Blks on DUT%d \n", static_cast<int>(p - 1),
                         static_cast<int>(SocketNumChange(dut + 1))))
                 *stop = true;
             return false;
@@ -501,7 +490,7 @@ bool BBMgr_MTK_KBF::FMD4MapCode(int dut, bool* stop) {
     // Every code block needs a block of its own.
     const uint32_t last = LastCodeBlock();
     if (last != UNUSED && Map(dut, last) == UNUSED) {
-        if (FailDut(dut, "Code partitions do not fit on DUT%d \n", static_cast<int>(SocketNumChange(dut + 1)))) *stop = true;
+        if (FailSocketF(dut, "Code partitions do not fit on DUT%d \n", static_cast<int>(SocketNumChange(dut + 1)))) *stop = true;
         return false;
     }
     return true;
@@ -517,21 +506,21 @@ bool BBMgr_MTK_KBF::FMD4MapBlocks() {
         const uint32_t last = last_code != UNUSED ? Map(dut, last_code) : 0;
         // A code block on the first region block would share it with the pattern block.
         if (last_code != UNUSED && last >= m_FS_Start_P) {
-            if (FailDut(dut, "FS Image start after %d, on DUT%d, currently %d \n", static_cast<int>(m_FS_Start_P), socket,
+            if (FailSocketF(dut, "FS Image start after %d, on DUT%d, currently %d \n", static_cast<int>(m_FS_Start_P), socket,
                         static_cast<int>(last)))
                 stop = true;
             continue;
         }
         if (Format() == 1) {
             // Format 1 keeps its file system in FMD 5 only: every socket is failed.
-            if (FailDut(dut, "Format 3 does not use FMD4x \n")) stop = true;
+            if (FailSocketF(dut, "Format 3 does not use FMD4x \n")) stop = true;
             continue;
         }
         const mtk::RegionArea area{m_FS_Start_L, m_FS_Start_P, m_region_num, m_logical_blk_num};
         mtk::CountBadPerRegion(*this, dut, area, m_BadBlksInRegion[dut]);
         uint32_t entry = 0;
         if (!mtk::PlaceRegions(*this, dut, area, m_fmd4_table, m_BadBlksInRegion[dut], m_dwBlockMap[dut], &entry) &&
-            FailDut(dut, "FS map table entry %d has no room in the FS regions on DUT%d \n", static_cast<int>(entry), socket))
+            FailSocketF(dut, "FS map table entry %d has no room in the FS regions on DUT%d \n", static_cast<int>(entry), socket))
             stop = true;
     }
     return stop;
@@ -544,7 +533,7 @@ bool BBMgr_MTK_KBF::FMD5MapCode(int dut, bool* stop) {
     uint32_t k = 0;
     while (k < m_fmd5_map_count && m_fmd5_map[k] != last0) ++k;
     auto fail = [&] {
-        if (FailDut(dut, "Code partitions do not fit on DUT%d \n", socket)) *stop = true;
+        if (FailSocketF(dut, "Code partitions do not fit on DUT%d \n", socket)) *stop = true;
         return false;
     };
     if (last0 == UNUSED || k >= m_fmd5_map_count) return fail();
@@ -556,7 +545,7 @@ bool BBMgr_MTK_KBF::FMD5MapCode(int dut, bool* stop) {
             if (from == UNUSED) return fail();
             const uint32_t window_end = from + m_dwPartitionMaxblocks[p - 1];
             if (Size(p - 1) > 0 && m_dwReMapIndex[dut][Start(p - 1) + Size(p - 1) - 1] >= window_end) {
-                if (FailDut(dut, "MTK Partition %d exceeds its Max Blks on DUT%d \n", static_cast<int>(p - 1), socket))
+                if (FailSocketF(dut, "MTK Partition %d exceeds its Max Blks on DUT%d \n", static_cast<int>(p - 1), socket))
                     *stop = true;
                 return false;
             }
@@ -583,7 +572,7 @@ bool BBMgr_MTK_KBF::ListedBadBlock(int dut, uint32_t block) const {
 bool BBMgr_MTK_KBF::FMD5MapRegions(int dut, bool* stop) {
     const int socket = static_cast<int>(SocketNumChange(dut + 1));
     auto no_remap_block = [&] {
-        if (FailDut(dut, "Found too many bad blocks on DUT%d, Can not allocate FS remap block \n", socket)) *stop = true;
+        if (FailSocketF(dut, "Found too many bad blocks on DUT%d, Can not allocate FS remap block \n", socket)) *stop = true;
         return false;
     };
     m_fs_remap_count[dut] = 0;
@@ -605,7 +594,7 @@ bool BBMgr_MTK_KBF::FMD5MapRegions(int dut, bool* stop) {
             }
             m_dwBlockMap[dut][r.MapBlock() + 1 + j] = block;
             if (r.first_partition && j == 0 && block < m_FS_Start_P) {
-                if (FailDut(dut, "FS Image start after %d, on DUT%d, currently %d \n", static_cast<int>(m_FS_Start_P),
+                if (FailSocketF(dut, "FS Image start after %d, on DUT%d, currently %d \n", static_cast<int>(m_FS_Start_P),
                             socket, static_cast<int>(block)))
                     *stop = true;
                 return false;
