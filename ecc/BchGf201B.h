@@ -4,6 +4,7 @@
 // share them and differ only in data length, bit order and packing.
 //
 //   t = 4: degree 52, 52 parity bits   (kBch201BT4Generator, every coefficient)
+//   t = 4 with an overall parity: degree 53, (x + 1) times the t = 4 generator
 //   t = 8: degree 104, 104 parity bits (kBch201BT8Low, x^104 implied)
 #pragma once
 
@@ -17,6 +18,10 @@ constexpr uint32_t kGf201BPolynomial = 0x201B;
 // t = 4: bit n is the coefficient of x^n, x^52 included.
 constexpr uint64_t kBch201BT4Generator = 0x14523043AB86ABull;
 constexpr unsigned kBch201BT4Degree = 52;
+
+// t = 4 with an overall parity: (x + 1) g4(x), bit n the coefficient of x^n, x^53 included.
+constexpr uint64_t kBch201BT4EvenGenerator = kBch201BT4Generator ^ (kBch201BT4Generator << 1);
+constexpr unsigned kBch201BT4EvenDegree = 53;
 
 // t = 8: the coefficients of x^103 .. x^0, big-endian (x^103 in bit 7 of byte 0).
 constexpr unsigned kBch201BT8Degree = 104;

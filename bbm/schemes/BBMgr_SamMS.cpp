@@ -168,9 +168,7 @@ private:
     }
 
     bool FailTooMany(int dut) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Number of bad blocks exceeds maximum on dut%u", SocketNumChange(dut + 1));
-        return FailSocket(dut, text);
+        return FailSocketF(dut, "Number of bad blocks exceeds maximum on dut%u", SocketNumChange(dut + 1));
     }
 
     // The socket's BBFI block and table; false when its bad blocks exceed the maximum.
