@@ -8,8 +8,9 @@
 
 BBMgr_QualcommEFS::~BBMgr_QualcommEFS() { dbgprintf("BBMgr_QualcommEFS: dtor\n"); }
 
+// The FS area's blocks that are programmed: those of the host's image.
 uint32_t BBMgr_QualcommEFS::FsBlocks() {
-    const uint32_t end = NumBlocksProgGet();
+    const uint32_t end = std::min(NumBlocksProgGet(), HostImageBlocks());
     return m_img_fs_start < end ? end - m_img_fs_start : 0;
 }
 
@@ -24,7 +25,8 @@ void BBMgr_QualcommEFS::Initialize() {
     // The two parts of the image must not overlap, so the padding never wraps.
     if (m_boot_size > m_img_fs_start)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Boot/Code Partition Size exceeds the Image FS start.");
-    // The FS area moves up by the device start's lead; it must still end on the device.
+    // The FS area moves up by the device start's lead; the part of it that
+    // the image fills must still end on the device.
     const uint32_t fs_blocks = FsBlocks();
     if (fs_blocks != 0 && uint64_t{m_dev_fs_start} + fs_blocks > m_dev_blocks) {
         char text[160];

@@ -42,7 +42,8 @@ public:
     BlockMaps m_maps{*this};
 
 protected:
-    // Logical blocks of the FS area that are programmed (from the image FS start up to NumBlocksProgGet).
+    // Logical blocks of the FS area that are programmed: from the image FS
+    // start to the end of the host's image (at most NumBlocksProgGet).
     uint32_t FsBlocks();
     // DUT's listed bad blocks at or below the device FS start block.
     uint32_t BadBlocksBeforeFs(int dut) const;

@@ -467,6 +467,15 @@ void BadBlockMgr::MgrLogMsg(const char* text, int buf_len) {
     post(p, n - p);
 }
 
+uint32_t BadBlockMgr::HostImageBlocks() const {
+    const char* size_text = m_flashapi_p->InfoStringGet(INFO_IMAGE_SIZE);
+    const uint64_t bytes = size_text != nullptr ? std::strtoull(size_text, nullptr, 10) : 0;
+    const uint64_t block_bytes = uint64_t{m_pages_per_blk} * m_page_sz_bytes;
+    if (bytes == 0 || block_bytes == 0) return m_img_blocks;
+    const uint64_t blocks = (bytes + block_bytes - 1) / block_bytes;
+    return static_cast<uint32_t>(std::min<uint64_t>(blocks, m_img_blocks));
+}
+
 uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t max_size) {
     const char* size_text = m_flashapi_p->InfoStringGet(INFO_IMAGE_SIZE);
     const uint32_t image_size = size_text != nullptr ? static_cast<uint32_t>(std::strtoul(size_text, nullptr, 10)) : 0;

@@ -162,6 +162,9 @@ public:
     void MgrLogMsg(const char* text, int buf_len);
     // Checks the user image size against the scheme's room; returns the image size.
     uint32_t UserDataSizeCheck(uint32_t max_size);
+    // The blocks the host's image holds (its size, information text 18, in
+    // whole blocks), at most m_img_blocks; m_img_blocks when the host gives no size (or 0).
+    uint32_t HostImageBlocks() const;
     // Copies one DUT's listed bad blocks into the scratch array; returns the count.
     uint32_t GetBadBlockTable(uint32_t dut, uint32_t** table);
     // The skip walk on one DUT: the (logical - start + 1)-th block from start on

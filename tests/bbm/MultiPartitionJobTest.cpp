@@ -290,4 +290,38 @@ TEST_F(EfsProgramTest, BootAndFsAreasLandOnEachSocketsGoodBlocks) {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectPartitionLayout(dut, 80);
 }
 
+// The FS area's room is judged by the blocks the image fills: a short image
+// whose Device FS start lies far above its Image FS start, and a socket with
+// bad blocks far past the image's FS part, are programmed.
+struct EfsCase {
+    const char* name;
+    uint32_t id, dev_start, img_start, boot_size, image_blocks;
+    Blocks bad_dut1;
+};
+
+class EfsShortImageTest : public PartitionedJobTest, public ::testing::WithParamInterface<EfsCase> {};
+
+TEST_P(EfsShortImageTest, IsLaidOutOnEverySocket) {
+    const EfsCase& c = GetParam();
+    BadBlocks(1, c.bad_dut1);
+    BadBlocks(3, {7});
+    Begin(c.id);
+    Efs(c.dev_start, c.img_start, c.boot_size, c.image_blocks);
+    Host().SetSetting("Bad block handling type", c.id);
+    SetImage(c.image_blocks);
+    InitOk();
+    PowerUpOk();
+    ASSERT_NO_FATAL_FAILURE(EraseProgramVerify(16));
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectPartitionLayout(dut, 96);
+}
+
+const EfsCase kEfsCases[] = {
+    {"FsStartFarAbove9", 9, 60, 30, 20, 40, {}},
+    {"FsStartFarAbove43", 43, 60, 30, 20, 40, {}},
+    {"BadBlocksFarPastTheImage9", 9, 40, 30, 20, 60, Range(500, 510)},
+};
+INSTANTIATE_TEST_SUITE_P(Layouts, EfsShortImageTest, ::testing::ValuesIn(kEfsCases),
+                         [](const ::testing::TestParamInfo<EfsCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
