@@ -165,6 +165,11 @@ public:
     // The blocks the host's image holds (its size, information text 18, in
     // whole blocks), at most m_img_blocks; m_img_blocks when the host gives no size (or 0).
     uint32_t HostImageBlocks() const;
+    // The host gives its image's size (information text 18, non-zero).
+    bool HostImageSized() const;
+    // One past the highest logical block below `count` that the host's program
+    // list enables (the end of what the job programs there); 0 when none is.
+    uint32_t ProgramListEnd(uint32_t count) const;
     // Copies one DUT's listed bad blocks into the scratch array; returns the count.
     uint32_t GetBadBlockTable(uint32_t dut, uint32_t** table);
     // The skip walk on one DUT: the (logical - start + 1)-th block from start on
@@ -178,6 +183,8 @@ public:
     // (nothing when NULL) and reports READ with the DUT's bit, `address` and
     // `data` to the host. True when the host answers that no socket is left.
     bool FailSocket(int dut, const char* line, uint32_t address = 0, uint16_t data = 1);
+    // FailSocket with a printf-formatted event-log line (cut at 255 characters).
+    bool FailSocketF(int dut, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // FailSocket for another operation: reports `op` (e.g. BBSCAN, PROGRAM) with the DUT's bit, `address` and `data`.
     bool FailSocketOp(AlgorithmTypes::DEV_OP_E op, int dut, const char* line, uint32_t address = 0,
                       uint16_t data = 1);
