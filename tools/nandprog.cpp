@@ -11,9 +11,12 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "sim/host/Job.h"
 
@@ -112,9 +115,27 @@ std::string ProgressBar(const std::string& op, uint32_t done, uint32_t total) {
     return text;
 }
 
+// The output paths are checked before the job runs, so that none of its results is lost.
+void CheckOutputs(const sim::JobSpec& job, const std::string& dump_dir, const std::string& log_file,
+                  const std::string& read_file) {
+    std::error_code ec;
+    if (!dump_dir.empty()) {
+        if (!std::filesystem::is_directory(dump_dir, ec)) throw sim::JobError("--dump: " + dump_dir + " is not a directory");
+        if (access(dump_dir.c_str(), W_OK) != 0) throw sim::JobError("--dump: cannot write into " + dump_dir);
+    }
+    for (const auto& [option, path] : {std::pair<const char*, std::string>{"--log", log_file}, {"--read", read_file}}) {
+        if (path.empty()) continue;
+        if (std::filesystem::is_directory(path, ec)) throw sim::JobError(std::string(option) + ": " + path + " is a directory");
+        if (!std::ofstream(path, std::ios::app)) throw sim::JobError(std::string(option) + ": cannot write " + path);
+    }
+    if (!read_file.empty() && std::find(job.operations.begin(), job.operations.end(), "Read") == job.operations.end())
+        throw sim::JobError("--read: the job has no Read operation");
+}
+
 int Run(const std::string& job_file, bool as_json, const std::string& dump_dir, const std::string& log_file,
         const std::string& read_file) {
     sim::JobSpec job = job_file.empty() ? sim::DefaultJob() : sim::LoadJobFile(job_file);
+    CheckOutputs(job, dump_dir, log_file, read_file);
     sim::JobRunOptions options;
     options.dump_dir = dump_dir;
     options.read_file = read_file;
@@ -149,7 +170,13 @@ int main(int argc, char** argv) {
     run->add_option("--log", log_file, "write the event log to FILE");
     run->add_option("--read", read_file, "write the image that Read reads back to FILE");
     CLI::App* devices = app.add_subcommand("devices", "list the device files a job can name (\"device\")");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and version exit 0; every other command-line error is a job that could not run.
+        const int status = app.exit(e);
+        return status == 0 ? 0 : EXIT_NOT_RUN;
+    }
     try {
         if (devices->parsed()) return ListDevices();
         return Run(job_file, as_json, dump_dir, log_file, read_file);

@@ -100,7 +100,9 @@ std::vector<uint16_t> PageSequencer::PageData(uint32_t start, unsigned width, ui
     const uint16_t ones = width == 16 ? 0xFFFF : 0xFF;
     const unsigned unit = width / 8;
     bool from_bram = (m_regs.Get(SM_CTRL) & CTRL_INPUT_BRAM) != 0;
-    std::vector<uint16_t> words(length, ones);
+    // Into the run's own buffer, kept from run to run.
+    std::vector<uint16_t> words = std::move(m_words);
+    words.assign(length, ones);
     if (kind.IsQZ()) {
         if (m_stream.Mux() != StreamingUnit::CTRL_MUX2) {
             Anomaly("run on the QZ FPGA without the block-RAM multiplexer at 2");
@@ -150,12 +152,16 @@ bool PageSequencer::ReadBufferWhole(const FpgaKind& kind, uint32_t base, uint32_
     }
     for (const Stretch& s : stretches)
         if (s.count != 0 && !m_bram.Answers(kind, s.offset, s.count * unit)) return false;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = m_bytes;
     for (const Stretch& s : stretches) {
         bytes.resize(size_t{s.count} * unit);
         m_bram.CopyBytes(s.offset, s.count * unit, bytes.data());
-        for (uint32_t k = 0; k < s.count; ++k)
-            words[s.first + k] = unit == 2 ? static_cast<uint16_t>(bytes[2 * k] << 8 | bytes[2 * k + 1]) : bytes[k];
+        uint16_t* out = words.data() + s.first;
+        if (unit == 2) {
+            for (uint32_t k = 0; k < s.count; ++k) out[k] = static_cast<uint16_t>(bytes[2 * k] << 8 | bytes[2 * k + 1]);
+        } else {
+            for (uint32_t k = 0; k < s.count; ++k) out[k] = bytes[k];
+        }
     }
     return true;
 }
@@ -215,7 +221,7 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
             if ((run.duts >> i & 1) != 0 && (status[i] & nandcmd::STATUS_FAIL) != 0) failed |= static_cast<uint8_t>(1u << i);
         uint8_t live = run.duts & ~failed;
         if (run.interleaved_verify && live != 0) {
-            PageWords data;
+            PageWords& data = m_data;
             uint8_t timed_out = ReadBack(run, live, t, data);
             failed |= timed_out | Compare(run, live & ~timed_out, data, false);
         }
@@ -224,12 +230,13 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
         m_regs.Set(SM_BITERR, 0);
         if (KindOf(m_regs).HasErrorRecords())
             for (uint32_t r = 0; r < BlockRam::ERR_REC_WORDS; ++r) m_bram.SetWord32(ERR_REC + 4 * r, 0);
-        PageWords data;
+        PageWords& data = m_data;
         failed = ReadBack(run, run.duts, t, data);
         m_regs.Set(SM_COMP_Q, Compare(run, run.duts & ~failed, data, true));
     }
     m_state = static_cast<uint8_t>((failed & 0xF) << 4);
     m_run_end = t;
+    m_words = std::move(run.words);
 }
 
 void PageSequencer::Address(const std::vector<std::array<uint8_t, 4>>& address, uint8_t duts, uint64_t& t) {

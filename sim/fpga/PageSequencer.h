@@ -159,6 +159,10 @@ private:
     uint64_t m_run_end = 0;
     uint8_t m_state = 0;
     uint64_t m_runs = 0;
+    // Buffers kept from run to run, so that a run allocates nothing.
+    std::vector<uint16_t> m_words;
+    std::vector<uint8_t> m_bytes;
+    PageWords m_data;
 };
 
 }  // namespace sim::fpga

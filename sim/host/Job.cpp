@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -192,6 +193,7 @@ JobSpec ParseJob(const std::string& text) {
             if (!i["file"].is_string()) throw JobError("image.file must be a file name");
             if (i.contains("seed") || i.contains("blocks")) throw JobError("image: give a file or a seed and blocks");
             job.image.file = i["file"].get<std::string>();
+            if (job.image.file.empty()) throw JobError("image.file must name a file");
         }
         if (i.contains("seed")) job.image.seed = Unsigned(i["seed"], "image.seed", UINT64_MAX);
         if (i.contains("blocks")) job.image.blocks = static_cast<uint32_t>(Unsigned(i["blocks"], "image.blocks", 1u << 20));
@@ -237,6 +239,8 @@ const DeviceFileEntry& JobDeviceFile(const JobSpec& job) {
 }
 
 JobSpec LoadJobFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw JobError("the job file " + path + " is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw JobError("cannot read the job file " + path);
     std::stringstream text;
@@ -315,11 +319,63 @@ std::vector<uint8_t> GenerateImage(const JobImageSpec& spec, const Layout& layou
     return image;
 }
 
-std::vector<uint8_t> LoadImage(const JobImageSpec& spec, const Layout& layout) {
-    if (spec.file.empty()) return GenerateImage(spec, layout);
+// The job's image; JobError for an empty one or one larger than the device
+// file's image blocks (a size checked before anything is allocated).
+std::vector<uint8_t> LoadImage(const JobImageSpec& spec, const Layout& layout, uint32_t image_blocks) {
+    const uint64_t most = uint64_t{image_blocks} * layout.BlockBytes();
+    const std::string limit = "the device's " + std::to_string(image_blocks) + " image blocks";
+    if (spec.file.empty()) {
+        if (spec.blocks == 0) throw JobError("image.blocks must be at least 1");
+        if (spec.blocks > image_blocks)
+            throw JobError("image.blocks " + std::to_string(spec.blocks) + " exceeds " + limit);
+        return GenerateImage(spec, layout);
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(spec.file, ec)) throw JobError("the image file " + spec.file + " is a directory");
     std::ifstream in(spec.file, std::ios::binary);
     if (!in) throw JobError("cannot read the image file " + spec.file);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const uint64_t size = std::filesystem::file_size(spec.file, ec);
+    if (!ec && size > most)
+        throw JobError("the image file " + spec.file + " (" + std::to_string(size) + " bytes) exceeds " + limit + " (" +
+                       std::to_string(most) + " bytes)");
+    std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (image.empty()) throw JobError("the image file " + spec.file + " is empty");
+    return image;
+}
+
+// Fault coordinates of the job's sockets must lie on the device.
+void CheckSocketFaults(const JobSpec& job, const DeviceFileEntry& file) {
+    const uint32_t words = file.MainWords() + file.SpareWords();
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
+        const JobSocketSpec& spec = job.sockets[s - 1];
+        const std::string where = "socket " + std::to_string(s);
+        auto block = [&](const std::string& what, uint32_t b) {
+            if (b >= file.Blocks())
+                throw JobError(where + "." + what + ": block " + std::to_string(b) + " lies beyond the device's " +
+                               std::to_string(file.Blocks()) + " blocks");
+        };
+        auto page = [&](const std::string& what, uint32_t p) {
+            if (p >= file.Pages())
+                throw JobError(where + "." + what + ": page " + std::to_string(p) + " lies beyond the block's " +
+                               std::to_string(file.Pages()) + " pages");
+        };
+        for (uint32_t b : spec.bad_blocks) block("bad_blocks", b);
+        for (uint32_t b : spec.fail_erase) block("fail_erase", b);
+        for (const auto& f : spec.fail_program) {
+            block("fail_program", f.block);
+            page("fail_program", f.page);
+        }
+        for (const auto& f : spec.bitflips) {
+            block("bitflips", f.block);
+            page("bitflips", f.page);
+            if (f.word >= words)
+                throw JobError(where + ".bitflips: word " + std::to_string(f.word) + " lies beyond the page's " +
+                               std::to_string(words) + " words");
+            if (f.bit >= file.BusWidth())
+                throw JobError(where + ".bitflips: bit " + std::to_string(f.bit) + " lies beyond the " +
+                               std::to_string(file.BusWidth()) + "-bit word");
+        }
+    }
 }
 
 NandSocketConfig SocketConfig(const JobSocketSpec& spec) {
@@ -405,10 +461,11 @@ void JobRunner::ConfigureHost() {
 
 JobResult JobRunner::Run() {
     const DeviceFileEntry& file = JobDeviceFile(m_job);
+    CheckSocketFaults(m_job, file);
     m_result.device = file.name;
     m_prog = std::make_unique<SimProgrammer>(Config());
     m_layout = LayoutOf(file);
-    m_image = LoadImage(m_job.image, m_layout);
+    m_image = LoadImage(m_job.image, m_layout, file.params->img_blocks);
     ConfigureHost();
     m_prog->Load();
     LinkResult link = m_prog->Link();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadJobCase{R"({"window_blocks": 0})", "window_blocks must be at least 1"},
                       BadJobCase{R"({"fpga": {"version": "0x1F111"}})", "too large"},
                       BadJobCase{R"({"device": "X9_NONE"})", "unknown device \"X9_NONE\""},
-                      BadJobCase{R"({"device": 8})", "device must be the name of a device file"}));
+                      BadJobCase{R"({"device": 8})", "device must be the name of a device file"},
+                      BadJobCase{R"({"image": {"file": ""}})", "image.file must name a file"}));
 
 TEST(JobTest, JobFileKeysReachTheJob) {
     JobSpec job = sim::ParseJob(R"({"fpga": {"version": "0xF112", "revision": 3}, "board": 2,
@@ -353,6 +355,68 @@ TEST(NandprogTest, BadJobFileExitsTwoWithItsMessage) {
     c = RunNandprog("run /nonexistent/job.json");
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(c.out.find("cannot read the job file"), std::string::npos) << c.out;
+}
+
+// Jobs that cannot run on their device are refused before anything runs:
+// faults beyond the device or its pages, images that are empty or larger than
+// the device file's image blocks (checked before anything is allocated).
+TEST(JobTest, JobsThatDoNotFitTheDeviceAreRefusedBeforeTheyRun) {
+    const std::string empty = WriteTemp("empty.img", "");
+    const std::string large = ::testing::TempDir() + "large.img";
+    std::ofstream(large).put('x');
+    std::filesystem::resize_file(large, uint64_t{1025} * 64 * 2112);  // sparse: one block more than the device holds
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {R"({"sockets": {"2": {"fail_program": [{"block": 2, "page": 64}]}}})",
+         "socket 2.fail_program: page 64 lies beyond the block's 64 pages"},
+        {R"({"sockets": {"2": {"fail_program": [{"block": 67108864, "page": 0}]}}})",
+         "socket 2.fail_program: block 67108864 lies beyond the device's 1024 blocks"},
+        {R"({"sockets": {"3": {"fail_erase": [1024]}}})", "socket 3.fail_erase: block 1024 lies beyond"},
+        {R"({"sockets": {"1": {"bitflips": [{"block": 1, "page": 2, "word": 1056, "bit": 0}]}}})",
+         "socket 1.bitflips: word 1056 lies beyond the page's 1056 words"},
+        {R"({"device": "X8_512_16", "sockets": {"1": {"bitflips": [{"block": 1, "page": 2, "word": 3, "bit": 8}]}}})",
+         "socket 1.bitflips: bit 8 lies beyond the 8-bit word"},
+        {R"({"image": {"seed": 1, "blocks": 1048576}})", "image.blocks 1048576 exceeds the device's 1024 image blocks"},
+        {R"({"image": {"seed": 1, "blocks": 0}})", "image.blocks must be at least 1"},
+        {R"({"image": {"file": ")" + empty + R"("}})", "is empty"},
+        {R"({"image": {"file": ")" + large + R"("}})", "exceeds the device's 1024 image blocks"},
+        {R"({"image": {"file": ")" + ::testing::TempDir() + R"("}})", "is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            sim::RunJob(sim::ParseJob(c.text));
+            ADD_FAILURE() << "ran";
+        } catch (const JobError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Command-line errors and output paths that cannot be written end with exit
+// status 2 and one line, before the job runs.
+TEST(NandprogTest, CommandLineAndOutputErrorsExitTwoBeforeTheJobRuns) {
+    const std::string no_read = WriteTemp("no_read.json", R"({"image": {"seed": 1, "blocks": 2}, "operations": ["PowerUp"]})");
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        {"run --frobnicate", "--frobnicate"},
+        {"run a.json b.json", "b.json"},
+        {"", "subcommand"},
+        {"run " + no_read + " --dump /nonexistent/dir", "--dump: /nonexistent/dir is not a directory"},
+        {"run " + no_read + " --log /nonexistent/dir/log.txt", "--log: cannot write /nonexistent/dir/log.txt"},
+        {"run " + no_read + " --read " + ::testing::TempDir(), "is a directory"},
+        {"run " + no_read + " --read " + ::testing::TempDir() + "read.bin", "--read: the job has no Read operation"},
+        {"run " + ::testing::TempDir(), "is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Command r = RunNandprog(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("socket"), std::string::npos) << "the job ran: " << r.out;
+    }
 }
 
 }  // namespace
