@@ -29,8 +29,10 @@ void BBMgr_MultiPartition::SetPartition(uint32_t n, uint32_t start, uint32_t end
     m_part_end[n] = end;
     m_part_length[n] = length;
     m_part_size[n] = end - start + 1;
-    if (end != UNUSED && end >= m_dev_blocks)
+    if (end != UNUSED && end >= m_dev_blocks) {
+        LayoutRefused(n, "Partition End Address exceeds device size.");
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition End Address exceeds device size.");
+    }
 }
 
 void BBMgr_MultiPartition::ReadPartitions(const PartitionFamily& family, uint32_t count) {
@@ -56,8 +58,12 @@ void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule) {
     bool seen_unused = false;
     bool have_previous = false;
     uint32_t previous_end = 0;
-    auto refuse = [](uint16_t line, const char* text) { ExcErrorMsg(ERR_ALG_FAILURE, line, __FILE_NAME__, text); };
-    for (uint32_t n = 0; n < m_part_count; ++n) {
+    uint32_t n = 0;
+    auto refuse = [this, &n](uint16_t line, const char* text) {
+        LayoutRefused(n, text);
+        ExcErrorMsg(ERR_ALG_FAILURE, line, __FILE_NAME__, text);
+    };
+    for (; n < m_part_count; ++n) {
         if (!IsPartitionUsed(n)) {
             seen_unused = true;
             continue;

@@ -150,6 +150,9 @@ protected:
 
     // The reserve line's format: partition index from 0, then the socket number.
     virtual const char* ShortPartitionFormat() const;
+    // Called with the error's text just before a layout check refuses
+    // partition n (a scheme that logs the detail first); nothing by default.
+    virtual void LayoutRefused(uint32_t n, const char* message) { (void)n, (void)message; }
 
 private:
     const PartitionFamily* m_family = nullptr;

@@ -24,6 +24,10 @@ constexpr uint32_t kImx28ChunkBytes = kImx28ChunkDataBytes + kImx28ParityBytes;
 // Parity of `bytes` data bytes (522 for chunk 0 with its metadata, 512 otherwise).
 void Imx28BchParity(const uint8_t* data, uint32_t bytes, uint8_t parity[kImx28ParityBytes]);
 
+// The same parity by plain bit-by-bit division by g(x), independent of the
+// table-driven encoder: the reference of a page's known-answer check.
+void Imx28BchParityBitSerial(const uint8_t* data, uint32_t bytes, uint8_t parity[kImx28ParityBytes]);
+
 // Chunks that a boot page of pageBytes bytes holds (pageBytes / 512), or 0 when
 // the page cannot take them all with their parity behind the metadata.
 uint32_t Imx28BootPageChunks(uint32_t pageBytes);

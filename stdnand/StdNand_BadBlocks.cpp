@@ -10,6 +10,7 @@
 #include "platform/ose.h"
 #include "platform/ppc.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/HostBuffer.h"
 
 namespace {
 
@@ -114,13 +115,13 @@ int StdNand::MarkPageRead(uint32_t block, uint32_t* die_blocks, uint32_t page, b
 // The scheme names the pages of its on-flash table and decodes them; false
 // when the host ended the operation during an ID check.
 bool StdNand::TableStyleScan() {
+    // The buffers go back to the host also when a scheme's analysis raises an error.
+    const uint32_t bytes = m_PageWords * sizeof(uint16_t);
+    HostBuffer held[MAX_SOCKET_NUM] = {{Host(), bytes}, {Host(), bytes}, {Host(), bytes}, {Host(), bytes}};
     uint16_t* buffers[MAX_SOCKET_NUM] = {};
-    for (auto& b : buffers) {
-        b = static_cast<uint16_t*>(Host()->Malloc(m_PageWords * sizeof(uint16_t)));
-        if (b == nullptr) {
-            for (auto& f : buffers) HostFree(f);
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No enough memory allocated\n");
-        }
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
+        buffers[d] = reinterpret_cast<uint16_t*>(held[d].Data());
+        if (buffers[d] == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No enough memory allocated\n");
     }
     const uint64_t device_pages = uint64_t{m_PagesPerBlk} * m_DevBlocks;
     for (int i = 0; static_cast<uint64_t>(i) < device_pages && i < m_bb_mgr_p->BB_TableGetNumPages(); ++i) {
@@ -141,7 +142,6 @@ bool StdNand::TableStyleScan() {
         }
         if (m_bb_mgr_p->BB_TableAnalyzeResult(i, buffers) == 0) break;
     }
-    for (auto& b : buffers) HostFree(b);
     return true;
 }
 

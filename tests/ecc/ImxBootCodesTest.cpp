@@ -94,6 +94,17 @@ TEST(Imx28Bch, ZeroChunkHasZeroParityAndMetadataCountsInChunkZeroOnly) {
     EXPECT_EQ(Bytes(page.begin() + 535, page.begin() + 2110), Bytes(changed.begin() + 535, changed.begin() + 2110));
 }
 
+TEST(Imx28Bch, BitSerialReferenceAgreesWithTheEncoder) {
+    std::mt19937 rng(47);
+    for (uint32_t bytes : {1u, 512u, 522u}) {
+        const Bytes data = RandomBytes(rng, bytes);
+        Bytes table(13), serial(13);
+        ecc::Imx28BchParity(data.data(), bytes, table.data());
+        ecc::Imx28BchParityBitSerial(data.data(), bytes, serial.data());
+        EXPECT_EQ(serial, table) << bytes;
+    }
+}
+
 TEST(Imx28Bch, PageLayoutPlacesEachChunksParityBehindIt) {
     std::mt19937 rng(43);
     const Bytes before = RandomBytes(rng, 4320);

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "ecc/Parity16Ecc.h"
-#include "stdnand/SAM_K521Hxxx_BGA.h"
+#include "sim/host/DeviceModels.h"
+#include "stdnand/devices/DeviceFiles.h"
 #include "stdnand/StdNand.h"
 #include "support/BlockRanges.h"
 #include "support/HostErrors.h"
@@ -218,6 +219,7 @@ TEST_F(KwBbtMpfTest, DestructorReturnsTheMaps) {
 
 // ---------------------------------------------------------------- jobs on an 8-bit large-page device
 
+// The device file X8_2048_64.
 namespace x8job {
 
 constexpr uint32_t kBlocks = 1024;
@@ -226,38 +228,16 @@ constexpr uint32_t kPageBytes = 2048 + 64;
 constexpr uint32_t kBlockBytes = kPages * kPageBytes;
 constexpr uint32_t kMarkByte = 48;  // the scheme's marker offset in the spare area
 
-// The build's records with an x8 device of 2048 + 64 bytes per page.
-DEVPARMS g_parms;
-DEVSECTORS g_sects[2];
-StdNandParamsPins g_params;
-
-CVAlgorithm* CreateX8() {
-    g_parms = SAM_K521Hxxx_BGA::_parms;
-    g_parms.data_width = 8;
-    g_parms.dev_size = kBlocks * kBlockBytes;
-    g_sects[0] = {0, kBlockBytes - 1};
-    g_sects[1] = {(kBlocks - 1) * kBlockBytes, kBlocks * kBlockBytes - 1};
-    g_params = SAM_K521Hxxx_BGA::alg_params;
-    g_params.main_words = 2048;
-    g_params.spare_words = 64;
-    StdNand* alg = StdNand::CreateObj(&g_parms, SAM_K521Hxxx_BGA::_pins, g_sects, &g_params, 0, 0, 0, 0, 0, false);
-    return alg != nullptr ? alg->View() : nullptr;
-}
-
 }  // namespace x8job
 
 class KwBbtMpfJobTest : public test::LinkedTest {
 protected:
     KwBbtMpfJobTest() {
         config.fpga_version = sim::fpga::FPGA_STANDARD;
-        for (auto& dut : config.nand.duts) {
-            dut.device.geometry.bus_width = 8;
-            dut.device.geometry.main_words = 2048;
-            dut.device.geometry.spare_words = 64;
-            dut.faults.bad_mark_word = x8job::kMarkByte;
-        }
+        for (auto& dut : config.nand.duts) dut.faults.bad_mark_word = x8job::kMarkByte;
+        sim::UseDeviceFile(config.nand, *FindDeviceFile("X8_2048_64"));
     }
-    AlgoCreator Creator() override { return &x8job::CreateX8; }
+    AlgoCreator Creator() override { return &X8_2048_64::AlgoCreate; }
     StdNand& Alg() { return *dynamic_cast<StdNand*>(test::LinkedTest::Alg()); }
     void BadBlocks(int dut, Blocks blocks) { config.nand.duts[dut].faults.bad_blocks = std::move(blocks); }
 
