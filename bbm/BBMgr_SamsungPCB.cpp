@@ -3,7 +3,6 @@
 #include "bbm/BBMgr_SamsungPCB.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -437,13 +436,3 @@ void BBMgr_SamsungPCB::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& m
     }
 }
 
-// ---------------------------------------------------------------- socket failures
-
-bool BBMgr_SamsungPCB::FailSocketF(int dut, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return FailSocket(dut, text);
-}

@@ -164,8 +164,6 @@ protected:
     // The image's page of a logical block, fetched from the host when it lies
     // outside the window (into a buffer of the scheme); 40 when not delivered.
     const uint8_t* ImagePageAnywhere(uint32_t block, uint32_t page, ImagePageInfo& window);
-    // A socket failure with a formatted event-log line (true: no socket left).
-    bool FailSocketF(int dut, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     static void WriteHeader(uint8_t* sector, const char* signature, uint32_t block);
     // The partition sector with m_partition_num records.

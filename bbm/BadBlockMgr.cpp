@@ -218,6 +218,15 @@ bool BadBlockMgr::FailSocket(int dut, const char* line, uint32_t address, uint16
     return FailSocketOp(AlgorithmTypes::READ, dut, line, address, data);
 }
 
+bool BadBlockMgr::FailSocketF(int dut, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return FailSocket(dut, text);
+}
+
 bool BadBlockMgr::FailSocketOp(AlgorithmTypes::DEV_OP_E op, int dut, const char* line, uint32_t address,
                                uint16_t data) {
     if (line != nullptr) m_flashapi_p->EvtLogPost(line);

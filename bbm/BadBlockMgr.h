@@ -178,6 +178,8 @@ public:
     // (nothing when NULL) and reports READ with the DUT's bit, `address` and
     // `data` to the host. True when the host answers that no socket is left.
     bool FailSocket(int dut, const char* line, uint32_t address = 0, uint16_t data = 1);
+    // FailSocket with a printf-formatted event-log line (cut at 255 characters).
+    bool FailSocketF(int dut, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // FailSocket for another operation: reports `op` (e.g. BBSCAN, PROGRAM) with the DUT's bit, `address` and `data`.
     bool FailSocketOp(AlgorithmTypes::DEV_OP_E op, int dut, const char* line, uint32_t address = 0,
                       uint16_t data = 1);
