@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbm/PartitionOrder.h"
 #include "frame/LM_Phapi.h"
 
 BBMgr_MultiPartition::~BBMgr_MultiPartition() = default;
@@ -45,16 +46,17 @@ void BBMgr_MultiPartition::ReadPartitions(const PartitionFamily& family, uint32_
     }
 }
 
-void BBMgr_MultiPartition::InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps) {
+void BBMgr_MultiPartition::InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps,
+                                               LayoutRule rule) {
     BadBlockMgr::Initialize();
     ReadPartitions(family, count);
-    // The gap walk needs partitions used from the first on, in ascending order.
-    CheckPartitionLayout(LEADING_PARTITIONS);
+    // The gap walk needs used partitions in ascending order, at least one.
+    CheckPartitionLayout(rule == ANY_USED ? SOME_USED : rule);
     SwitchOffGapBlocks(gaps);
     m_maps.Allocate();
 }
 
-void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule) {
+void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule, LengthRule lengths) {
     bool seen_unused = false;
     bool have_previous = false;
     uint32_t previous_end = 0;
@@ -78,12 +80,13 @@ void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule) {
         // Compared as unsigned numbers: an End of all ones is beyond the device too.
         if (m_part_end[n] >= m_dev_blocks) refuse(__LINE__, "Partition End Address exceeds device size.");
         if (m_part_end[n] < m_part_start[n]) refuse(__LINE__, "Partition Start address exceeds end address.");
-        if (m_part_size[n] < m_part_length[n]) refuse(__LINE__, "Partition length exceeds partition size.");
+        if (lengths == REFUSE_LONG_DATA && m_part_size[n] < m_part_length[n])
+            refuse(__LINE__, "Partition length exceeds partition size.");
         if (have_previous && m_part_start[n] <= previous_end) refuse(__LINE__, "Partition overlap.");
         have_previous = true;
         previous_end = m_part_end[n];
     }
-    if (rule == LEADING_PARTITIONS && !have_previous) refuse(__LINE__, "No partition is used.");
+    if (rule != ANY_USED && !have_previous) refuse(__LINE__, "No partition is used.");
 }
 
 void BBMgr_MultiPartition::CheckStartAndLength() {
@@ -108,16 +111,18 @@ void BBMgr_MultiPartition::SwitchOffProgramBelow(uint32_t top, uint32_t count) {
 
 void BBMgr_MultiPartition::SwitchOffGapBlocks(const GapRules& rules) {
     auto data_end = [this](uint32_t n) { return m_part_start[n] + m_part_length[n]; };  // first block after the data
+    auto used = [this](uint32_t n) { return IsPartitionUsed(n); };
     for (uint32_t n = m_part_count; n-- > 0;) {
         if (n + 1 == m_part_count && IsPartitionUsed(n) && !rules.keep_tail_of_last)
             SwitchOffProgramBelow(m_dev_blocks, m_dev_blocks - data_end(n));
         uint32_t gap = 0;
         if (IsPartitionUsed(n)) {
-            // A checked leading layout: every used partition but the first follows a used one.
-            LM_ASSERT(n == 0 || IsPartitionUsed(n - 1));
-            gap = m_part_start[n] - (n == 0 ? 0 : data_end(n - 1));
+            // A checked layout: ascending, so the data below end before this partition starts.
+            gap = m_part_start[n] - DataEndOfUsedBelow(n, used, data_end);
             SwitchOffProgramBelow(m_part_start[n], gap);
-        } else if (n > 0 && IsPartitionUsed(n - 1)) {
+        } else if (n > 0 && IsPartitionUsed(n - 1) && !UsedPartitionAbove(n, m_part_count, used)) {
+            // After the last used partition's data (a used partition further up
+            // takes the blocks below its start in its own step).
             gap = m_dev_blocks - data_end(n - 1);
             SwitchOffProgramBelow(m_dev_blocks, gap);
         }

@@ -72,14 +72,16 @@ protected:
 
     // How CheckPartitionLayout judges the used partitions.
     enum LayoutRule {
-        ANY_USED,          // used partitions anywhere, in ascending order
-        LEADING_PARTITIONS // used partitions first, at least one
+        ANY_USED,           // used partitions anywhere, in ascending order
+        SOME_USED,          // as ANY_USED, at least one
+        LEADING_PARTITIONS  // used partitions first, at least one
     };
 
     // The layout step of the QMP-style schemes: the base Initialize, the
-    // `count` partitions of the family, the leading-layout check, the gap
-    // blocks and the maps. The template is the caller's.
-    void InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps);
+    // `count` partitions of the family, the layout check (by default a
+    // leading layout), the gap blocks and the maps. The template is the caller's.
+    void InitializeQmpLayout(const PartitionFamily& family, uint32_t count, const GapRules& gaps,
+                             LayoutRule rule = LEADING_PARTITIONS);
 
     // Reads the `count` partitions of a family (each member required, Start,
     // End, Length in turn); an End that is not all ones and not on the
@@ -91,11 +93,18 @@ protected:
     // Name of a member of the family read last, e.g. "QMP Partition 3 Start".
     void PartitionSettingName(uint32_t n, const char* member, char* name, size_t size) const;
 
+    // What CheckPartitionLayout does with a partition whose Length is above its size.
+    enum LengthRule {
+        REFUSE_LONG_DATA,    // refused at set-up
+        FAIL_AT_POWER_UP     // accepted: the reserve check fails every socket at power-up
+    };
+
     // Refuses, before anything is switched, a layout whose used partitions
-    // end beyond the device, run backwards, hold more data than blocks or
-    // overlap (or are not ascending); LEADING_PARTITIONS also refuses a used
-    // partition behind an unused one and a layout without any.
-    void CheckPartitionLayout(LayoutRule rule);
+    // end beyond the device, run backwards, hold more data than blocks
+    // (unless `lengths` says otherwise) or overlap (or are not ascending);
+    // LEADING_PARTITIONS also refuses a used partition behind an unused one
+    // and a layout without any.
+    void CheckPartitionLayout(LayoutRule rule, LengthRule lengths = REFUSE_LONG_DATA);
     // The QMP start and length rules of each used partition (553 "Partition
     // Start Address is invalid value.", "Partition Length is invalid value."),
     // then CheckPartitionLayout(ANY_USED).
@@ -107,8 +116,9 @@ protected:
     void SwitchOffProgramBelow(uint32_t top, uint32_t count);
     // From the last partition down to the first: the blocks after the last
     // partition's data, the blocks below each used partition down to the
-    // previous one's data, and after the last used partition's data
-    // everything up to the device end. Needs a LEADING_PARTITIONS layout.
+    // previous used one's data, and after the last used partition's data
+    // everything up to the device end. Needs a checked layout with at least
+    // one used partition (SOME_USED or LEADING_PARTITIONS).
     void SwitchOffGapBlocks(const GapRules& rules);
     // Every block off, then each used partition's data blocks on.
     void KeepOnlyDataBlocks(bool commit);

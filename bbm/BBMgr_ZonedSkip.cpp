@@ -66,11 +66,13 @@ bool BBMgr_ZonedSkip::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     const uint32_t blocks = NumBlocksProgGet();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        // The whole zones' limit, then every zone that holds image blocks; one report per DUT.
-        for (uint32_t z = 0; z <= m_zones && blocks > FirstLogicalOf(z); ++z) {
+        // Every whole zone's limit, whether it holds image blocks or not, and
+        // every zone that holds image blocks must hold them all; one report per DUT.
+        for (uint32_t z = 0; z <= m_zones; ++z) {
             const uint32_t count = BadBlocksInZone(i, z);
             const bool over_limit = z < m_zones && count > ZoneBadBlockLimit();
-            if (!over_limit && !ZoneOverflows(i, z)) continue;
+            const bool holds_image = blocks > FirstLogicalOf(z);
+            if (!over_limit && !(holds_image && ZoneOverflows(i, z))) continue;
             char text[64];
             std::snprintf(text, sizeof text, "Too many bad blocks in DUT%d (Zone %u: %u blks)", i + 1, z, count);
             m_unfit.Fail(*this, i, text);

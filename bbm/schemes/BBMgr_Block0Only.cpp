@@ -1,6 +1,7 @@
 // "Block 0 Only" (ID 209): programs image block 0 only, onto the first good
 // block of each socket (the skip translation); the scheme switches block 0 on
-// and every other block off in the host's program list.
+// and blocks 1 to the one before the last off in the host's program list;
+// the last block keeps the host's setting.
 #include <algorithm>
 
 #include "bbm/BBMgr_Skip.h"
@@ -30,8 +31,9 @@ void BBMgr_Block0OnlyType::Initialize() {
     dbgprintf("*******StdNand was built at %s*******************\n", "19:03:46");
     BadBlockMgr::Initialize();
     m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, 0, 1);
-    // Every later block is off, the last one too: a block the host left on
-    // would be translated past the device on a socket with bad blocks.
-    for (uint32_t b = 1; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
+    // Blocks 1 to the one before the last go off; the last block keeps the
+    // host's setting (on a socket with bad blocks below it the skip
+    // translation runs past the device, which ends the job with error 40).
+    for (uint32_t b = 1; b + 1 < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
     m_flashapi_p->BlockEnableCommit();
 }

@@ -214,13 +214,21 @@ void BBMgr_MixedStyleMPF::ApplyNoPadding() {
 void BBMgr_MixedStyleMPF::CheckAndLogPartitions() {
     for (uint32_t n = 0; n < kPartitions; ++n) {
         if (!IsPartitionUsed(n)) continue;
-        // A used partition lies on the device and holds its data (all checked before anything is switched).
-        if (m_part_end[n] >= m_dev_blocks)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition End Address exceeds device size.");
-        if (m_part_end[n] < m_part_start[n])
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition Start address exceeds end address.");
-        if (m_part_length[n] > m_part_end[n] - m_part_start[n] + 1)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition length exceeds partition size.");
+        // A used partition lies on the device and holds its data (all checked
+        // before anything is switched). Without an End (-1) it reaches to the
+        // device's end: the translation stops any block beyond it.
+        if (m_part_end[n] == UNUSED) {
+            // The downward skip and the map pages of this style count from the End.
+            if (m_part_style[n] == STYLE_MAP_SKIP)
+                ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "A BB map skip partition needs an End Address.");
+        } else {
+            if (m_part_end[n] >= m_dev_blocks)
+                ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition End Address exceeds device size.");
+            if (m_part_end[n] < m_part_start[n])
+                ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition Start address exceeds end address.");
+            if (m_part_length[n] > m_part_end[n] - m_part_start[n] + 1)
+                ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition length exceeds partition size.");
+        }
         char text[200];
         std::snprintf(text, sizeof text,
                       "Partition#%d: start = 0x%X, end = 0x%X, length = 0x%X, (datafile start = #%d) %sstyle = 0x%X, "

@@ -23,7 +23,8 @@ void BBMgr_QualcommMPF_21::Initialize() {
     ReadPartitionCount();
     ReadDataOffset();
     ReadPartitions(kPartitions, m_part_count);
-    CheckPartitionLayout(ANY_USED);
+    // A partition whose Length is above its size fails every socket at power-up.
+    CheckPartitionLayout(ANY_USED, FAIL_AT_POWER_UP);
     CheckShiftedData();
 
     // The header blocks lie below every shifted data range, so they go too.
@@ -58,7 +59,8 @@ void BBMgr_QualcommMPF_21::ReadDataOffset() {
 
 void BBMgr_QualcommMPF_21::CheckShiftedData() {
     for (uint32_t n = 0; n < m_part_count; ++n) {
-        if (!IsPartitionUsed(n)) continue;
+        // A partition longer than its size fails every socket at power-up anyway.
+        if (!IsPartitionUsed(n) || m_part_length[n] > m_part_size[n]) continue;
         // Image blocks from m_dev_blocks on are never programmed.
         if (uint64_t{m_part_start[n]} + m_data_offset_blks + m_part_length[n] > m_dev_blocks) {
             char text[96];

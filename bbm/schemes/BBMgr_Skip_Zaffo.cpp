@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/PartitionOrder.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "ecc/BchM13T8.h"
@@ -62,6 +63,7 @@ private:
     // Builds DUT `dut`'s head page; false when the socket cannot hold the partitions.
     bool GenerateHead(int dut) const;
     uint32_t PhysicalEnd(int dut, uint32_t logical) const;
+    void CheckHeadPartitions() const;
 
     UnfitSockets m_unfit;
 };
@@ -108,28 +110,27 @@ void BBMgr_Skip_Zaffo::Initialize() {
 
 void BBMgr_Skip_Zaffo::ReadPartitions() {
     for (int n = 0; n < PARTITIONS; ++n) {
+        // All optional: a partition of the head that is missing ends the power-up with error 40.
         m_part_start[n] = m_part_end[n] = UNUSED;
         m_part_length[n] = 0;
-        // The head needs partitions 1 to 9 in full.
-        for (auto [field, value] : {std::pair<const char*, uint32_t*>{"Start", &m_part_start[n]}, {"End", &m_part_end[n]}}) {
-            const std::string name = PartitionSetting(n, field);
-            if (n < HEAD_ENTRIES)
-                SFValueGetPrivate(name.c_str(), value, __LINE__, __FILE_NAME__);
-            else
-                m_flashapi_p->SFValueGet(name.c_str(), value);
-        }
+        m_flashapi_p->SFValueGet(PartitionSetting(n, "Start").c_str(), &m_part_start[n]);
+        m_flashapi_p->SFValueGet(PartitionSetting(n, "End").c_str(), &m_part_end[n]);
         m_flashapi_p->SFValueGet(PartitionSetting(n, "Length").c_str(), &m_part_length[n]);
     }
 }
 
+// The gap walk counts the blocks between one used partition's image and the
+// next one's start: a partition whose image runs into the next one (or past
+// the device) would make that count negative, switching off blocks far
+// outside the device.
 void BBMgr_Skip_Zaffo::CheckPartitions() const {
     for (int n = 0; n < PARTITIONS; ++n) {
-        if (!Used(n) && n < HEAD_ENTRIES) InvalidSetting(__LINE__, n, "Start");
         if (!Used(n)) continue;
-        // Used partitions follow each other from partition 1 on.
-        if (n > 0 && !Used(n - 1)) InvalidSetting(__LINE__, n, "Start");
-        if (m_part_end[n] < m_part_start[n] || m_part_end[n] >= m_dev_blocks) InvalidSetting(__LINE__, n, "End");
-        if (m_part_length[n] > m_part_end[n] - m_part_start[n] + 1) InvalidSetting(__LINE__, n, "Length");
+        if (m_part_start[n] > m_dev_blocks) InvalidSetting(__LINE__, n, "Start");
+        int next = n + 1;
+        while (next < PARTITIONS && !Used(next)) ++next;
+        const uint64_t limit = next < PARTITIONS ? m_part_start[next] : m_dev_blocks;
+        if (uint64_t{m_part_start[n]} + m_part_length[n] > limit) InvalidSetting(__LINE__, n, "Length");
     }
 }
 
@@ -150,17 +151,19 @@ void BBMgr_Skip_Zaffo::SwitchOffGaps() {
         for (uint32_t b = first; b < first + count; ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
     };
     auto image_end = [this](int n) { return m_part_start[n] + m_part_length[n]; };
+    auto used = [this](uint32_t n) { return Used(static_cast<int>(n)); };
     for (int n = PARTITIONS - 1; n >= 0; --n) {
         uint32_t gap = 0;
         if (!Used(n)) {
-            // The space after the last partition's image.
-            if (n > 0 && Used(n - 1)) {
+            // The space after the last partition's image (a used partition
+            // further up switches off the blocks below its start itself).
+            if (n > 0 && Used(n - 1) && !UsedPartitionAbove(n, PARTITIONS, used)) {
                 gap = m_dev_blocks - image_end(n - 1);
                 switch_off(image_end(n - 1), gap);
             }
         } else {
             if (n == PARTITIONS - 1) switch_off(image_end(n), m_dev_blocks - image_end(n));
-            gap = n > 0 ? m_part_start[n] - image_end(n - 1) : m_part_start[0];
+            gap = m_part_start[n] - DataEndOfUsedBelow(n, used, image_end);
             switch_off(m_part_start[n] - gap, gap);
         }
         m_part_lead_gap[n] = gap;
@@ -171,6 +174,14 @@ void BBMgr_Skip_Zaffo::SwitchOffGaps() {
 uint32_t BBMgr_Skip_Zaffo::PhysicalEnd(int dut, uint32_t logical) const {
     // A partition running to the device's end ends on its last block whatever the bad blocks below.
     return std::min(SkipListedBadBlocks(dut, logical, 0), m_dev_blocks - 1);
+}
+
+// The head translates partition 1's Start and every head partition's End: a
+// missing one (-1) or one beyond the device lies past the last block.
+void BBMgr_Skip_Zaffo::CheckHeadPartitions() const {
+    bool beyond = m_part_start[0] >= m_dev_blocks;
+    for (int j = 0; j < HEAD_ENTRIES; ++j) beyond = beyond || m_part_end[j] >= m_dev_blocks;
+    if (beyond) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
 }
 
 bool BBMgr_Skip_Zaffo::GenerateHead(int dut) const {
@@ -213,6 +224,7 @@ int BBMgr_Skip_Zaffo::bch_ecc(const uint8_t* data, uint32_t length, uint8_t* out
 bool BBMgr_Skip_Zaffo::BadBlocksReadNotify() {
     const bool stop = BadBlockMgr::BadBlocksReadNotify();
     if (stop) return stop;
+    CheckHeadPartitions();
     m_unfit.Clear();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (GenerateHead(i)) continue;

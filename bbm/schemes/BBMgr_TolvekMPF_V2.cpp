@@ -38,7 +38,8 @@ private:
 };
 
 void BBMgr_TolvekMPF_V2::Initialize() {
-    InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
+    // Used partitions may follow an unused one (only the leading ones have valid page counts).
+    InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules(), SOME_USED);
     ReadValidPageCounts();
     BuildQmpMarkTemplate(kTemplateEntries);
 }

@@ -249,6 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Partition End Address exceeds device size."},
         RefusedCase{"LengthAboveSize", bbtest::Geometry::X8LargePage().ImageBlocks(32), {{0, 9, 11, kUnlimited | 1}},
                     "Partition length exceeds partition size."},
+        // Its downward skip and map pages count from the End.
+        RefusedCase{"MapSkipWithoutAnEnd", bbtest::Geometry::X8LargePage().ImageBlocks(32),
+                    {{20, 0xFFFFFFFF, 2, kUnlimited | 2}}, "A BB map skip partition needs an End Address."},
         RefusedCase{"MapOnAPageWithoutRoomForTheChunks", bbtest::Geometry().Bus(8).Page(2048, 32).ImageBlocks(32),
                     {{20, 29, 2, kUnlimited | 3}}, "BB map pages need 528 bytes of page for every 512 bytes of main area."}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });

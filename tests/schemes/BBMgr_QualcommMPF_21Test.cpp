@@ -167,7 +167,6 @@ class Qmp21LayoutTest : public Qmp21Test {};
 TEST_P(Qmp21LayoutTest, LayoutsThatCannotHoldTheirDataAreRefusedBeforeTheListIsTouched) {
     const std::vector<LayoutCase> cases = {
         {"end beyond the device", {{0, 1024, 10}}, 0, "Partition End Address exceeds device size."},
-        {"length above the size", {{0, 9, 11}}, 0, "Partition length exceeds partition size."},
         {"backwards", {{20, 10, 1}}, 0, "Partition Start address exceeds end address."},
         {"overlap", {{0, 99, 90}, {99, 199, 90}}, 0, "Partition overlap."},
         {"data past the device", {{1000, 1023, 23}}, 2, "Partition 0 data with the data offset exceeds device size."},

@@ -90,8 +90,14 @@ TEST_P(QmpTemplate64Test, AnyPageSize) {
 TEST_P(QmpTemplate64Test, RefusesLayoutsTheGapWalkCannotTake) {
     Partitions({{0, 99, 90}, {UNUSED, UNUSED, UNUSED}, {200, 299, 90}});
     auto error = BuildError(GetParam().id);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message, "QMP Partition 3 Start is set while an earlier partition is unused.");
+    if (GetParam().id == kTolvekV2) {
+        // V2 takes used partitions after an unused one: each keeps its data blocks.
+        EXPECT_FALSE(error);
+        EXPECT_EQ(ProgramList(), Range(0, 89) + Range(200, 289));
+    } else {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message, "QMP Partition 3 Start is set while an earlier partition is unused.");
+    }
     Partitions({{0, 99, 101}});
     error = BuildError(GetParam().id);
     ASSERT_TRUE(error);

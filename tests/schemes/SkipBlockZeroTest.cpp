@@ -25,7 +25,8 @@ TEST_F(SkipBlockZeroTest, Block0OnlySwitchesEveryOtherBlockOff) {
     for (uint32_t b = 0; b < 1024; ++b) Host().BlockEnableSet(BLOCK_PROGRAM, b, 1);
     ClearDebug();
     Build(kBlock0Only);
-    EXPECT_EQ(ProgramList(), Blocks{0});
+    // The last block keeps the host's setting.
+    EXPECT_EQ(ProgramList(), (Blocks{0, 1023}));
     EXPECT_EQ(Host().BlockEnableCommits(), 1);
     EXPECT_EQ(Host().UncommittedBlockChanges(), 0u);
     EXPECT_EQ(Scheme()->NumBlocksProgGet(), 1024u);
@@ -37,18 +38,20 @@ TEST_F(SkipBlockZeroTest, Block0OnlySwitchesEveryOtherBlockOff) {
 }
 
 TEST_F(SkipBlockZeroTest, Block0OnlyWritesImageBlockZeroOnTheFirstGoodBlock) {
+    Host().BlockEnableSet(BLOCK_PROGRAM, 1023, 0);
     Build(kBlock0Only);
     ReportBadBlocks({{1, {0}}, {2, {700}}});
     // A socket with a bad block 0 fails by the base rule; its block would be block 1.
     EXPECT_EQ(EventLines("Block 0"), (std::vector<std::string>{"Block 0 is bad on Skt3"}));
     EXPECT_EQ(Translate(0), (Blocks{0, 1, 0, 0}));
-    // Only block 0 is programmed, so no translation reaches the device end.
+    // The host left the last block off: only block 0 is programmed.
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ProgrammedBlocks(dut).size(), 1u);
 }
 
 TEST_F(SkipBlockZeroTest, Block0OnlyOnATwoBlockDevice) {
     Build(kBlock0Only, Geometry().Blocks(2).BadMax(0));
-    EXPECT_EQ(ProgramList(), Blocks{0});
+    // No block is switched off: block 1 keeps the host's setting.
+    EXPECT_EQ(ProgramList(), (Blocks{0, 1}));
     ClearDebug();
     Destroy();
     EXPECT_EQ(DebugLines(), (std::vector<std::string>{"BBMgr_Block0OnlyType: dtor", "BBMgr_Skip: dtor", "BadBlockMgr: dtor"}));

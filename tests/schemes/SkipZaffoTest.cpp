@@ -121,34 +121,44 @@ TEST_F(SkipZaffoTest, NonContiguousPartitionsFail) {
 }
 
 TEST_F(SkipZaffoTest, PartitionSettingsAreChecked) {
+    enum Outcome { REFUSED, ERROR_40_AT_SET_UP, ERROR_40_AT_POWER_UP, ACCEPTED };
     struct Case {
         int partition;
         uint32_t start, end, length;
+        Outcome outcome;
         std::string message;
     };
     const Case cases[] = {
-        {3, 20, 29, 11, "Invalid setting for \"QMP Partition 3 Length\""},
-        {9, 80, 1024, 900, "Invalid setting for \"QMP Partition 9 End\""},
-        {4, 30, 25, 0, "Invalid setting for \"QMP Partition 4 End\""},
-        {11, 1000, 1010, 5, "Invalid setting for \"QMP Partition 11 Start\""},
+        // An image that runs into the next partition or past the device.
+        {3, 20, 29, 11, REFUSED, "Invalid setting for \"QMP Partition 3 Length\""},
+        {9, 80, 1023, 950, REFUSED, "Invalid setting for \"QMP Partition 9 Length\""},
+        // The head translates an End beyond the device past the last block.
+        {9, 80, 1024, 900, ERROR_40_AT_POWER_UP, ""},
+        // Partition 5 does not start right after it.
+        {4, 30, 25, 0, ERROR_40_AT_SET_UP, ""},
+        // A used partition after an unused one.
+        {11, 1000, 1010, 5, ACCEPTED, ""},
     };
     for (const Case& c : cases) {
         NinePartitions();
         Partition(c.partition, c.start, c.end, c.length);
         auto error = ErrorOf([&] { Build(kZaffo, Geometry::X8LargePage()); });
-        ASSERT_TRUE(error) << c.message;
-        EXPECT_EQ(error->code, ERR_ALG_FAILURE);
-        EXPECT_EQ(error->message, c.message);
+        if (c.outcome == ERROR_40_AT_POWER_UP || c.outcome == ACCEPTED) {
+            ASSERT_FALSE(error) << error->what();
+            error = ErrorOf([&] { ReportBadBlocks({}); });
+        }
         Host().RemoveSetting("QMP Partition 11 Start");
+        if (c.outcome == ACCEPTED) {
+            EXPECT_FALSE(error) << c.partition;
+            continue;
+        }
+        ASSERT_TRUE(error) << c.partition;
+        EXPECT_EQ(error->code, c.outcome == REFUSED ? ERR_ALG_FAILURE : ERR_ADDR_RANGE) << c.partition;
+        EXPECT_EQ(error->has_message, c.outcome == REFUSED) << c.partition;
+        if (c.outcome == REFUSED) {
+            EXPECT_EQ(error->message, c.message);
+        }
     }
-}
-
-TEST_F(SkipZaffoTest, TheHeadNeedsPartitionsOneToNine) {
-    for (int n = 1; n <= 8; ++n) Partition(n, 10 * (n - 1), 10 * n - 1, 10);
-    auto error = ErrorOf([&] { Build(kZaffo, Geometry::X8LargePage()); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, ERR_ALG_FAILURE);
-    EXPECT_EQ(error->message, "Missing parameter: QMP Partition 9 Start");
 }
 
 TEST_F(SkipZaffoTest, RefusesOtherGeometries) {

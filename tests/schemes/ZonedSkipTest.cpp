@@ -69,6 +69,27 @@ TEST_F(ZonedSkipTest, Version1AllowsTwentyTwoBadBlocksPerZone) {
     EXPECT_EQ(Translation(1, 2000, 1), (Blocks{2045}));
 }
 
+// The limit holds for every whole zone, also for zones the image does not reach.
+struct ZoneLimitCase {
+    uint32_t image_blocks;
+    uint32_t first_bad;  // 23 bad blocks from here on DUT 1, 22 on DUT 2
+};
+class ZoneLimitTest : public bbtest::SchemeFixture, public ::testing::WithParamInterface<ZoneLimitCase> {};
+
+TEST_P(ZoneLimitTest, Version1LimitsEveryWholeZoneWhateverTheImage) {
+    const ZoneLimitCase c = GetParam();
+    Build(kVersion1, Geometry().Blocks(4096).BadMax(80).ImageBlocks(c.image_blocks));
+    EXPECT_FALSE(ReportBadBlocks({{1, Span(c.first_bad, 23)}, {2, Span(c.first_bad, 22)}}));
+    EXPECT_EQ(EventLines("Too many"), (std::vector<std::string>{"Too many bad blocks in DUT2 (Zone " +
+                                                                std::to_string(c.first_bad / 1024) + ": 23 blks)"}));
+    ASSERT_EQ(SocketFailures().size(), 1u);
+    EXPECT_EQ(SocketFailures()[0].mask, 0x02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ZoneLimitTest,
+                         ::testing::Values(ZoneLimitCase{4096, 2100}, ZoneLimitCase{40, 100}, ZoneLimitCase{40, 2100},
+                                           ZoneLimitCase{40, 3100}, ZoneLimitCase{1001, 1100}));
+
 TEST_F(ZonedSkipTest, AZoneThatCannotHoldItsBlocksFailsItsSocketOnly) {
     // Version 2.0 has no zone limit, but 25 bad blocks would push zone 0's last
     // block onto zone 1's first.
