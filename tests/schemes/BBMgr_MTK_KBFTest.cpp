@@ -11,66 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "ecc/MtkSpareEcc.h"
-#include "frame/ByteOrder.h"
+#include "support/MtkKbfImages.h"
 #include "support/SchemeFixture.h"
 #include "support/SchemeJob.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace test::mtk_kbf;
 using Blocks = std::vector<uint32_t>;
-using Lines = std::vector<std::string>;
 using test::Settings;
 
 constexpr uint32_t kKbf = 178;
-constexpr uint32_t kMain = 2048;
-constexpr uint32_t kPageBytes = 2112;
-constexpr uint32_t kBlockBytes = kPageBytes * 64;
 constexpr uint32_t UNUSED = 0xFFFFFFFF;
-
-struct Part {
-    uint32_t start, size, attr = 0, max_blocks = 0;
-};
-
-Settings PartitionSettings(const std::vector<Part>& parts) {
-    Settings s{{"Max Partitions", static_cast<uint32_t>(parts.size())}};
-    for (uint32_t i = 0; i < parts.size(); ++i) {
-        const std::string name = "MTK Partition " + std::to_string(i) + " ";
-        s[name + "Start"] = parts[i].start;
-        s[name + "Size"] = parts[i].size;
-        s[name + "Attribute"] = parts[i].attr;
-        s[name + "Max Blks"] = parts[i].max_blocks;
-    }
-    return s;
-}
-
-// The byte view of an 8-bit device: the two bytes of every 16-bit word exchanged.
-Bytes View(Bytes page) {
-    for (size_t i = 0; i + 1 < page.size(); i += 2) std::swap(page[i], page[i + 1]);
-    return page;
-}
-// A little-endian value at byte `at` of the view, written into the image's words.
-void PutView32(Bytes& image, size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) image.at((at + i) ^ 1) = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t View32(const Bytes& view, size_t at) { return LoadLE32(&view[at]); }
-uint32_t View16(const Bytes& view, size_t at) { return LoadLE16(&view[at]); }
-void ExpectVersion1Spare(const Bytes& view) {
-    for (uint32_t k = 0; k < 4; ++k) {
-        Bytes code(4);
-        GetECCVal(&view[512 * k], code.data());
-        EXPECT_EQ(Bytes(view.begin() + kMain + 44 + 4 * k, view.begin() + kMain + 48 + 4 * k), code) << k;
-    }
-    uint32_t sum = 0;
-    for (uint32_t i = kMain; i + 2 < kPageBytes; i += 2) sum += LoadLE16(&view[i]);
-    EXPECT_EQ(View16(view, kPageBytes - 2), sum & 0xFFFF);
-}
-Blocks TooManyBadBlocks() {
-    Blocks b;
-    for (uint32_t k = 0; k < 21; ++k) b.push_back(600 + k);
-    return b;
-}
 
 // ---- FMD 4, format 2 ----
 // Two header blocks; partition 1 the FOTA block; partition 2 with a window of
@@ -187,29 +139,8 @@ TEST_F(KbfJobTest, Fmd4FormatTwoWholeRoad) {
 // FOTA block, partition 4 with a block table, partition 5 the file system:
 // one region of one lead block, the mapping-table block and 8 data blocks.
 const std::vector<Part> kFmd5Parts = {{2, 2}, {4, 2}, {6, 1}, {7, 2, 0x01}, {9, 2, 0x01}, {11, 10, 0x04}};
-constexpr uint32_t kMapTableMain = 40 * 64 * kMain;  // main-data offset of the map table
-constexpr uint32_t kExAddr = kMain - 100;
-
-Settings Fmd5Settings() {
-    Settings s = PartitionSettings(kFmd5Parts);
-    s["Feature set"] = 1;
-    s["FMD Version"] = 0x500;
-    s["Map Table Offset"] = kMapTableMain;
-    s["Ex-Header Block"] = 4 | 5u << 16;
-    s["Ex-Header Addr"] = kExAddr;
-    return s;
-}
-uint64_t MainToImage(uint64_t o) { return o + (o / kMain) * (kPageBytes - kMain); }
-Bytes Fmd5Image() {
-    Bytes image = test::SchemeJobTest::RandomImage(44);
-    PutView32(image, kMapTableMain, 200);
-    for (uint32_t k = 0; k < 200; ++k) PutView32(image, MainToImage(kMapTableMain + 4 + 4 * k), k);
-    const uint64_t region = uint64_t{11} * kBlockBytes;
-    const uint32_t header[12] = {1, 2, 16, 8, 0, 10, 0, 64, 0, 0, 0, 0};
-    for (uint32_t w = 0; w < 12; ++w) PutView32(image, region + 4 * w, header[w]);
-    for (uint32_t t = 0; t < 16; ++t) PutView32(image, region + 48 + 4 * t, (100 + t) << 8 | (t % 2));
-    return image;
-}
+Settings Fmd5Settings() { return test::mtk_kbf::Fmd5Settings(kFmd5Parts); }
+Bytes Fmd5Image() { return test::mtk_kbf::Fmd5Image(11); }
 
 TEST_F(KbfJobTest, Fmd5FormatOneWholeRoad) {
     BadBlocks(1, {101});

@@ -18,6 +18,7 @@
 #include "support/HostErrors.h"
 #include "support/PartitionSettings.h"
 #include "support/ProgrammerFixture.h"
+#include "support/TempFiles.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ public:
         m_spec.fpga_version = 0xF111;
         m_spec.settings["Bad block handling type"] = scheme;
         Partitions(parts, "QMP Partition", 1, 16);
-        m_spec.image.file = ::testing::TempDir() + name + ".bin";
+        m_spec.image.file = test::TempPath(name + ".bin");
         std::ofstream(m_spec.image.file, std::ios::binary)
             .write(reinterpret_cast<const char*>(m_image.data()), static_cast<std::streamsize>(m_image.size()));
         m_spec.window_blocks = 7;
@@ -299,20 +300,23 @@ TEST(MultiPartitionTwistsJobTest, OnChipEccBlocksKeepTheStreamingModeOff) {
         std::vector<Part> parts;
         uint32_t ecc_start;
         bool streaming_off;
+        uint32_t image_blocks;  // the host programs the image's blocks: it must reach the on-chip ECC blocks
     } cases[] = {
-        {257, {{0, 1023, 1000}}, 0, true},
-        {257, {{0, 1023, 1000}}, 1000, false},
-        {259, {{0, 39, 30}, {40, 1023, 900}}, 0, true},
-        {259, {{0, 1023, 1000}}, 0, false},
+        {257, {{0, 1023, 1000}}, 0, true, 4},
+        {257, {{0, 1023, 1000}}, 1000, false, 4},
+        {259, {{0, 39, 30}, {40, 1023, 900}}, 0, true, 41},
+        {259, {{0, 39, 30}, {40, 1023, 900}}, 0, false, 4},
+        {259, {{0, 1023, 1000}}, 0, false, 4},
     };
     for (const Case& c : cases) {
-        TwistJob job(c.scheme, c.parts, MakeImage(4), "qz");
+        TwistJob job(c.scheme, c.parts, MakeImage(c.image_blocks), "qz");
         job.Spec().fpga_version = FPGA_QZ;
         job.Spec().stream = true;
         job.Spec().settings["Internal ECC Starting Block #"] = c.ecc_start;
         job.Spec().operations = {"PowerUp", "PowerDown"};
         const sim::JobResult r = job.Run();
-        EXPECT_EQ(Logged(r, "Disable QZ as On-Chip ECC enabled.\n"), c.streaming_off) << c.scheme << " " << c.ecc_start;
+        EXPECT_EQ(Logged(r, "Disable QZ as On-Chip ECC enabled.\n"), c.streaming_off)
+            << c.scheme << " " << c.ecc_start << " " << c.image_blocks;
     }
 }
 
