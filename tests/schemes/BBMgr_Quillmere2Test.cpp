@@ -48,9 +48,11 @@ class Quillmere2Test : public test::SchemeJobTest {
 protected:
     Quillmere2Test() { UseDevice(kDevice); }
 
+    // The work space holds 100 blocks (51) or 20 + 30 per language group (65).
     void Start(uint32_t id, const Settings& settings = {}) {
         Begin(id, settings);
-        Host().SetWorkSpaceSize(100 * BlockBytes());
+        const auto groups = settings.find(kLanguageCnt);
+        Host().SetWorkSpaceSize((groups == settings.end() ? 100 : 20 + 30 * groups->second) * BlockBytes());
     }
     uint32_t Addr(uint32_t block, uint32_t byte = 0) const { return block * kBlockMain + byte; }
 
@@ -259,5 +261,155 @@ TEST_F(Quillmere2Test, Id51OnTheFourThousandBlockDevice) {
     EXPECT_EQ(LoadBE32(&page[128]), 2572 * block_main);
     EXPECT_EQ(Flash(2, 65, 0), page);
 }
+
+TEST_F(Quillmere2Test, AtTheBadBlockLimitASocketPassesOneOverAndOneWithoutRoomFailAlone) {
+    Blocks at_limit, over_limit;
+    for (uint32_t b = 1800; b < 1840; ++b) at_limit.push_back(b);
+    over_limit = at_limit;
+    over_limit.push_back(1840);
+    BadBlocks(0, at_limit);
+    BadBlocks(1, over_limit);
+    BadBlocks(2, {500});  // image block 512 holds data and has no room on DUT 2
+    Start(kId51);
+    Blocks blank = {64, 192, 448};
+    for (uint32_t b = 82; b < 192; ++b) blank.push_back(b);
+    SetImage(TableImage(520, blank, {Tables51()[0]}));
+    ASSERT_EQ(Road(), "");
+    ASSERT_EQ(Host().SocketFailures().size(), 2u);
+    EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 1);
+    EXPECT_EQ(Host().SocketFailures()[1].mask, 1u << 2);
+    const auto& log = Host().EventLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "To many bad blocks on Skt3, need:42 blocks"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Quillmere2: image block 512 has no room beside the bad blocks on Skt2"),
+              log.end());
+    for (int dut : {1, 2}) EXPECT_TRUE(Erased(dut, 1, 0)) << dut;
+    const std::vector<uint32_t> fixed = Fixed51({65, 67, 69, 71, 73, 75, 77}, 79);
+    ExpectSocket(0, MgmtPage(fixed, {DefaultGroup(524), DefaultGroup(922), DefaultGroup(1320)}, at_limit), {Tables51()[0]});
+    ExpectSocket(3, MgmtPage(fixed, {DefaultGroup(524), DefaultGroup(922), DefaultGroup(1320)}, {}), {Tables51()[0]});
+}
+
+// ---------------------------------------------------------------- ID 65
+
+// With four language groups on this device: B0 = 2048 - 4 x 398 = 456, groups at 456, 854, 1252 and 1650.
+std::vector<Table> Tables65() {
+    std::vector<Table> tables = {{80, 81, 82, {{0, 82 * kBlockMain}, {4, 82 * kBlockMain + 300}}},
+                                 {84, 85, 86, {{0, 86 * kBlockMain + 8}}}};
+    for (uint32_t B : {456u, 854u}) {
+        tables.push_back({B, B + 2, 0, {{0, (B + 10) * kBlockMain + 100}, {12, 600 * kBlockMain}}});
+        tables.push_back({B + 1, B + 3, 0, {{0, (B + 200) * kBlockMain + 7}}});
+        tables.push_back({B + 68, B + 69, 0, {{0, (B + 60) * kBlockMain}, {20, (B + 300) * kBlockMain + 1}}});
+    }
+    return tables;
+}
+
+// Indexes 0-26: the first good block from 1, 65, the single, the seven pairs
+// (start, start + 2), quad 1 (Q1, Q1 + 4), quad 2 (Q2, Q2 + 4, Q2 + 4), 129,
+// first good from 129, 385, first good from 385, 449.
+std::vector<uint32_t> Fixed65(uint32_t first_good, uint32_t single, uint32_t pair1, uint32_t quad1, uint32_t quad2,
+                              uint32_t good129 = 129) {
+    std::vector<uint32_t> k = {first_good, 65, single};
+    for (uint32_t p = 0; p < 7; ++p) k.insert(k.end(), {pair1 + 2 * p, pair1 + 2 * p + 2});
+    k.insert(k.end(), {quad1, quad1 + 4, quad2, quad2 + 4, quad2 + 4, 129, good129, 385, 385, 449});
+    return k;
+}
+
+TEST_F(Quillmere2Test, Id65PlacesTheRegionsAndWritesEachSocketsPagesAndTables) {
+    const Blocks bad[MAX_SOCKET_NUM] = {{}, {65}, {83, 130, 460}, {1, 457}};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, bad[dut]);
+    Start(kId65, {{kLanguageCnt, 4}});
+    Blocks blank = {64, 128, 384, 448, 521, 522, 523, 853, 919, 920, 921};
+    for (uint32_t b = 88; b < 128; ++b) blank.push_back(b);
+    const std::vector<Table> tables = Tables65();
+    SetImage(TableImage(924, blank, tables));
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+
+    // Block 65 bad: the single is 66, pair 1 starts at 67.
+    EXPECT_EQ(Translate(65), (Blocks{65, 66, 65, 65}));
+    EXPECT_EQ(Translate(66), (Blocks{66, 67, 66, 66}));
+    EXPECT_EQ(Translate(80), (Blocks{80, 81, 84, 80}));
+    EXPECT_EQ(Translate(87), (Blocks{87, 88, 91, 87}));
+    EXPECT_EQ(Translate(1), (Blocks{1, 1, 1, 2}));
+    EXPECT_EQ(Translate(456), (Blocks{456, 456, 456, 458}));
+    EXPECT_EQ(Translate(460), (Blocks{460, 460, 461, 462}));
+    EXPECT_EQ(Translate(1650), (Blocks{1650, 1650, 1650, 1650}));
+
+    const std::vector<Group> groups = {DefaultGroup(456), DefaultGroup(854), DefaultGroup(1252), DefaultGroup(1650)};
+    std::vector<Group> groups3 = groups;
+    groups3[0] = {458, 460, 524, 524, 525, 854};
+    const Bytes mgmt[MAX_SOCKET_NUM] = {
+        MgmtPage(Fixed65(1, 65, 66, 80, 84), groups, {}),
+        MgmtPage(Fixed65(1, 66, 67, 81, 85), groups, bad[1]),
+        MgmtPage(Fixed65(1, 65, 66, 84, 88), groups, bad[2]),
+        MgmtPage(Fixed65(2, 65, 66, 80, 84), groups3, bad[3]),
+    };
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        ExpectSocket(dut, mgmt[dut], tables);
+    }
+    // Quad 1 moved to 84 on DUT 2: its table (on 84) points into 86, quad 2's (on 88) into 90.
+    EXPECT_EQ(LoadBE32(&Flash(2, 84, 0)[4]), 86 * kBlockMain + 300);
+    EXPECT_EQ(LoadBE32(&Flash(2, 88, 0)[0]), 90 * kBlockMain + 8);
+    EXPECT_EQ(LoadBE32(&Flash(2, 89, 0)[0]), ecc::tools_calculate_ecc(&Flash(2, 88, 0)[0], 4));
+}
+
+// ---------------------------------------------------------------- refusals
+
+struct RefusedCase {
+    const char* name;
+    uint32_t id;
+    const char* device;
+    Settings settings;
+    uint32_t block, at, value;  // an image word (high byte first) at byte `at` of image block `block`; block 0: none
+    uint32_t work_space_short;  // bytes missing from the work space the layout needs
+    uint32_t code;
+    const char* message;
+};
+
+class Quillmere2RefusedTest : public Quillmere2Test, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(Quillmere2RefusedTest, RefusesBeforeAnythingIsProgrammed) {
+    const RefusedCase& c = GetParam();
+    UseDevice(c.device);
+    Begin(c.id, c.settings);
+    const uint32_t slots = c.id == kId51 ? 100 : 140;
+    Host().SetWorkSpaceSize(slots * BlockBytes() - c.work_space_short);
+    // Every table block of both layouts erased, the unused blocks between the runs and 192 (128) too.
+    Blocks blank = {79, 80, 84, 456, 457, 458, 459, 524, 525, 526, 527, 592, 593};
+    for (uint32_t b = 82; b < 192; ++b) blank.push_back(b);
+    Bytes image = TableImage(c.device == std::string(kDevice) ? 600 : 2, blank, {});
+    if (c.block != 0) StoreBE32(image.data() + size_t{c.block} * BlockBytes() + c.at, c.value);
+    SetImage(image);
+    const auto error = InitializeError();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Quillmere2RefusedTest,
+    ::testing::Values(
+        RefusedCase{"Id51OnASmallerDevice", kId51, "SAM_K521Hxxx_BGA", {}, 0, 0, 0, 0, 553,
+                    "Quillmere2: the region map needs at least 2037 blocks, the device has 1024"},
+        RefusedCase{"Id65FiveGroupsOnASmallerDevice", kId65, kDevice, {{kLanguageCnt, 5}}, 0, 0, 0, 0, 553,
+                    "Quillmere2: the region map needs at least 2439 blocks, the device has 2048"},
+        RefusedCase{"Id65LanguageCountThree", kId65, kDevice, {{kLanguageCnt, 3}}, 0, 0, 0, 0, 553,
+                    "Parameter out of range: Quillmere2 - language cnt "},
+        RefusedCase{"Id65LanguageCountMissing", kId65, kDevice, {}, 0, 0, 0, 0, 553,
+                    "Missing parameter: Quillmere2 - language cnt"},
+        RefusedCase{"WorkSpaceOneByteShort", kId51, kDevice, {}, 0, 0, 0, 1, 545,
+                    "Work Space not large enough, check Database !!!"},
+        RefusedCase{"FixedTableAddressBeyondTheDevice", kId51, kDevice, {}, 79, 8, 2048 * kBlockMain, 0, 553,
+                    "Quillmere2: address table in image block 79, byte 8: address 0x02000000 lies beyond the device"},
+        RefusedCase{"GroupTableAddressBeyondTheDevice", kId51, kDevice, {}, 592, 4, 0xFFFFFFFE, 0, 553,
+                    "Quillmere2: address table in image block 592, byte 4: address 0xFFFFFFFE lies beyond the device"},
+        RefusedCase{"Id65QuadTableAddressBeyondTheDevice", kId65, kDevice, {{kLanguageCnt, 4}}, 84, 0, 0x7FFFFFFF, 0,
+                    553, "Quillmere2: address table in image block 84, byte 0: address 0x7FFFFFFF lies beyond the device"},
+        RefusedCase{"Id51UnusedBlockHoldsData", kId51, kDevice, {}, 100, 0, 0x12345678, 0, 553,
+                    "Quillmere2: image block 100 holds data, but blocks 82-191 are left to the runs"},
+        RefusedCase{"Id65UnusedBlockHoldsData", kId65, kDevice, {{kLanguageCnt, 4}}, 127, 40, 0, 0, 553,
+                    "Quillmere2: image block 127 holds data, but blocks 88-127 are left to the runs"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
 
 }  // namespace
