@@ -1,14 +1,13 @@
 #include "bbm/schemes/BBMgr_VEZ_No_Map.h"
 
-#include <algorithm>
+#include <cstdio>
 
-#include "bbm/ReserveReplacement.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
 namespace {
 
-// The boot area by page geometry, searched in order.
+// findNumBootBlocks: main-area words per page and pages per block -> A, R.
 struct BootGeometry {
     uint32_t main_words, pages, boot_blocks, reserve_blocks;
 };
@@ -18,87 +17,83 @@ constexpr BootGeometry kBootGeometries[] = {
     {4096, 64, 256, 16},
 };
 
-const VezAllowance kWholeDevice = {"BBMgrVEZ_No_Map: dtor\n", nullptr, false,
-                                   "Too many bad blocks in SKT%d (%d bad blks)"};
-
 }  // namespace
 
 BBMgrVEZ_No_Map::BBMgrVEZ_No_Map(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                                  uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
                                  uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
                                  uint32_t whole_max_size, uint32_t bb_mark_offset)
-    : BBMgrVEZ_No_Map(kWholeDevice, dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                      flash_api, data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size,
-                      bb_mark_offset) {}
-
-BBMgrVEZ_No_Map::BBMgrVEZ_No_Map(const VezAllowance& allowance, uint32_t dev_blocks, uint32_t img_blocks,
-                                 uint32_t pages_per_blk, uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                 FlashProgAPI* flash_api, uint8_t data_width, uint32_t die_start,
-                                 uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                                 uint32_t whole_max_size, uint32_t bb_mark_offset)
     : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api, data_width,
-                  die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset),
-      m_allowance(allowance) {
+                  die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {
     for (const BootGeometry& g : kBootGeometries) {
         if (g.main_words != m_mainarea_sz_words || g.pages != m_pages_per_blk) continue;
         m_dwBootBlocks = g.boot_blocks;
         m_dwReserveBlocks = g.reserve_blocks;
-        m_dwAllowedBB = g.reserve_blocks;
         return;
     }
     ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "Device with these parameters is not found in table");
 }
 
 uint32_t BBMgrVEZ_No_Map::NumBlocksProgGet() {
-    return std::min(m_img_blocks, m_dwBootBlocks - m_dwReserveBlocks);
+    const uint32_t area = m_dwBootBlocks - m_dwReserveBlocks;
+    return m_img_blocks < area ? m_img_blocks : area;
 }
 
 void BBMgrVEZ_No_Map::Initialize() {
     BadBlockMgr::Initialize();
-    if (m_allowance.setting != nullptr) m_flashapi_p->SFValueGet(m_allowance.setting, &m_dwAllowedBB);
+    if (m_dwBootBlocks > m_dev_blocks) {
+        char text[96];
+        std::snprintf(text, sizeof text, "The boot area of %d blocks exceeds the device.", static_cast<int>(m_dwBootBlocks));
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+    }
     m_BootMap_p.Allocate(m_flashapi_p, m_dwBootBlocks, 0);
     for (uint32_t b = m_dwBootBlocks - m_dwReserveBlocks; b < m_dev_blocks; ++b)
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
-    // The switch-offs are one batch of the host's program list: commit it, as
-    // every list change is, so the host does not go on with a pending batch.
+    // The host applies the list changes when they are committed.
     m_flashapi_p->BlockEnableCommit();
 }
 
-uint32_t BBMgrVEZ_No_Map::CountedBadBlocks(int dut) const {
-    if (!m_allowance.boot_area_only) return m_bad_blk_listed[dut];
-    uint32_t count = 0;
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) count += m_bad_blk_table[dut][k].bad_blk < m_dwBootBlocks;
-    return count;
+void BBMgrVEZ_No_Map::PostTooMany(char* text, size_t size, uint32_t socket, uint32_t count) const {
+    std::snprintf(text, size, "Too many bad blocks in SKT%d (%d bad blks)", static_cast<int>(socket),
+                  static_cast<int>(count));
 }
 
 bool BBMgrVEZ_No_Map::BadBlocksReadNotify() {
     bool result = BadBlockMgr::BadBlocksReadNotify();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         const uint32_t count = CountedBadBlocks(i);
-        const bool too_many = count > m_dwAllowedBB;
-        if (too_many && FailSocketF(i, m_allowance.too_many_format, static_cast<int>(SocketNumChange(i + 1)),
-                                    static_cast<int>(count)))
-            result = true;
-        // A socket failed for its count takes no part any more: its map may
-        // fall short of the reserve without stopping the other sockets.
-        if (!BuildMap(i) && !too_many)
-            ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "Too many bad blocks in Device");
+        const bool failed = count > Allowance();
+        if (failed) {
+            char text[96];
+            PostTooMany(text, sizeof text, SocketNumChange(i + 1), count);
+            result |= FailSocket(i, text);
+        }
+        // A socket whose reserve cannot take its bad blocks fails alone; the
+        // other sockets keep their maps and go on.
+        if (!BuildMap(i) && !failed) result |= FailSocket(i, "Too many bad blocks in Device");
     }
     return result;
 }
 
+// False when a bad block finds no good reserve block; its entry then stays
+// on its own block (the socket is failed).
 bool BBMgrVEZ_No_Map::BuildMap(int dut) {
-    const uint32_t data_blocks = m_dwBootBlocks - m_dwReserveBlocks;
+    const uint32_t a = m_dwBootBlocks;
+    const uint32_t data = a - m_dwReserveBlocks;
+    const BadBlkTable* list = m_bad_blk_table[dut];
+    const uint32_t listed = m_bad_blk_listed[dut];
     uint32_t* map = m_BootMap_p[dut];
-    for (uint32_t j = 0; j < m_dwBootBlocks; ++j) map[j] = j;
-    // The reserve ends at the device's end when the device is smaller than the area.
-    const uint32_t top = std::min(m_dwBootBlocks, m_dev_blocks) - 1;
-    const ReserveWalk walk = AssignReplacementsFromTop(*this, dut, top, data_blocks, data_blocks);
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-        const BadBlkTable& entry = m_bad_blk_table[dut][k];
-        if (entry.bad_blk < data_blocks) map[entry.bad_blk] = entry.replace_blk;
+    for (uint32_t j = 0; j < a; ++j) map[j] = j;
+    for (uint32_t k = 0; k < listed; ++k) {
+        const uint32_t j = list[k].bad_blk;
+        if (j >= data) continue;
+        int64_t f = int64_t{a} - 1 - k;
+        for (uint32_t g = listed; g-- > 0;)
+            if (list[g].bad_blk < a && list[g].bad_blk >= f) --f;
+        if (f < data) return false;
+        map[j] = static_cast<uint32_t>(f);
     }
-    return walk.unserved == 0;
+    return true;
 }
 
 void BBMgrVEZ_No_Map::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
@@ -107,7 +102,7 @@ void BBMgrVEZ_No_Map::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCK
 }
 
 BBMgrVEZ_No_Map::~BBMgrVEZ_No_Map() {
-    dbgprintf("%s", m_allowance.dtor_line);
+    dbgprintf("%s", m_dtor_text);
     m_BootMap_p.Release(m_flashapi_p);
 }
 
