@@ -22,6 +22,8 @@
 #include <cstring>
 
 #include "bbm/BBMgr_Qualcomm.h"
+#include "bbm/MtkFileSystemRegions.h"
+#include "bbm/MtkFotaPages.h"
 #include "bbm/SchemePages.h"
 #include "ecc/MtkSectorBch.h"
 #include "frame/ByteOrder.h"
@@ -32,15 +34,6 @@ public:
     static constexpr uint32_t UNUSED = 0xFFFFFFFF;
     static constexpr uint32_t IM_HEADER_WORDS = 12;
     static constexpr uint32_t RECORD_WORDS = 4;
-    static constexpr uint32_t MAX_GROUPS = 8;  // the mapping table's last 16 bytes: one 16-bit slot per group
-
-    // Image-table flags.
-    static constexpr uint32_t FLAG_TABLE = 0x01;
-    static constexpr uint32_t FLAG_FS = 0x04;
-    static constexpr uint32_t FLAG_U_IMAGE = 0x10;
-    static constexpr uint32_t FLAG_TABLE_PAGE1 = 0x20;
-    static constexpr uint32_t FLAG_ROTATE = 0x40;
-    static constexpr uint32_t FLAG_B_IMAGE = 0x80;
 
     // A boot region or image of the tables.
     struct Record {
@@ -50,14 +43,6 @@ public:
     // Placement of a boot region or code image on one socket, as page numbers.
     struct Placed {
         uint32_t F, N, La;
-    };
-    // A file-system region of the image.
-    struct FsRegion {
-        uint32_t first;  // B_r, logical
-        uint32_t lead, groups, entries, data, rvd_start, table_size, table_blocks;
-        uint32_t* entry;  // block << 8 | group
-        uint32_t TableBlock() const { return first + lead; }
-        uint32_t DataBlock(uint32_t j) const { return first + lead + table_blocks + j; }
     };
     // A data block replaced from a reserved entry.
     struct Replacement {
@@ -93,7 +78,7 @@ public:
     uint32_t m_cbr_stored_blocks = 0;  // image 0's block count as the table stores it
     uint32_t* m_phyBlkIdx = nullptr;
     uint32_t m_phy_count = 0;
-    FsRegion* m_regions = nullptr;
+    mtk::Fmd5Region* m_regions = nullptr;
     uint32_t m_region_num = 0;
     DutArrays<uint32_t> m_dwBlockMap;
     DutArrays<uint32_t> m_dwReMapIndex;
@@ -116,7 +101,7 @@ private:
     uint64_t BlockBytes() const { return uint64_t{m_page_sz_bytes} * m_pages_per_blk; }
     uint32_t Sectors() const { return m_page_sz_bytes / ecc::kMtkSectorBytes; }
     bool IsBImage(uint32_t i) const {
-        return m_codeImageCnt > 0 && i == m_codeImageCnt - 1 && (m_images[i].flags & FLAG_B_IMAGE);
+        return m_codeImageCnt > 0 && i == m_codeImageCnt - 1 && (m_images[i].flags & mtk::ATTR_B_IMAGE);
     }
     bool IsUImage(uint32_t i) const { return m_u_image_idx >= 0 && i == static_cast<uint32_t>(m_u_image_idx); }
 
@@ -125,12 +110,13 @@ private:
     // two bytes of every word exchanged (the little-endian view).
     void GetImageData(uint64_t offset, uint8_t* dst, uint32_t length, bool skip_spare, const char* what);
     void GetImageWords(uint64_t offset, uint32_t* words, uint32_t count, bool skip_spare, const char* what);
+    void ReleaseImageTables();
     void ReadImHeader();
-    Record* ReadRecords(uint32_t offset, uint32_t count, const char* what);
+    void ReadRecords(uint32_t offset, uint32_t count, const char* what, Record** out);
     void ReadControlInformation();
     void CheckCodeImages();
     void ReadFsRegions();
-    FsRegion ReadRegion(uint32_t image, uint32_t first, uint32_t room);
+    mtk::Fmd5Region ReadRegion(uint32_t image, uint32_t first, uint32_t room);
     void SetProgramList();
 
     void* HostArray(uint32_t bytes);
@@ -162,7 +148,6 @@ namespace {
 constexpr uint32_t kFdmVersion = 0x500;
 constexpr uint32_t kEccVersion = 3;
 constexpr uint32_t kExtensionVersion = 1;
-constexpr uint32_t kRegionHeaderBytes = 48;
 constexpr uint32_t kCbrCountAt = 20;
 constexpr uint32_t kSectorData = 512;
 constexpr uint32_t kSectorSpare = 16;
@@ -171,16 +156,26 @@ constexpr uint32_t kDutBits = (1u << MAX_SOCKET_NUM) - 1;
 
 }  // namespace
 
-BBMgr_MTK_KBF_V310::~BBMgr_MTK_KBF_V310() {
-    for (void* p : {static_cast<void*>(m_boot), static_cast<void*>(m_images), static_cast<void*>(m_phyBlkIdx),
-                    static_cast<void*>(m_bi_result[0]), static_cast<void*>(m_bi_result[1]), static_cast<void*>(m_common),
-                    static_cast<void*>(m_remark_page), static_cast<void*>(m_blank_page)})
-        if (p != nullptr) m_flashapi_p->Free(p);
+void BBMgr_MTK_KBF_V310::ReleaseImageTables() {
+    for (void** p : {reinterpret_cast<void**>(&m_boot), reinterpret_cast<void**>(&m_images),
+                     reinterpret_cast<void**>(&m_phyBlkIdx)}) {
+        if (*p != nullptr) m_flashapi_p->Free(*p);
+        *p = nullptr;
+    }
     if (m_regions != nullptr) {
         for (uint32_t r = 0; r < m_region_num; ++r)
             if (m_regions[r].entry != nullptr) m_flashapi_p->Free(m_regions[r].entry);
         m_flashapi_p->Free(m_regions);
     }
+    m_regions = nullptr;
+    m_region_num = 0;
+}
+
+BBMgr_MTK_KBF_V310::~BBMgr_MTK_KBF_V310() {
+    ReleaseImageTables();
+    for (void* p : {static_cast<void*>(m_bi_result[0]), static_cast<void*>(m_bi_result[1]), static_cast<void*>(m_common),
+                    static_cast<void*>(m_remark_page), static_cast<void*>(m_blank_page)})
+        if (p != nullptr) m_flashapi_p->Free(p);
     m_dwBlockMap.Release(m_flashapi_p);
     m_dwReMapIndex.Release(m_flashapi_p);
     m_blk_used.Release(m_flashapi_p);
@@ -250,15 +245,12 @@ void BBMgr_MTK_KBF_V310::ReadImHeader() {
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "IM File is not supported");
 }
 
-BBMgr_MTK_KBF_V310::Record* BBMgr_MTK_KBF_V310::ReadRecords(uint32_t offset, uint32_t count, const char* what) {
+void BBMgr_MTK_KBF_V310::ReadRecords(uint32_t offset, uint32_t count, const char* what, Record** out) {
     if (count > m_dev_blocks) ImFileError("IM header: %u records of the %s exceed the device's blocks", count, what);
-    auto* r = static_cast<Record*>(HostArray(count * sizeof(Record)));
-    auto* words = static_cast<uint32_t*>(HostArray(count * 4 * RECORD_WORDS));
-    if (count > 0) GetImageWords(offset, words, count * RECORD_WORDS, true, what);
-    for (uint32_t k = 0; k < count; ++k)
-        r[k] = Record{words[4 * k], words[4 * k + 1], words[4 * k + 2], words[4 * k + 3]};
-    m_flashapi_p->Free(words);
-    return r;
+    static_assert(sizeof(Record) == 4 * RECORD_WORDS, "a record is its four words");
+    // Kept by the scheme before it is read, so that a refused table is returned with the scheme.
+    *out = static_cast<Record*>(HostArray(count * sizeof(Record)));
+    if (count > 0) GetImageWords(offset, reinterpret_cast<uint32_t*>(*out), count * RECORD_WORDS, true, what);
 }
 
 void BBMgr_MTK_KBF_V310::ReadControlInformation() {
@@ -280,10 +272,10 @@ void BBMgr_MTK_KBF_V310::ReadControlInformation() {
 void BBMgr_MTK_KBF_V310::CheckCodeImages() {
     const uint32_t n = m_codeImageCnt;
     for (uint32_t i = 0; i + 1 < n; ++i) {
-        if (m_images[i].flags & FLAG_B_IMAGE)
+        if (m_images[i].flags & mtk::ATTR_B_IMAGE)
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "B-Image is not the last code image");
-        if ((m_images[i].flags & FLAG_U_IMAGE) == 0) continue;
-        if ((m_images[n - 1].flags & FLAG_B_IMAGE) == 0)
+        if ((m_images[i].flags & mtk::ATTR_U_IMAGE) == 0) continue;
+        if ((m_images[n - 1].flags & mtk::ATTR_B_IMAGE) == 0)
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "U-Image is not the last code image");
         m_u_image_idx = static_cast<int32_t>(i);
     }
@@ -303,28 +295,15 @@ void BBMgr_MTK_KBF_V310::CheckCodeImages() {
     if (16 * (n - 1) + 44 > m_mainarea_sz_bytes) ImFileError("IM header: %u code images exceed the list page", n);
 }
 
-BBMgr_MTK_KBF_V310::FsRegion BBMgr_MTK_KBF_V310::ReadRegion(uint32_t image, uint32_t first, uint32_t room) {
-    uint32_t h[kRegionHeaderBytes / 4];
-    GetImageWords(BlockBytes() * first, h, kRegionHeaderBytes / 4, false, "FS region header");
-    FsRegion r{};
-    r.first = first;
-    r.lead = h[0];
-    r.groups = h[1];
-    r.entries = h[2];
-    r.data = h[3];
-    r.rvd_start = h[5];
-    r.table_size = h[7];
-    const uint64_t table_bytes = uint64_t{m_pages_per_blk} * m_mainarea_sz_bytes;
-    r.table_blocks = static_cast<uint32_t>((uint64_t{r.table_size} + table_bytes - 1) / table_bytes);
-    auto fail = [&](const char* field) { ImFileError("FS image %u, region at block %u: %s", image, first, field); };
-    if (uint64_t{r.lead} + r.table_blocks + r.data > room)
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "IM File Error.");
-    if (r.groups == 0 || r.groups > MAX_GROUPS) fail("GroupNum out of range");
-    if (r.data > r.entries) fail("DataBlknum exceeds PhysicalBlkNum");
-    if (r.rvd_start > r.entries) fail("RvdBlkStartAddr exceeds PhysicalBlkNum");
-    if (r.table_size < 16) fail("mapping_table_size out of range");
-    if (uint64_t{r.entries} * 4 + kRegionHeaderBytes > BlockBytes() * (uint64_t{r.lead} + r.table_blocks + r.data))
-        fail("PhysicalBlkNum exceeds the region");
+mtk::Fmd5Region BBMgr_MTK_KBF_V310::ReadRegion(uint32_t image, uint32_t first, uint32_t room) {
+    uint32_t h[mtk::FMD5_HEADER_WORDS];
+    GetImageWords(BlockBytes() * first, h, mtk::FMD5_HEADER_WORDS, false, "FS region header");
+    const uint32_t table_bytes = m_pages_per_blk * m_mainarea_sz_bytes;
+    const mtk::Fmd5Region r = mtk::DecodeFmd5Header(h, first, table_bytes, true);
+    bool past = false;
+    const char* field = mtk::CheckFmd5Header(r, room, BlockBytes(), table_bytes, true, &past);
+    if (past) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "IM File Error.");
+    if (field != nullptr) ImFileError("FS image %u, region at block %u: %s", image, first, field);
     return r;
 }
 
@@ -334,7 +313,7 @@ void BBMgr_MTK_KBF_V310::ReadFsRegions() {
         for (uint32_t i = m_codeImageCnt; i < m_image_num; ++i) {
             const Record& im = m_images[i];
             for (uint32_t o = 0; o < im.blocks;) {
-                FsRegion r = ReadRegion(i, im.start + o, im.blocks - o);
+                mtk::Fmd5Region r = ReadRegion(i, im.start + o, im.blocks - o);
                 if (pass == 0) {
                     // The mapping-table and data blocks are programmed; the lead blocks are not.
                     for (uint32_t b = r.lead; b < r.lead + r.table_blocks + r.data; ++b)
@@ -342,28 +321,22 @@ void BBMgr_MTK_KBF_V310::ReadFsRegions() {
                 } else {
                     r.entry = static_cast<uint32_t*>(HostArray(4 * r.entries));
                     m_regions[count] = r;
-                    FsRegion& kept = m_regions[count];
+                    mtk::Fmd5Region& kept = m_regions[count];
                     if (r.entries > 0)
-                        GetImageWords(BlockBytes() * r.first + kRegionHeaderBytes, kept.entry, r.entries, false,
+                        GetImageWords(BlockBytes() * r.first + mtk::FMD5_HEADER_BYTES, kept.entry, r.entries, false,
                                       "FS region block table");
-                    for (uint32_t t = 0; t < r.entries; ++t) {
-                        if ((kept.entry[t] >> 8) >= m_dev_blocks)
-                            ImFileError("FS image %u, region at block %u: block table entry %u names a block beyond the device",
-                                        i, r.first, t);
-                        if (t < r.data && (kept.entry[t] & 0xFF) >= r.groups)
-                            ImFileError("FS image %u, region at block %u: block table entry %u has a group beyond GroupNum",
-                                        i, r.first, t);
-                    }
+                    for (uint32_t t = 0; t < r.entries; ++t)
+                        if (const char* what = mtk::CheckFmd5Entry(kept, t, m_dev_blocks))
+                            ImFileError("FS image %u, region at block %u: block table entry %u %s", i, r.first, t, what);
                 }
                 o += r.lead + r.table_blocks + r.data;
                 ++count;
-                if (r.lead + r.table_blocks + r.data == 0) break;  // cannot happen: a region has a table block
             }
         }
         if (pass == 0) {
             m_region_num = count;
-            m_regions = static_cast<FsRegion*>(HostArray(count * sizeof(FsRegion)));
-            for (uint32_t r = 0; r < count; ++r) m_regions[r] = FsRegion{};
+            m_regions = static_cast<mtk::Fmd5Region*>(HostArray(count * sizeof(mtk::Fmd5Region)));
+            for (uint32_t r = 0; r < count; ++r) m_regions[r] = mtk::Fmd5Region{};
         }
     }
 }
@@ -380,14 +353,16 @@ void BBMgr_MTK_KBF_V310::Initialize() {
     }
     for (uint32_t b = 0; b < NumBlocksProgGet(); ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
 
+    ReleaseImageTables();
+    m_u_image_idx = -1;
     ReadImHeader();
     m_boot_num = m_im[11] & 0xFFFF;
     m_image_num = m_im[11] >> 16;
-    m_boot = ReadRecords(m_im[8], m_boot_num, "boot-region table");
-    m_images = ReadRecords(m_im[9], m_image_num, "image table");
+    ReadRecords(m_im[8], m_boot_num, "boot-region table", &m_boot);
+    ReadRecords(m_im[9], m_image_num, "image table", &m_images);
     ReadControlInformation();
     m_codeImageCnt = 0;
-    while (m_codeImageCnt < m_image_num && (m_images[m_codeImageCnt].flags & FLAG_FS) == 0) ++m_codeImageCnt;
+    while (m_codeImageCnt < m_image_num && (m_images[m_codeImageCnt].flags & mtk::ATTR_FS) == 0) ++m_codeImageCnt;
     m_fsImageCnt = m_image_num - m_codeImageCnt;
     if (m_codeImageCnt > 0) CheckCodeImages();
 
@@ -621,7 +596,7 @@ bool BBMgr_MTK_KBF_V310::MakeCodeRemapTable(int dut) {
                 if (k == UNUSED) return false;
                 Take(dut, im.start + j, m_phyBlkIdx[k], k);
                 ++k;
-                if (im.flags & FLAG_ROTATE) {
+                if (im.flags & mtk::ATTR_ROTATE) {
                     // The first logical block ends on the last position, the others move down by one.
                     std::swap(m_dwBlockMap[dut][im.start], m_dwBlockMap[dut][im.start + j]);
                     std::swap(m_dwReMapIndex[dut][im.start], m_dwReMapIndex[dut][im.start + j]);
@@ -641,8 +616,8 @@ bool BBMgr_MTK_KBF_V310::MakeCodeRemapTable(int dut) {
 bool BBMgr_MTK_KBF_V310::MakeFSRemapTable(int dut) {
     m_replacement_count[dut] = 0;
     for (uint32_t c = 0; c < m_region_num; ++c) {
-        const FsRegion& r = m_regions[c];
-        uint32_t cursor[MAX_GROUPS];
+        const mtk::Fmd5Region& r = m_regions[c];
+        uint32_t cursor[mtk::FMD5_MAX_GROUPS];
         for (uint32_t g = 0; g < r.groups; ++g) cursor[g] = r.rvd_start;
         for (uint32_t j = 0; j < r.data; ++j) {
             const uint32_t g = r.entry[j] & 0xFF;
@@ -663,7 +638,7 @@ bool BBMgr_MTK_KBF_V310::MakeFSRemapTable(int dut) {
                    ((r.entry[t - 1] & 0xFF) != 0 || Used(dut, r.entry[t - 1] >> 8)))
                 --t;
             if (t == 0 || t - 1 <= cursor[0]) return false;
-            Take(dut, r.TableBlock() + b, r.entry[t - 1] >> 8, UNUSED);
+            Take(dut, r.MapBlock() + b, r.entry[t - 1] >> 8, UNUSED);
             --t;
         }
     }
@@ -762,7 +737,7 @@ bool BBMgr_MTK_KBF_V310::Generate(uint32_t block, uint32_t page, int dut, uint8_
         return true;
     }
     for (uint32_t i = 1; i < m_codeImageCnt; ++i)
-        if ((m_images[i].flags & (FLAG_TABLE | FLAG_ROTATE)) && m_images[i].blocks > 0 && block == m_images[i].start)
+        if ((m_images[i].flags & (mtk::ATTR_TABLE | mtk::ATTR_ROTATE)) && m_images[i].blocks > 0 && block == m_images[i].start)
             return BlockTable(i, page, dut, view);
     return MappingTablePage(block, page, dut, view);
 }
@@ -814,7 +789,7 @@ void BBMgr_MTK_KBF_V310::SpacePage(int dut, uint8_t* view) const {
 bool BBMgr_MTK_KBF_V310::BlockTable(uint32_t image, uint32_t page, int dut, uint8_t* view) const {
     const Record& im = m_images[image];
     uint32_t q = page;
-    if (im.flags & FLAG_TABLE_PAGE1) {
+    if (im.flags & mtk::ATTR_TABLE_PAGE1) {
         if (page == 0) return false;
         q = page - 1;
     }
@@ -830,9 +805,9 @@ bool BBMgr_MTK_KBF_V310::BlockTable(uint32_t image, uint32_t page, int dut, uint
 
 bool BBMgr_MTK_KBF_V310::MappingTablePage(uint32_t block, uint32_t page, int dut, uint8_t* view) const {
     for (uint32_t c = 0; c < m_region_num; ++c) {
-        const FsRegion& r = m_regions[c];
-        if (block < r.TableBlock() || block >= r.TableBlock() + r.table_blocks) continue;
-        const uint64_t p = uint64_t{block - r.TableBlock()} * m_pages_per_blk + page;  // table page
+        const mtk::Fmd5Region& r = m_regions[c];
+        if (block < r.MapBlock() || block >= r.MapBlock() + r.table_blocks) continue;
+        const uint64_t p = uint64_t{block - r.MapBlock()} * m_pages_per_blk + page;  // table page
         if (p * m_mainarea_sz_bytes >= r.table_size) return false;
         bool any = false;
         auto store16 = [&](uint64_t at, uint32_t value) {
