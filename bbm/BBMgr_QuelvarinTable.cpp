@@ -40,6 +40,12 @@ void BBMgr_QuelvarinTable::Initialize() {
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, table_block, 1);
         m_flashapi_p->BlockEnableSet(BLOCK_ERASE, table_block, 1);
         m_flashapi_p->BlockEnableCommit();
+    } else if (HasTableBlock() && HostImageSized() && NumBlocksProgGet() - 1 >= HostImageBlocks()) {
+        // A host's program list follows its image: a table block past a short
+        // image would never be written, and the image would start on the
+        // second good block behind an erased first one.
+        m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, NumBlocksProgGet() - 1, 1);
+        m_flashapi_p->BlockEnableCommit();
     }
 }
 
@@ -70,9 +76,10 @@ bool BBMgr_QuelvarinTable::BadBlocksReadNotify() {
     const bool stop = BadBlockMgr::BadBlocksReadNotify();
     if (stop) return stop;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) BuildTablePage(i);
-    // The image's last block must still find a good block.
+    // The last image block the job programs must still find a good block.
     m_unfit.Clear();
-    if (NumBlocksReadGet() > 0) m_unfit.FailWhereBeyondDevice(*this, NumBlocksReadGet() + m_dev_blk_offset);
+    const uint32_t end = ProgramListEnd(NumBlocksReadGet());
+    if (end > 0) m_unfit.FailWhereBeyondDevice(*this, end + m_dev_blk_offset);
     return m_unfit.NoSocketLeft();
 }
 

@@ -476,13 +476,29 @@ void BadBlockMgr::MgrLogMsg(const char* text, int buf_len) {
     post(p, n - p);
 }
 
+namespace {
+
+uint64_t HostImageBytes(FlashProgAPI* host) {
+    const char* size_text = host->InfoStringGet(INFO_IMAGE_SIZE);
+    return size_text != nullptr ? std::strtoull(size_text, nullptr, 10) : 0;
+}
+
+}  // namespace
+
+bool BadBlockMgr::HostImageSized() const { return HostImageBytes(m_flashapi_p) != 0; }
+
 uint32_t BadBlockMgr::HostImageBlocks() const {
-    const char* size_text = m_flashapi_p->InfoStringGet(INFO_IMAGE_SIZE);
-    const uint64_t bytes = size_text != nullptr ? std::strtoull(size_text, nullptr, 10) : 0;
+    const uint64_t bytes = HostImageBytes(m_flashapi_p);
     const uint64_t block_bytes = uint64_t{m_pages_per_blk} * m_page_sz_bytes;
     if (bytes == 0 || block_bytes == 0) return m_img_blocks;
     const uint64_t blocks = (bytes + block_bytes - 1) / block_bytes;
     return static_cast<uint32_t>(std::min<uint64_t>(blocks, m_img_blocks));
+}
+
+uint32_t BadBlockMgr::ProgramListEnd(uint32_t count) const {
+    for (uint32_t end = count; end > 0; --end)
+        if (m_flashapi_p->BlockEnableGet(BLOCK_PROGRAM, end - 1) != 0) return end;
+    return 0;
 }
 
 uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t max_size) {

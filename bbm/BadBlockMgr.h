@@ -165,6 +165,11 @@ public:
     // The blocks the host's image holds (its size, information text 18, in
     // whole blocks), at most m_img_blocks; m_img_blocks when the host gives no size (or 0).
     uint32_t HostImageBlocks() const;
+    // The host gives its image's size (information text 18, non-zero).
+    bool HostImageSized() const;
+    // One past the highest logical block below `count` that the host's program
+    // list enables (the end of what the job programs there); 0 when none is.
+    uint32_t ProgramListEnd(uint32_t count) const;
     // Copies one DUT's listed bad blocks into the scratch array; returns the count.
     uint32_t GetBadBlockTable(uint32_t dut, uint32_t** table);
     // The skip walk on one DUT: the (logical - start + 1)-th block from start on

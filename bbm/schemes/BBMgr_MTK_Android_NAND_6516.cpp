@@ -150,10 +150,11 @@ bool BBMgr_MTK6516::BadBlocksReadNotify() {
     dbgprintf("MARK = %s\n", MARK);
     dbgprintf("m_bSetBBTable = %d\n", 1);
     m_bSetBBTable = 1;
-    // The image's last block must stay below the marker block on the device's last block.
+    // The last image block the job programs must stay below the marker block on the device's last block.
     m_unfit.Clear();
-    for (int i = 0; m_mark_blk > 0 && i < MAX_SOCKET_NUM; ++i) {
-        if (SkipListedBadBlocks(i, m_mark_blk - 1u, 0) < m_dev_blocks - 1) continue;
+    const uint32_t end = ProgramListEnd(m_mark_blk);
+    for (int i = 0; end > 0 && i < MAX_SOCKET_NUM; ++i) {
+        if (SkipListedBadBlocks(i, end - 1, 0) < m_dev_blocks - 1) continue;
         char text[64];
         std::snprintf(text, sizeof text, "Image reaches the marker block on Skt%u", SocketNumChange(i + 1));
         m_unfit.Fail(*this, i, text);

@@ -29,9 +29,11 @@ public:
     bool BadBlocksReadNotify() override {
         const bool stop = BadBlockMgr::BadBlocksReadNotify();
         dbgprintf("m_bSetBBTable = %d\n", 1);
-        // The extra block needs one good block more than the skip walk keeps free.
+        // The extra block needs one good block more than the skip walk keeps
+        // free, when the job programs it (an image that reaches it).
         m_unfit.Clear();
-        m_unfit.FailWhereBeyondDevice(*this, NumBlocksProgGet() - 1);
+        const uint32_t end = ProgramListEnd(NumBlocksProgGet());
+        if (end > 0) m_unfit.FailWhereBeyondDevice(*this, end - 1);
         return stop || m_unfit.NoSocketLeft();
     }
     ~BBMgr_Skip_With_ReedSolomonECC() override { dbgprintf("BBMgr_MTK6516: dtor\n"); }

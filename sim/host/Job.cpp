@@ -434,6 +434,8 @@ private:
     std::unique_ptr<SimProgrammer> m_prog;
     Layout m_layout{};
     std::vector<uint8_t> m_image;
+    uint32_t m_image_blocks = 0;  // blocks the image fills, the last one perhaps in part
+    uint32_t m_list_blocks = 0;   // blocks of the host's lists: the device file's image or device blocks
     std::vector<uint8_t> m_read_back;
     JobResult m_result;
 };
@@ -451,11 +453,21 @@ sim::ProgrammerConfig JobRunner::Config() const {
     return config;
 }
 
+// The host presents an image shorter than the device file's image blocks
+// padded with erased bytes, so every logical block a scheme counts has data;
+// but its program list holds the image's own blocks only: a block past the
+// image is programmed (blank checked, verified) only when the scheme switches
+// it on, as the schemes that generate blocks there do, so that a short image
+// stays a short job.
 void JobRunner::ConfigureHost() {
     SimHost& host = m_prog->Host();
     for (const auto& [name, value] : m_job.settings) host.SetSetting(name, value);
     for (const auto& [name, text] : m_job.texts) host.SetText(name, text);
     host.SetImage(m_image);
+    if (m_image_blocks < m_list_blocks) {
+        host.SetImageArea(uint64_t{m_list_blocks} * m_layout.BlockBytes());
+        host.PresetBlockList(BLOCK_PROGRAM, m_image_blocks, m_list_blocks - m_image_blocks, false);
+    }
     host.SetJobType(Contains(m_job.operations, "Program") ? kJobTypeProgram : kJobTypeOther);
 }
 
@@ -466,6 +478,8 @@ JobResult JobRunner::Run() {
     m_prog = std::make_unique<SimProgrammer>(Config());
     m_layout = LayoutOf(file);
     m_image = LoadImage(m_job.image, m_layout, file.params->img_blocks);
+    m_image_blocks = static_cast<uint32_t>((m_image.size() + m_layout.BlockBytes() - 1) / m_layout.BlockBytes());
+    m_list_blocks = std::max(file.params->img_blocks, file.params->dev_blocks);
     ConfigureHost();
     m_prog->Load();
     LinkResult link = m_prog->Link();
@@ -531,19 +545,36 @@ int JobRunner::CallOperation(const std::string& name) {
     return RunWindows(name);
 }
 
-// Program, Verify and Read: the host hands the image over window by window.
+// Program, Verify and Read: the host hands the image over window by window;
+// Program and Verify go on over the blocks past the image that the program
+// list enables (those a scheme generates). Read returns the image's blocks.
 int JobRunner::RunWindows(const std::string& name) {
     SimHost& host = m_prog->Host();
     FlashAlg64* alg = static_cast<FlashAlg64*>(static_cast<FlashAlg*>(m_prog->Algorithm()));
     const uint32_t block_bytes = m_layout.BlockBytes();
-    const uint32_t image_blocks = static_cast<uint32_t>((m_image.size() + block_bytes - 1) / block_bytes);
-    if (name == "Read") m_read_back.assign(static_cast<size_t>(image_blocks) * block_bytes, 0xFF);
+    std::vector<std::pair<uint32_t, uint32_t>> windows;  // first block, blocks
+    for (uint32_t first = 0; first < m_image_blocks; first += m_job.window_blocks)
+        windows.emplace_back(first, std::min(m_job.window_blocks, m_image_blocks - first));
+    uint32_t total = m_image_blocks;
+    if (name != "Read") {
+        for (uint32_t b = m_image_blocks; b < m_list_blocks; ++b) {
+            if (!host.BlockEnabled(BLOCK_PROGRAM, b)) continue;
+            const bool extends = !windows.empty() && windows.back().first + windows.back().second == b &&
+                                 windows.back().first >= m_image_blocks && windows.back().second < m_job.window_blocks;
+            if (extends)
+                ++windows.back().second;
+            else
+                windows.emplace_back(b, 1);
+            ++total;
+        }
+    }
+    if (name == "Read") m_read_back.assign(static_cast<size_t>(m_image_blocks) * block_bytes, 0xFF);
     host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
-    for (uint32_t first = 0; first < image_blocks; first += m_job.window_blocks) {
-        const uint32_t blocks = std::min(m_job.window_blocks, image_blocks - first);
+    uint32_t done = 0;
+    for (const auto& [first, blocks] : windows) {
         const size_t offset = static_cast<size_t>(first) * block_bytes;
         const size_t bytes = static_cast<size_t>(blocks) * block_bytes;
-        // The window holds whole blocks; an image that ends inside one is padded with erased bytes.
+        // The window holds whole blocks; past the image's end it holds erased bytes.
         std::vector<uint8_t> window = ImageBytes(name == "Read" ? m_read_back : m_image, offset, bytes);
         ImagePageInfo impi = WindowInfo(window, offset, first, blocks, m_job.stream);
         int result;
@@ -551,7 +582,8 @@ int JobRunner::RunWindows(const std::string& name) {
         else if (name == "Verify") result = alg->Verify(impi);
         else result = alg->Read(impi);
         if (name == "Read") std::memcpy(m_read_back.data() + offset, window.data(), bytes);
-        Progress(name, first + blocks, image_blocks);
+        done += blocks;
+        Progress(name, done, total);
         if (result != ALG_OK) return result;
     }
     return ALG_OK;

@@ -79,6 +79,11 @@ bool SimHost::SocketFailed(int socket) const { return ValidSocket(socket) && m_s
 
 int SimHost::SocketState(int socket) const { return ValidSocket(socket) ? m_socket_state[socket - 1] : 0; }
 
+void SimHost::PresetBlockList(int kind, uint32_t first, uint32_t count, bool on) {
+    if (kind != BLOCK_ERASE && kind != BLOCK_PROGRAM) return;
+    for (uint32_t b = first; b - first < count; ++b) m_block_lists[kind][b] = on;
+}
+
 bool SimHost::BlockEnabled(int kind, uint32_t block) const {
     if (kind != BLOCK_ERASE && kind != BLOCK_PROGRAM) return false;
     auto it = m_block_lists[kind].find(block);
@@ -273,13 +278,25 @@ uint32_t SimHost::WorkSpaceGet(void** space) {
 }
 
 uint32_t SimHost::ImageBufGet(uint64_t offset, uint8_t** buf, uint32_t length) {
-    if (buf == nullptr || offset >= m_image.size()) return 0;
-    uint64_t n64 = m_image.size() - offset;
+    const uint64_t size = std::max<uint64_t>(m_image.size(), m_image_area);
+    if (buf == nullptr || offset >= size) return 0;
+    uint64_t n64 = size - offset;
     uint32_t n = n64 < length ? static_cast<uint32_t>(n64) : length;
-    if (*buf == nullptr)
-        *buf = m_image.data() + offset;
-    else
-        std::memcpy(*buf, m_image.data() + offset, n);
+    if (offset + n <= m_image.size()) {
+        if (*buf == nullptr)
+            *buf = m_image.data() + offset;
+        else
+            std::memcpy(*buf, m_image.data() + offset, n);
+        return n;
+    }
+    // Past the image's end the host presents erased bytes.
+    if (*buf == nullptr) {
+        m_area_buf.resize(n);
+        *buf = m_area_buf.data();
+    }
+    const size_t own = offset < m_image.size() ? static_cast<size_t>(m_image.size() - offset) : 0;
+    if (own != 0) std::memcpy(*buf, m_image.data() + offset, own);
+    std::memset(*buf + own, 0xFF, n - own);
     return n;
 }
 
@@ -326,9 +343,14 @@ void SimHost::PositionStream(uint64_t position) {
 }
 
 size_t SimHost::ReadStream(uint8_t* dst, size_t bytes) {
-    if (m_stream_read >= m_image.size()) return 0;
-    size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, m_image.size() - m_stream_read));
-    std::memcpy(dst, m_image.data() + m_stream_read, n);
+    const uint64_t size = std::max<uint64_t>(m_image.size(), m_image_area);
+    if (m_stream_read >= size) return 0;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, size - m_stream_read));
+    // Past the image's end the stream carries erased bytes.
+    const size_t own =
+        m_stream_read < m_image.size() ? static_cast<size_t>(std::min<uint64_t>(n, m_image.size() - m_stream_read)) : 0;
+    if (own != 0) std::memcpy(dst, m_image.data() + m_stream_read, own);
+    std::memset(dst + own, 0xFF, n - own);
     m_stream_read += n;
     return n;
 }

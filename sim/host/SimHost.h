@@ -56,6 +56,13 @@ public:
 
     void SetImage(std::vector<uint8_t> image);
     const std::vector<uint8_t>& Image() const { return m_image; }
+    // The image as the host presents it to ImageBufGet and the stream: `bytes`
+    // long, the image followed by erased bytes (0xFF); never shorter than the
+    // image. Its size (information text 18) stays the image's own.
+    void SetImageArea(uint64_t bytes) { m_image_area = bytes; }
+    // The host's own block list before the job: blocks first .. first + count - 1
+    // of list `kind` switched on or off (not a BlockEnableSet of the algorithm).
+    void PresetBlockList(int kind, uint32_t first, uint32_t count, bool on);
     void SetByteOrderLowFirst(bool low_first) { m_byte_order_low_first = low_first; }
     void SetWorkSpaceSize(uint32_t bytes);
     void SetJobType(int type) { m_job_type = type; }
@@ -178,6 +185,8 @@ private:
     std::vector<std::string> m_settings_asked;
 
     std::vector<uint8_t> m_image;
+    uint64_t m_image_area = 0;
+    std::vector<uint8_t> m_area_buf;  // ImageBufGet's own buffer for bytes past the image's end
     std::string m_image_size_text;
     bool m_byte_order_low_first = false;
     std::vector<uint8_t> m_work_space;

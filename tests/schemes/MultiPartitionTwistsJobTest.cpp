@@ -299,20 +299,23 @@ TEST(MultiPartitionTwistsJobTest, OnChipEccBlocksKeepTheStreamingModeOff) {
         std::vector<Part> parts;
         uint32_t ecc_start;
         bool streaming_off;
+        uint32_t image_blocks;  // the host programs the image's blocks: it must reach the on-chip ECC blocks
     } cases[] = {
-        {257, {{0, 1023, 1000}}, 0, true},
-        {257, {{0, 1023, 1000}}, 1000, false},
-        {259, {{0, 39, 30}, {40, 1023, 900}}, 0, true},
-        {259, {{0, 1023, 1000}}, 0, false},
+        {257, {{0, 1023, 1000}}, 0, true, 4},
+        {257, {{0, 1023, 1000}}, 1000, false, 4},
+        {259, {{0, 39, 30}, {40, 1023, 900}}, 0, true, 41},
+        {259, {{0, 39, 30}, {40, 1023, 900}}, 0, false, 4},
+        {259, {{0, 1023, 1000}}, 0, false, 4},
     };
     for (const Case& c : cases) {
-        TwistJob job(c.scheme, c.parts, MakeImage(4), "qz");
+        TwistJob job(c.scheme, c.parts, MakeImage(c.image_blocks), "qz");
         job.Spec().fpga_version = FPGA_QZ;
         job.Spec().stream = true;
         job.Spec().settings["Internal ECC Starting Block #"] = c.ecc_start;
         job.Spec().operations = {"PowerUp", "PowerDown"};
         const sim::JobResult r = job.Run();
-        EXPECT_EQ(Logged(r, "Disable QZ as On-Chip ECC enabled.\n"), c.streaming_off) << c.scheme << " " << c.ecc_start;
+        EXPECT_EQ(Logged(r, "Disable QZ as On-Chip ECC enabled.\n"), c.streaming_off)
+            << c.scheme << " " << c.ecc_start << " " << c.image_blocks;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "sim/fpga/FpgaAddressMap.h"
 #include "sim/host/SimHost.h"
@@ -118,6 +119,31 @@ TEST_F(HostTest, ImageAndItsSize) {
     uint8_t* none = nullptr;
     EXPECT_EQ(host.ImageBufGet(1, &none, 2), 2u);  // without a buffer: points into the image
     EXPECT_EQ(none[0], 2);
+}
+
+TEST_F(HostTest, AnImageAreaPresentsErasedBytesPastTheImageAndKeepsItsSize) {
+    host.SetImage({1, 2, 3, 4, 5});
+    host.SetImageArea(9);
+    EXPECT_STREQ(host.InfoStringGet(INFO_IMAGE_SIZE), "5");
+    uint8_t buf[6] = {};
+    uint8_t* p = buf;
+    EXPECT_EQ(host.ImageBufGet(3, &p, 6), 6u);  // clipped at the area's end
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 6), (std::vector<uint8_t>{4, 5, 0xFF, 0xFF, 0xFF, 0xFF}));
+    uint8_t* none = nullptr;
+    EXPECT_EQ(host.ImageBufGet(6, &none, 8), 3u);  // the host's own erased bytes
+    EXPECT_EQ(std::vector<uint8_t>(none, none + 3), (std::vector<uint8_t>(3, 0xFF)));
+    EXPECT_EQ(host.ImageBufGet(9, &p, 1), 0u);
+    uint64_t state = 0, position = 4, extra = 0;
+    host.QZStreamCtrl(QZ_STREAM_SEEK, &state, &position, &extra);
+    uint8_t streamed[8] = {};
+    EXPECT_EQ(host.ReadStream(streamed, 8), 5u);
+    EXPECT_EQ(std::vector<uint8_t>(streamed, streamed + 5), (std::vector<uint8_t>{5, 0xFF, 0xFF, 0xFF, 0xFF}));
+    host.PresetBlockList(BLOCK_PROGRAM, 2, 3, false);
+    EXPECT_EQ(host.BlockEnableGet(BLOCK_PROGRAM, 1), 1);
+    EXPECT_EQ(host.BlockEnableGet(BLOCK_PROGRAM, 4), 0);
+    EXPECT_EQ(host.BlockEnableGet(BLOCK_PROGRAM, 5), 1);
+    EXPECT_EQ(host.BlockEnableGet(BLOCK_ERASE, 3), 1);
+    EXPECT_EQ(host.UncommittedBlockChanges(), 0u);
 }
 
 TEST_F(HostTest, AddressesComeFromTheAddressMap) {
