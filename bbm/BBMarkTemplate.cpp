@@ -115,3 +115,22 @@ void BuildFixedMarkTemplate(BBMarkTemplate& mark, BadBlockMgr& scheme, uint32_t 
         mark.Set(position, code);
     }
 }
+
+std::vector<uint16_t> NfcControllerMarkCodes(const BadBlockMgr& scheme) {
+    constexpr uint32_t kEntries = 64;
+    constexpr uint32_t kX8SecondMark = 53;  // the controller's mark byte in the spare area
+    constexpr uint32_t kX16SecondMark = 5;
+    std::vector<uint16_t> codes(kEntries, SBM_SKIP);
+    if (scheme.m_dev_word_size == 1) {
+        codes[0] = SBM_AND_FF00;
+        codes[kX8SecondMark] = SBM_AND_FF00;
+        codes[kX8SecondMark + 1] = SBM_END;
+    } else if (scheme.m_dev_word_size == 2) {
+        codes[0] = SBM_AND_0000;
+        codes[kX16SecondMark] = SBM_AND_0000;
+        codes[kX16SecondMark + 1] = SBM_END;
+    } else {
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "device data width specified niether 16 nor 8!?");
+    }
+    return codes;
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "bbm/BadBlockMgr.h"
 
@@ -66,3 +67,10 @@ void BuildQmpMarkTemplate(BBMarkTemplate& mark, BadBlockMgr& scheme, uint32_t en
 // mark code, SBM_AND_FF00 on x8 and SBM_AND_0000 on x16; another width is error 553.
 void BuildFixedMarkTemplate(BBMarkTemplate& mark, BadBlockMgr& scheme, uint32_t entries,
                             std::initializer_list<uint32_t> positions, uint32_t bytes = 0);
+
+// The i.MX NAND controller's template, in the language's heap: 64 codes, spare
+// bytes 0 and 53 judged with SBM_AND_FF00 and SBM_END at 54 on x8, spare
+// words 0 and 5 with SBM_AND_0000 and SBM_END at 6 on x16 (the codes after
+// the end are SBM_SKIP). Another bus width is error 553 "device data width
+// specified niether 16 nor 8!?".
+std::vector<uint16_t> NfcControllerMarkCodes(const BadBlockMgr& scheme);

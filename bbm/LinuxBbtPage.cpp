@@ -2,6 +2,7 @@
 #include "bbm/LinuxBbtPage.h"
 
 #include <cstring>
+#include <vector>
 
 namespace linuxbbt {
 namespace {
@@ -48,6 +49,16 @@ void WriteRecord(uint8_t* at, Table table, uint32_t record_bytes) {
 
 bool HasRecord(const uint8_t* at, Table table) {
     return std::memcmp(at, Pattern(table), kPatternBytes) == 0 && at[4] == kVersion && at[5] == 0xFF;
+}
+
+void ControllerToFlashOrder(uint8_t* page, uint32_t main_bytes) {
+    const uint32_t sectors = main_bytes / kSectorBytes;
+    const std::vector<uint8_t> controller(page, page + sectors * kFlashSectorBytes);
+    for (uint32_t i = 0; i < sectors; ++i) {
+        std::memcpy(page + kFlashSectorBytes * i, &controller[kSectorBytes * i], kSectorBytes);
+        std::memcpy(page + kFlashSectorBytes * i + kSectorBytes, &controller[main_bytes + kSectorSpareBytes * i],
+                    kSectorSpareBytes);
+    }
 }
 
 }  // namespace linuxbbt

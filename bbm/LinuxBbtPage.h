@@ -51,6 +51,11 @@ void WriteRecord(uint8_t* at, Table table, uint32_t record_bytes);
 // True when `at` holds the table's pattern, 0x01 and 0xFF.
 bool HasRecord(const uint8_t* at, Table table);
 
+// The controller's buffer order (all main bytes, then all spare bytes) of a
+// page of `main_bytes` / 512 sectors into flash order (each sector's 512 main
+// bytes followed by its 16 spare bytes), in place.
+void ControllerToFlashOrder(uint8_t* page, uint32_t main_bytes);
+
 // Calls bad(block) for every block whose field reads 00, over the map bytes k
 // below `map_bytes` (0xFF bytes are passed over); every byte read lies below
 // page_bytes.

@@ -61,3 +61,30 @@ void bch_compute_checks(const codeparams* cp, const uint8_t* data, uint8_t* pari
 // Parity of the 512 sector bytes and 3 spare bytes at data (515 bytes) into
 // parity[0..12] (little-endian by bit).
 void Ecc_13B_BCH(const uint8_t* data, uint8_t* parity);
+
+// Its two reorderings, in place over count bytes: Swap2BEdian exchanges the
+// bytes of each pair, Swap3BEdian the first and third byte of each 3-byte
+// group (a last, shorter group stays as it is).
+void Swap2BEdian(uint8_t* buf, uint32_t count);
+void Swap3BEdian(uint8_t* buf, uint32_t count);
+
+// The kit's field helpers: GF(2^13) reduced by x^13 + x^4 + x^3 + x + 1,
+// exponents modulo 8191 (0 to any power but 0 is 0; a^0 is 1).
+uint32_t gfmul_explicit(uint32_t a, uint32_t b);
+uint32_t gfpow_explicit(uint32_t a, uint32_t e);
+uint32_t alphapower_explicit(uint32_t e);
+// The kit keeps no field tables: 0 for m = 13, -1 for any other field.
+int make_gf_tables(int m);
+int make_gf_explicit(int m);
+int build_gf(int m);
+// Nothing to free.
+void free_bch_encoder(codeparams* cp);
+void free_gf_tables();
+// dst ^= src over the first nbits bits, most significant bit of byte 0 first
+// (the bits of a last partial byte below them stay as they are).
+void xor_chunks_n(uint8_t* dst, const uint8_t* src, uint32_t nbits);
+// The big-endian number src[0..bytes-1] shifted left by `shift` bits into
+// dst[0 .. bytes + (shift + 7) / 8 - 1] (the array grows at its top).
+void shift_chunkarray_left(uint8_t* dst, const uint8_t* src, uint32_t bytes, uint32_t shift);
+// In place, keeping the length: bits shifted out of buf[0] are lost, zeros enter buf[bytes - 1].
+void shift_chunkarray_left_limited(uint8_t* buf, uint32_t bytes, uint32_t shift);

@@ -50,3 +50,7 @@ uint32_t calc_crc(const uint8_t* buf, uint32_t n) {
     const uint32_t head = n - kRegisterBytes;
     return ~Update(kStart, buf, head) ^ LoadBE32(buf + head);
 }
+
+void crc32_init(uint32_t* crctab) {
+    for (int i = 0; i < 256; ++i) crctab[i] = kSlices.t[0][i];
+}

@@ -28,6 +28,16 @@ public:
         return v;
     }
 
+    // a^e by squaring (0^0 = 1).
+    uint32_t Power(uint32_t a, uint32_t e) const {
+        uint32_t v = 1;
+        for (; e != 0; e >>= 1) {
+            if (e & 1) v = Multiply(v, a);
+            a = Multiply(a, a);
+        }
+        return v;
+    }
+
     // One message symbol into the remainder r[0..roots - 1] (r[i] the
     // coefficient of x^i) by g(x) = x^roots + g[roots - 1] x^(roots - 1) + ... + g[0].
     void DivideSymbol(uint32_t* r, int roots, const uint32_t* g, uint32_t symbol) const {

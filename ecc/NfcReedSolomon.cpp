@@ -8,6 +8,7 @@
 #include "ecc/NfcReedSolomon.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "ecc/GfSymbolArithmetic.h"
 #include "frame/ByteOrder.h"
@@ -30,8 +31,28 @@ struct Stream72 {
     uint64_t lo = 0;
     uint64_t hi = 0;
     unsigned Bit(unsigned i) const { return static_cast<unsigned>((i < 64 ? lo >> i : hi >> (i - 64)) & 1); }
-    void SetBit(unsigned i) { (i < 64 ? lo : hi) |= uint64_t{1} << (i % 64); }
 };
+
+// calc_spare's packing, not inverted: R(2 pairs - 1) .. R0 as a stream into
+// (9 pairs) / 4 bytes.
+void PackRegisters(int pairs, const uint32_t* registers, uint8_t* out) {
+    const int count = 2 * pairs;
+    const int bytes = kSymbolBits * pairs / 4;
+    for (int i = 0; i < bytes; ++i) out[i] = 0;
+    for (int j = 0; j < count; ++j) {
+        for (int k = 0; k < kSymbolBits; ++k) {
+            const int bit = kSymbolBits * j + k;
+            if (bit < 8 * bytes && ((registers[count - 1 - j] >> k) & 1))
+                out[bit / 8] = static_cast<uint8_t>(out[bit / 8] | 1u << (bit % 8));
+        }
+    }
+}
+
+Stream72 ToStream(const uint32_t* r) {
+    uint8_t packed[kNfcParityBytes];
+    PackRegisters(kRoots / 2, r, packed);
+    return Stream72{LoadLE64(packed), packed[8]};
+}
 
 class NfcEncoder {
 public:
@@ -61,9 +82,9 @@ public:
         }
     }
 
-    // Parity bytes (not yet inverted) of the inverted message; lastBits: bits 0-5
-    // of the byte after the 519 message bytes as they enter (already inverted).
-    void Encode(const uint8_t* message, unsigned lastBits, uint8_t* parity) const {
+    // The remainder R0 .. R7 of the inverted message; lastBits: bits 0-5 of
+    // the byte after the 519 message bytes as they enter (already inverted).
+    void Encode(const uint8_t* message, unsigned lastBits, uint32_t* registers) const {
         uint64_t lo = 0;
         uint64_t hi = 0;
         for (int g = 0; g < kGroups; ++g) {
@@ -92,21 +113,16 @@ public:
             lo = (lo >> kSymbolBits | hi << (64 - kSymbolBits)) ^ m_symbolLo[fb];
             hi = m_symbolHi[fb];
         }
-        StoreLE64(parity, lo);
-        parity[8] = static_cast<uint8_t>(hi);
+        // Stream order: R7 in bits 0-8, R6 in bits 9-17, ..., R0 in bits 63-71.
+        const Stream72 z{lo, hi};
+        for (int j = 0; j < kRoots; ++j) {
+            uint32_t symbol = 0;
+            for (int k = 0; k < kSymbolBits; ++k) symbol |= z.Bit(kSymbolBits * j + k) << k;
+            registers[kRoots - 1 - j] = symbol;
+        }
     }
 
 private:
-    static Stream72 ToStream(const uint32_t* r) {
-        Stream72 z;
-        for (int j = 0; j < kRoots; ++j) {
-            for (int k = 0; k < kSymbolBits; ++k) {
-                if ((r[kRoots - 1 - j] >> k) & 1) z.SetBit(kSymbolBits * j + k);
-            }
-        }
-        return z;
-    }
-
     uint32_t m_generator[kRoots];
     uint64_t m_groupLo[kGroupBytes][256];
     uint8_t m_groupHi[kGroupBytes][256];
@@ -119,12 +135,29 @@ const NfcEncoder& Encoder() {
     return encoder;
 }
 
+// The encoders' last step: calc_spare into the parity bytes of a sector, copied out.
 void InvertedParity(const uint8_t* message, unsigned lastBits, uint8_t* out) {
-    Encoder().Encode(message, lastBits, out);
-    for (int i = 0; i < kNfcParityBytes; ++i) out[i] = static_cast<uint8_t>(~out[i]);
+    uint32_t registers[kRoots];
+    Encoder().Encode(message, lastBits, registers);
+    uint8_t sector[kNfcSectorBytes];  // only the parity bytes are written and read
+    calc_spare(0, kRoots / 2, registers, sector);
+    std::memcpy(out, sector + kNfcParitySectorOffset, kNfcParityBytes);
 }
 
 }  // namespace
+
+void calc_spare(int flag, int pairs, const uint32_t* registers, uint8_t* sector) {
+    if (flag != 0) return;
+    calc_spare(pairs, registers, sector);
+}
+
+void calc_spare(int pairs, const uint32_t* registers, uint8_t* sector) {
+    // Four pairs fill the sector's last nine bytes; more would run past it.
+    if (pairs <= 0 || pairs > kRoots / 2) return;
+    uint8_t* parity = sector + kNfcParitySectorOffset;
+    PackRegisters(pairs, registers, parity);
+    for (int i = 0; i < kSymbolBits * pairs / 4; ++i) parity[i] = static_cast<uint8_t>(~parity[i]);
+}
 
 int calc_ecc(const uint8_t* in, uint8_t* out) {
     InvertedParity(in, 0, out + kNfcParitySpareOffset);

@@ -17,6 +17,17 @@
 constexpr int kNfcMessageBytes = 519;
 constexpr int kNfcParityBytes = 9;
 constexpr int kNfcParitySpareOffset = 7;  // first spare byte of the parity
+constexpr int kNfcSectorBytes = 528;
+constexpr int kNfcParitySectorOffset = 519;  // first sector byte of the parity
+
+// Packs the 2 x pairs 9-bit registers R(2 pairs - 1) .. R0 (registers[i] =
+// R_i) as one stream, the highest register first, each from bit 0 up, into
+// (9 x pairs) / 4 bytes cut from the stream's start (first bit in bit 0), and
+// writes them inverted into sector[519 ..] of a 528-byte sector. A non-zero
+// flag writes nothing. Every encoder passes 4 pairs: sector bytes 519-527.
+void calc_spare(int flag, int pairs, const uint32_t* registers, uint8_t* sector);
+// The same without the flag.
+void calc_spare(int pairs, const uint32_t* registers, uint8_t* sector);
 
 // Parity of in[0..518] into out[7..15]; out[0..6] are left alone. Returns 0.
 int calc_ecc(const uint8_t* in, uint8_t* out);

@@ -17,3 +17,28 @@ constexpr int kRs520ChunkBytes = 528;
 
 // src: 520 message bytes; dst: the 528-byte chunk (not overlapping src).
 void shm_gen_ecc520(const uint8_t* src, uint8_t* dst);
+
+// The field tables of the code and the steps they serve, as a scheme that
+// generates such chunks holds them.
+struct Rs520Field {
+    static constexpr int kAntilogEntries = 2047;  // alpha^(i mod 1023): a sum of two logarithms needs no modulo
+    static constexpr int kLogEntries = 1024;
+
+    // antilog[i] = alpha^(i mod 1023); log[v] = the smallest k with
+    // antilog[k] = v, log[0] = 0 (the same as log[1]: test the value for 0).
+    void init_gf_table();
+    // alpha^e times v; 0 when v is 0.
+    uint32_t gimulti(uint32_t e, uint32_t v) const;
+    // shm_gen_ecc520 on the built tables.
+    void ecc_gen_ecc(const uint8_t* src, uint8_t* dst) const;
+
+    uint32_t antilog[kAntilogEntries];
+    uint32_t log[kLogEntries];
+};
+
+// Reverses the low 10 bits of *symbol in place (the bits above are cleared).
+void adjust_bit(uint32_t* symbol);
+// The packing of R5 .. R0 (registers[i] = R_i): four 0 bits, then each
+// register from bit 0 to bit 9, cut into bytes[0..7] (one byte value each),
+// the first stream bit of each byte in its bit 7.
+void cal_ecc8bit_code(uint32_t* bytes, const uint32_t* registers);

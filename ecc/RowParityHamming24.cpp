@@ -16,8 +16,23 @@ namespace {
 constexpr size_t kSectorBytes = 512;
 constexpr unsigned kIndexBits = 9;
 constexpr unsigned kLineShift = 3;
+constexpr uint32_t kPowers[14] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
 
 }  // namespace
+
+uint32_t Power2(uint32_t k) { return k < sizeof kPowers / sizeof kPowers[0] ? kPowers[k] : 0; }
+
+uint8_t CalcBitWiseParity(uint8_t a, uint8_t b) { return ecc::ByteParity(a & b) ? 1 : 0; }
+
+uint8_t CalcRowParityBits(const uint8_t* rowParity, bool even, uint32_t size) {
+    uint8_t bit = 0;
+    if (size == 0) return bit;
+    for (uint32_t start = even ? 0 : size; start < kSectorBytes; start += 2 * size)
+        for (uint32_t i = start; i < start + size && i < kSectorBytes; ++i) bit ^= rowParity[i];
+    return bit & 1;
+}
+
+uint32_t Log2(uint32_t x) { return x; }
 
 void ComputeECC_V1(const uint8_t* data, uint8_t* out, uint32_t offset) {
     const ecc::LineParity lp = ecc::ComputeLineParity(data + offset, kSectorBytes);

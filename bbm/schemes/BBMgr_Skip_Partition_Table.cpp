@@ -76,6 +76,9 @@ public:
 
     void MapBlocks();
     static void Ecc_13B_BCH(const uint8_t* data, uint8_t* parity) { ::Ecc_13B_BCH(data, parity); }
+    // The code's two reorderings, in place.
+    static void Swap2BEdian(uint8_t* buf, uint32_t count) { ::Swap2BEdian(buf, count); }
+    static void Swap3BEdian(uint8_t* buf, uint32_t count) { ::Swap3BEdian(buf, count); }
     void UpdateInfo(uint8_t* page, uint32_t offset, uint32_t block) const { StoreEntry(page + offset, block); }
 
     DutArrays<uint32_t> m_pair_map;

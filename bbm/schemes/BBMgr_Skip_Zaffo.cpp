@@ -40,6 +40,9 @@ public:
 
     // The 13-byte parity of a 512-byte sector; -1 (nothing written) for any other length or code.
     int bch_ecc(const uint8_t* data, uint32_t length, uint8_t* out, int m, int t) const;
+    // Reverses the four bytes of every 4-byte group of count bytes in place
+    // (count a multiple of 4, else error 553).
+    void SwapEndianBuff_4BYTE(uint8_t* buffer, uint32_t count) { BBMgr_SwapEndian(buffer, count, nullptr, 32); }
 
     static constexpr int PARTITIONS = 16;
     static constexpr int HEAD_ENTRIES = 9;  // the head names partitions 1 to 9
@@ -61,7 +64,7 @@ private:
     void CheckContiguity() const;
     void SwitchOffGaps();
     // Builds DUT `dut`'s head page; false when the socket cannot hold the partitions.
-    bool GenerateHead(int dut) const;
+    bool GenerateHead(int dut);
     uint32_t PhysicalEnd(int dut, uint32_t logical) const;
     void CheckHeadPartitions() const;
 
@@ -184,14 +187,15 @@ void BBMgr_Skip_Zaffo::CheckHeadPartitions() const {
     if (beyond) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
 }
 
-bool BBMgr_Skip_Zaffo::GenerateHead(int dut) const {
+bool BBMgr_Skip_Zaffo::GenerateHead(int dut) {
     const uint32_t first = SkipListedBadBlocks(dut, m_part_start[0], 0);
     if (first >= m_dev_blocks) return false;
     uint8_t* page = m_page_buf[dut];
     m_page_buf.Fill(dut, 0xFF);
     std::memset(page, 0x00, kHeadBytes);
-    StoreLE32(page, kMagic);
-    StoreLE32(page + 4, HEAD_ENTRIES);
+    // The numbers in the processor's own (big-endian) order, then the whole head turned little-endian.
+    StoreBE32(page, kMagic);
+    StoreBE32(page + 4, HEAD_ENTRIES);
     uint32_t start = first * m_blocksize;
     uint32_t span = m_blocksize * (PhysicalEnd(dut, m_part_end[0]) - first + 1);
     for (int j = 0; j < HEAD_ENTRIES; ++j) {
@@ -200,11 +204,14 @@ bool BBMgr_Skip_Zaffo::GenerateHead(int dut) const {
             span = m_blocksize * (PhysicalEnd(dut, m_part_end[j]) - start / m_blocksize + 1);
         }
         uint8_t* entry = page + kEntriesAt + kEntryBytes * j;
-        StoreLE32(entry, start);
-        StoreLE32(entry + 4, m_blocksize * m_part_length[j]);
-        StoreLE32(entry + 8, span);
-        std::strncpy(reinterpret_cast<char*>(entry + kNameAt), kNames[j], kEntryBytes - kNameAt - 1);
+        StoreBE32(entry, start);
+        StoreBE32(entry + 4, m_blocksize * m_part_length[j]);
+        StoreBE32(entry + 8, span);
     }
+    SwapEndianBuff_4BYTE(page, kHeadBytes);
+    for (int j = 0; j < HEAD_ENTRIES; ++j)
+        std::strncpy(reinterpret_cast<char*>(page + kEntriesAt + kEntryBytes * j + kNameAt), kNames[j],
+                     kEntryBytes - kNameAt - 1);
     uint8_t* spare = page + m_mainarea_sz_bytes;
     std::memcpy(spare + 1, kSpareMarker, sizeof kSpareMarker);
     for (uint32_t s = 0; s < kSectors; ++s)

@@ -17,6 +17,7 @@
 #include "sim/host/SimProgrammer.h"
 #include "stdnand/devices/DeviceFiles.h"
 #include "support/SchemeFixture.h"
+#include "support/TempFiles.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ struct Command {
 };
 
 Command RunNandprog(const std::string& args) {
-    const std::string out_file = ::testing::TempDir() + "nandprog_out.txt";
+    const std::string out_file = test::TempPath("nandprog_out.txt");
     const std::string cmd = std::string(NANDPROG_PATH) + " " + args + " > " + out_file + " 2>&1";
     int raw = std::system(cmd.c_str());
     std::ifstream in(out_file);
@@ -300,7 +301,7 @@ Command RunNandprog(const std::string& args) {
 }
 
 std::string WriteTemp(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = test::TempPath(name);
     std::ofstream(path) << text;
     return path;
 }
@@ -315,7 +316,7 @@ TEST(NandprogTest, DefaultJobPrintsTheSocketTableAndExitsZero) {
 
 TEST(NandprogTest, JobWithFaultsExitsOneAndJsonShowsTheFailures) {
     const std::string job = WriteTemp("faults.json", kFaultJob);
-    const std::string log = ::testing::TempDir() + "events.log";
+    const std::string log = test::TempPath("events.log");
     Command c = RunNandprog("run " + job + " --json --log " + log);
     ASSERT_EQ(c.status, 1) << c.out;
     nlohmann::json doc = nlohmann::json::parse(c.out);
@@ -362,7 +363,7 @@ TEST(NandprogTest, BadJobFileExitsTwoWithItsMessage) {
 // the device file's image blocks (checked before anything is allocated).
 TEST(JobTest, JobsThatDoNotFitTheDeviceAreRefusedBeforeTheyRun) {
     const std::string empty = WriteTemp("empty.img", "");
-    const std::string large = ::testing::TempDir() + "large.img";
+    const std::string large = test::TempPath("large.img");
     std::ofstream(large).put('x');
     std::filesystem::resize_file(large, uint64_t{1025} * 64 * 2112);  // sparse: one block more than the device holds
     const struct {
@@ -407,7 +408,7 @@ TEST(NandprogTest, CommandLineAndOutputErrorsExitTwoBeforeTheJobRuns) {
         {"run " + no_read + " --dump /nonexistent/dir", "--dump: /nonexistent/dir is not a directory"},
         {"run " + no_read + " --log /nonexistent/dir/log.txt", "--log: cannot write /nonexistent/dir/log.txt"},
         {"run " + no_read + " --read " + ::testing::TempDir(), "is a directory"},
-        {"run " + no_read + " --read " + ::testing::TempDir() + "read.bin", "--read: the job has no Read operation"},
+        {"run " + no_read + " --read " + test::TempPath("read.bin"), "--read: the job has no Read operation"},
         {"run " + ::testing::TempDir(), "is a directory"},
     };
     for (const auto& c : cases) {

@@ -15,6 +15,7 @@
 
 #include "sim/host/Job.h"
 #include "sim/host/SimProgrammer.h"
+#include "support/TempFiles.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(ProgramRoadJobTest, AJobLaysTheImageOutAroundEachSocketsBadBlocksAndReadRet
     // The blank check of the whole device is the default job's own test.
     job.operations = {"PowerUp", "IDCheck", "Erase", "Program", "Verify", "Read", "PowerDown"};
     sim::JobRunOptions options;
-    options.read_file = ::testing::TempDir() + "read_back.bin";
+    options.read_file = test::TempPath("read_back.bin");
     std::vector<uint8_t> image;
     options.inspect = [&](sim::SimProgrammer& prog) {
         image = prog.Host().Image();
@@ -156,11 +157,11 @@ TEST(ProgramRoadJobTest, StreamedLayoutsWithGapsGiveTheSequencersFlash) {
 }
 
 TEST(ProgramRoadJobTest, NandprogRunsAStreamedJob) {
-    const std::string job = ::testing::TempDir() + "stream.json";
+    const std::string job = test::TempPath("stream.json");
     std::ofstream(job) << R"({"fpga": {"version": "0xF112", "revision": 6}, "stream": true,
                              "image": {"seed": 5, "blocks": 9}, "window_blocks": 4,
                              "operations": ["PowerUp", "Erase", "Program", "Verify", "PowerDown"]})";
-    const std::string out = ::testing::TempDir() + "stream_out.json";
+    const std::string out = test::TempPath("stream_out.json");
     const int raw = std::system((std::string(NANDPROG_PATH) + " run " + job + " --json > " + out + " 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     std::ifstream in(out);

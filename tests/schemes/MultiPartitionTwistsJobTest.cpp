@@ -18,6 +18,7 @@
 #include "support/HostErrors.h"
 #include "support/PartitionSettings.h"
 #include "support/ProgrammerFixture.h"
+#include "support/TempFiles.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ public:
         m_spec.fpga_version = 0xF111;
         m_spec.settings["Bad block handling type"] = scheme;
         Partitions(parts, "QMP Partition", 1, 16);
-        m_spec.image.file = ::testing::TempDir() + name + ".bin";
+        m_spec.image.file = test::TempPath(name + ".bin");
         std::ofstream(m_spec.image.file, std::ios::binary)
             .write(reinterpret_cast<const char*>(m_image.data()), static_cast<std::streamsize>(m_image.size()));
         m_spec.window_blocks = 7;
