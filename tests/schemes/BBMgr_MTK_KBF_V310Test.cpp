@@ -53,12 +53,24 @@ struct Layout {
         for (uint32_t k = 0; k < 300; ++k) index_list.push_back(k < 10 ? k : k + 10);
         for (uint32_t t = 0; t < 16; ++t) entries.push_back((200 + t) << 8 | (t % 2));
     }
-    Bytes Image() const {
+    // `x8`: for an 8-bit device, whose image bytes are the view itself.
+    Bytes Image(bool x8 = false) const {
         Bytes image = test::SchemeJobTest::RandomImage(30);
         uint32_t h[12];
         std::copy(header, header + 12, h);
         h[11] = static_cast<uint32_t>(boot.size()) | static_cast<uint32_t>(images.size()) << 16;
-        auto put = [&](uint64_t main_offset, uint32_t v) { PutView32(image, MainToImage(main_offset), v); };
+        auto at = [&](uint64_t offset, uint32_t v) {
+            if (x8) {
+                StoreLE32(&image.at(offset), v);
+            } else {
+                PutView32(image, offset, v);
+            }
+        };
+        auto put = [&](uint64_t main_offset, uint32_t v) { at(MainToImage(main_offset), v); };
+        if (x8) {
+            // Spare bytes 0 and 1 of page 0 go to page bytes 512, 513, where the mark is checked.
+            for (uint32_t b = 0; b < 30; ++b) image[b * kBlockBytes + kMain] = image[b * kBlockBytes + kMain + 1] = 0xFF;
+        }
         for (uint32_t w = 0; w < 12; ++w) put(4 * w, h[w]);
         auto records = [&](uint32_t at, const std::vector<Rec>& rs) {
             for (const Rec& r : rs) {
@@ -69,10 +81,10 @@ struct Layout {
         records(kImageTableAt, images);
         put(kControlAt, static_cast<uint32_t>(index_list.size()));
         for (uint32_t k = 0; k < index_list.size(); ++k) put(kControlAt + 4 + 4 * k, index_list[k]);
-        PutView32(image, uint64_t{images[0].start} * kBlockBytes + 20, cbr_count);
+        at(uint64_t{images[0].start} * kBlockBytes + 20, cbr_count);
         const uint64_t fs = uint64_t{20} * kBlockBytes;
-        for (uint32_t w = 0; w < 12; ++w) PutView32(image, fs + 4 * w, region[w]);
-        for (uint32_t t = 0; t < entries.size(); ++t) PutView32(image, fs + 48 + 4 * t, entries[t]);
+        for (uint32_t w = 0; w < 12; ++w) at(fs + 4 * w, region[w]);
+        for (uint32_t t = 0; t < entries.size(); ++t) at(fs + 48 + 4 * t, entries[t]);
         return image;
     }
 };
@@ -237,6 +249,48 @@ TEST_F(KbfV310JobTest, SecondJobRecognisesTheRemarkBlock) {
     EXPECT_EQ(ListedBad(2), (Blocks{201, 1022, 1023}));
     EXPECT_EQ(ListedBad(3), (Blocks{}));
     EXPECT_EQ(Translate(0), (Blocks{1022, 1023, 1021, 1023}));
+}
+
+// The same layout on an 8-bit device: no byte exchange, the mark two bytes
+// low byte first, and a later job that finds the remark blocks.
+TEST_F(KbfV310JobTest, EightBitDeviceWholeRoadAndSecondJob) {
+    UseDevice("X8_2048_64");
+    for (int dut : {1, 2}) {
+        BadBlocks(dut, {23u + static_cast<uint32_t>(dut), 1023});
+        Faults(dut).bad_marks = {{512, 0x00}, {513, 0x00}, {2048, 0x00}, {2053, 0x00}};
+    }
+    Layout layout;
+    layout.header[2] = 8;
+    Begin(kV310, test::operator+(kJob, {{"bad block detection", 2}}));
+    SetImage(layout.Image(true));
+    ASSERT_EQ(Road({{0, 9}, {11, 9}, {21, 9}}), "");
+
+    Bytes remark(kPageBytes, 0xFF);
+    std::copy_n("REMARKED BLOCK", 14, remark.begin());
+    remark[512] = 0x34;
+    remark[513] = 0x12;
+    EXPECT_EQ(Flash(0, 1023, 0), remark);
+    EXPECT_EQ(Flash(1, 1022, 0), remark);
+    Bytes cbr = ImagePage(5, 0);
+    StoreLE32(&cbr[64], 6);
+    EXPECT_EQ(Flash(0, 6, 0), Sectors(cbr, true));
+    // DUT 1's bad 24 moves image 1's last block to index 15 (block 25).
+    EXPECT_EQ(Flash(1, 25, 4), Sectors(ImagePage(13, 4), false));
+    Bytes table1 = ImagePage(11, 0);
+    for (uint32_t t = 0; t < 3; ++t) StoreLE32(&table1[4 * t], (Blocks{13, 15, 17})[t]);
+    EXPECT_EQ(Flash(1, 22, 0), Sectors(table1, true));
+
+    std::vector<uint16_t> expected(PageBytes()), mask(PageBytes());
+    int page = -1;
+    Scheme().BB_MarkQueryPage(1, 5, page, expected.data(), mask.data());
+    EXPECT_EQ((std::vector<uint16_t>{expected[512], expected[513], mask[512], mask[513], mask[514]}),
+              (std::vector<uint16_t>{0x34, 0x12, 0xFF00, 0xFF00, 0xFFFF}));
+
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_FALSE(test::Contains(Host().EventLog(), "Use BBMARK_DEFAULT BB mark style As error met\n"));
+    EXPECT_EQ(ListedBad(0), (Blocks{}));
+    EXPECT_EQ(ListedBad(1), (Blocks{24, 1023}));
+    EXPECT_EQ(ListedBad(2), (Blocks{25, 1023}));
 }
 
 // A block index list too short for the code images fails every socket at power-up.
