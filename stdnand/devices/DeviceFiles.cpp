@@ -14,6 +14,7 @@ const std::vector<DeviceFileEntry>& DeviceFiles() {
          &SAM_K521Hxxx_BGA::alg_params},
         {"X8_2048_64", &X8_2048_64::AlgoCreate, [] { X8_2048_64::file.LoadRecords(); }, &X8_2048_64::file._parms, &X8_2048_64::file.alg_params},
         {"X8_4096_224", &X8_4096_224::AlgoCreate, [] { X8_4096_224::file.LoadRecords(); }, &X8_4096_224::file._parms, &X8_4096_224::file.alg_params},
+        {"X8_4096_224_64B", &X8_4096_224_64B::AlgoCreate, [] { X8_4096_224_64B::file.LoadRecords(); }, &X8_4096_224_64B::file._parms, &X8_4096_224_64B::file.alg_params},
         {"X16_4096B_3ROW", &X16_4096B_3ROW::AlgoCreate, [] { X16_4096B_3ROW::file.LoadRecords(); }, &X16_4096B_3ROW::file._parms, &X16_4096B_3ROW::file.alg_params},
         {"X8_512_16", &X8_512_16::AlgoCreate, [] { X8_512_16::file.LoadRecords(); }, &X8_512_16::file._parms, &X8_512_16::file.alg_params},
         {"X8_2048_64_128P", &X8_2048_64_128P::AlgoCreate, [] { X8_2048_64_128P::file.LoadRecords(); }, &X8_2048_64_128P::file._parms, &X8_2048_64_128P::file.alg_params},

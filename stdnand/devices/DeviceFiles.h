@@ -20,6 +20,10 @@ namespace X8_4096_224 {
 extern DeviceFile file;
 CVAlgorithm* AlgoCreate();
 }  // namespace X8_4096_224
+namespace X8_4096_224_64B {
+extern DeviceFile file;
+CVAlgorithm* AlgoCreate();
+}  // namespace X8_4096_224_64B
 namespace X16_4096B_3ROW {
 extern DeviceFile file;
 CVAlgorithm* AlgoCreate();

@@ -186,6 +186,34 @@ TEST_F(FlashFxSchemeTest, ImageLargerThanTheDeviceIsRefused) {
     EXPECT_EQ(error->message, "Image blks exceed device blks");
 }
 
+// 512-byte pages on 8192 blocks: a reserve of 192 blocks but 120 map entries.
+// Bad reserve blocks past the entries and replacements the page cannot
+// describe are never written past the map; a socket whose list outgrows the
+// page fails alone.
+TEST_F(FlashFxSchemeTest, TheMapStaysInsideItsPage) {
+    Build(76, bbtest::Geometry::X8SmallPage().Blocks(8192));
+    Blocks many;
+    for (uint32_t b = 100; b < 219; ++b) many.push_back(b);  // 119: more than 120 - 2
+    ASSERT_FALSE(ReportBadBlocks({{0, many}, {1, {7, 8191 - 150}}}));
+    const auto& log = EventLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Map table is too small for 119 blocks on DUT1 \n"), log.end());
+    ASSERT_EQ(SocketFailures().size(), 1u);
+    EXPECT_EQ(Translate(7)[1], 8189u);
+    const Bytes page = PageBytes(1, Scheme()->NumBlocksProgGet() - 2, 0);
+    EXPECT_EQ(LoadLE32(&page[32 + 4 * 2]), 0x80000007u);
+    EXPECT_EQ(LoadLE32(&page[32 + 4 * 119]), flashfx::kFree);
+}
+
+// The MarvelECC codes need 40 + 6 bytes a 512-byte piece of spare area; a
+// 16-byte spare area gets none, and nothing is written past it.
+TEST_F(FlashFxSchemeTest, MarvelEccOnlyWhereTheSpareAreaHoldsIt) {
+    Build(142, bbtest::Geometry::X8SmallPage());
+    ASSERT_FALSE(ReportBadBlocks({}));
+    const Bytes page = PageBytes(0, Scheme()->NumBlocksProgGet() - 2, 0);
+    EXPECT_EQ(bbtest::Slice(page, 512, 16), Bytes(16, 0xFF));
+    EXPECT_EQ(page[0], 0xDB);
+}
+
 struct Named {
     uint32_t id;
     const char* name;

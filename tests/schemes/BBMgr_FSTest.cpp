@@ -124,6 +124,26 @@ TEST_F(FsJobTest, ABadBlockZeroFailsTheSocketTwice) {
     EXPECT_EQ(Flash(1, 6, 0), ImagePage(6, 0));
 }
 
+// An x8 device: the map's values low byte first, whatever the image's word order.
+class FsX8JobTest : public test::SchemeJobTest {
+protected:
+    FsX8JobTest() { UseDevice("X8_2048_64"); }
+};
+
+TEST_F(FsX8JobTest, TheWholeRoadWithLowByteFirstMaps) {
+    BadBlocks(2, {0x105, 6});
+    Begin(kFs);
+    SetImage(DeviceImage(kImageBlocks));
+    ASSERT_EQ(Road({{0, kImageBlocks}}), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    Bytes expected(PageBytes(), 0xFF);
+    std::copy_n(Image().begin(), 8, expected.begin());
+    const uint8_t entries[] = {0x06, 0x00, 0xEC, 0x03, 0x05, 0x01, 0xED, 0x03};  // 6 -> 1004, 0x105 -> 1005
+    std::copy(std::begin(entries), std::end(entries), expected.begin() + 8);
+    EXPECT_EQ(Flash(2, 0, 0), expected);
+    EXPECT_EQ(Flash(2, kRbaStart, 3), Bytes(Image().begin() + At(6, 3), Image().begin() + At(6, 4)));
+}
+
 class FsSchemeTest : public bbtest::SchemeFixture {};
 
 TEST_F(FsSchemeTest, LayoutsThatCannotBeBuiltAreRefused) {

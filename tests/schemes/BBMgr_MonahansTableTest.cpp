@@ -202,6 +202,30 @@ TEST_F(MonahansJobFillTest, AReplacementOnAProgrammedBlockFailsTheSocket) {
     EXPECT_TRUE(Erased(2, 9, 0));  // the failed socket is left alone
 }
 
+// An x8 device: the table's values low byte first, the sector codes in order.
+class MonahansX8JobTest : public test::SchemeJobTest {
+protected:
+    MonahansX8JobTest() { UseDevice("X8_2048_64"); }
+};
+
+TEST_F(MonahansX8JobTest, TheWholeRoadWithLowByteFirstTables) {
+    BadBlocks(1, {5, 1020});
+    BadBlocks(3, {9});
+    Begin(108, kMon16 + kSpare);
+    SetImage(DeviceImage(kImageBlocks));
+    ASSERT_EQ(Road({{0, kImageBlocks}}), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    Bytes expected(Image().begin() + At(0, 63), Image().begin() + At(0, 64));
+    const Bytes table = {0x4E, 0x52, 0x02, 0x00, 0x05, 0x00, 0xFF, 0x03, 0xFC, 0x03, 0xFF, 0xFF};
+    std::copy(table.begin(), table.end(), expected.begin());
+    std::fill(expected.begin() + 12, expected.begin() + 68, 0xFF);
+    for (uint32_t j = 0; j < 4; ++j) ECC_Monahans_6BYTE(expected.data() + 512 * j, expected.data() + kMain + 40 + 6 * j, 1);
+    EXPECT_EQ(Flash(1, 0, 63), expected);
+    EXPECT_EQ(Flash(1, 1023, 1), Bytes(Image().begin() + At(5, 1), Image().begin() + At(5, 2)));
+    EXPECT_EQ(Flash(3, 1023, 0), Bytes(Image().begin() + At(9, 0), Image().begin() + At(9, 1)));
+    EXPECT_TRUE(Erased(0, kImageBlocks, 0));
+}
+
 class MonahansSchemeTest : public bbtest::SchemeFixture {};
 
 TEST_F(MonahansSchemeTest, X8TableIsLowByteFirstAndAPoolBlockShowsNoReplacement) {

@@ -238,6 +238,7 @@ TEST_F(YorventSchemeTest, ReadBackOnlyWithEveryActiveSocketRead) {
     std::vector<uint16_t> words(1056, 0xFFFF);
     words[512] = 0xFF03, words[513] = 0x0500;  // entry 5 -> 1023 (bytes FF 03 05 00)
     words[514] = 0x0000, words[515] = 0xBC02;  // entry 700 -> 0
+    words[516] = 0x0000, words[517] = 0x0070;  // entry 0x7000: past the device, ignored
     std::vector<uint16_t> blank(1056, 0xFFFF);
     uint16_t* data[MAX_SOCKET_NUM] = {words.data(), blank.data(), blank.data(), blank.data()};
     std::vector<uint8_t> info(1024, 0xAA);
