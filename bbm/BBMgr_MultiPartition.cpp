@@ -183,6 +183,15 @@ void BBMgr_MultiPartition::MapPartition(int dut, uint32_t n) {
     m_maps.MapGoodBlocks(dut, m_part_start[n], m_part_end[n], m_part_start[n], m_part_end[n]);
 }
 
+uint32_t BBMgr_MultiPartition::UnboundedPartitionTarget(int dut, uint32_t logical) const {
+    const uint32_t mapped = m_maps.At(dut, logical);
+    if (mapped != BlockMaps::UNMAPPED) return mapped;
+    for (uint32_t n = 0; n < m_part_count; ++n)
+        if (IsPartitionUsed(n) && m_part_start[n] <= logical && logical <= m_part_end[n])
+            return m_maps.UnboundedWalkTarget(dut, m_part_start[n], logical - m_part_start[n]);
+    return mapped;
+}
+
 bool BBMgr_MultiPartition::MapBlocks() {
     bool no_socket_left = false;
     m_maps.LoadBadBlocks();

@@ -157,6 +157,10 @@ protected:
     // Maps partition n's logical blocks Start..End onto the DUT's good blocks
     // of the partition; none runs past End.
     virtual void MapPartition(int dut, uint32_t n);
+    // The DUT's block of `logical` as the skip walk from its partition's
+    // Start gives it, also past End where MapPartition leaves the block
+    // unmapped; other blocks as the map has them.
+    uint32_t UnboundedPartitionTarget(int dut, uint32_t logical) const;
 
     // The reserve line's format: partition index from 0, then the socket number.
     virtual const char* ShortPartitionFormat() const;

@@ -99,6 +99,15 @@ void BlockMaps::RefuseUnmapped(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) 
     }
 }
 
+uint32_t BlockMaps::UnboundedWalkTarget(int dut, uint32_t phys_first, uint32_t index) const {
+    uint64_t remaining = index;
+    for (uint32_t p = phys_first; p < m_scheme.m_dev_blocks; ++p) {
+        if (IsBad(dut, p)) continue;
+        if (remaining-- == 0) return p;
+    }
+    return UNMAPPED;
+}
+
 uint32_t BlockMaps::MapGoodBlocks(int dut, uint32_t first, uint32_t last, uint32_t phys_first, uint32_t phys_last,
                                   uint32_t* next_phys) {
     const uint64_t phys_end = uint64_t{phys_last} + 1;  // one past the range, never wraps

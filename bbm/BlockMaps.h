@@ -62,6 +62,12 @@ public:
     // stopped (after the last block stored, past any bad blocks it met).
     uint32_t MapGoodBlocks(int dut, uint32_t first, uint32_t last, uint32_t phys_first, uint32_t phys_last,
                            uint32_t* next_phys = nullptr);
+    // Where an unbounded walk from phys_first would put its index-th logical
+    // block (0-based): the index-th good block at or above phys_first on the
+    // device, UNMAPPED past the device end. The lists and logs some schemes
+    // generate show this place for a partition's last blocks, which the
+    // bounded walk leaves unmapped so that no data lands past the partition.
+    uint32_t UnboundedWalkTarget(int dut, uint32_t phys_first, uint32_t index) const;
 
     uint32_t* m_map_p[MAX_SOCKET_NUM];
 

@@ -142,7 +142,7 @@ void BBMgr_MPF_IECC::PrintMappedBlocks(int dut) {
         const uint32_t bad = m_bad_blk_table[dut][k].bad_blk;
         char text[64];
         std::snprintf(text, sizeof text, "SKT:%d, Blocks mapped %d --> %d", MAX_SOCKET_NUM - dut, static_cast<int>(bad),
-                      static_cast<int>(m_maps.At(dut, bad)));
+                      static_cast<int>(UnboundedPartitionTarget(dut, bad)));
         m_flashapi_p->EvtLogPost(text);
     }
 }

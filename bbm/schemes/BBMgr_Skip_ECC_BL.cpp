@@ -76,7 +76,7 @@ bool BBMgr_Skip_ECC_BL::BadBlocksReadNotify() {
     if (!failed) MapBlocks();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i)
         for (uint32_t k = 0; k + 1 < kBootListBytes; ++k)
-            m_boot_list[i][k] = static_cast<uint8_t>(m_maps.At(i, k + 1));
+            m_boot_list[i][k] = static_cast<uint8_t>(UnboundedPartitionTarget(i, k + 1));
     return failed;
 }
 

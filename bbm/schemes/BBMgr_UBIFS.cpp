@@ -1,45 +1,29 @@
 // "UBIFS Multiple Partition Style" (ID 282): the layout comes from the
 // partitioned image header in the image's first block, not from settings.
 //
-// Header (numbers in blocks, little-endian): byte 4 the partition count; at
-// byte 512 + 16 p partition p's {LStart, LSize, PStart, PSize} (p < 15; its
-// data are image blocks LStart + 1 .. LStart + LSize, after the header block,
-// laid onto the good blocks of device blocks PStart .. PStart + PSize - 1;
-// LSize 0 ends the list); at byte 752 + p the UBI flag (1: UBI partition).
-// On 16-bit devices the 240 table bytes are swapped in byte pairs first. Page
-// p + 1 of the header block is UBI partition p's fill page: page 0 of every
-// block of the partition that the data leave free gets it, so that the UBI
-// layer finds them prepared. The fill blocks are logical blocks after the
-// image data, one range per UBI partition, in partition order.
-//
-// The header is outside input: the count is bounded by the table, every
-// partition must lie on the device and hold its data, the partitions' data
-// must follow each other in the image and their device ranges must not
-// overlap; a header that breaks a rule is refused before anything is
-// switched or written.
+// The partitioned image header (PartitionedImageHeader: the partitions'
+// logical data after the header block and their device extents, the UBI
+// flags, with its range checks) gives the partitions; their data are laid
+// onto the good blocks of their extents. Page p + 1 of the header block is
+// UBI partition p's fill page: page 0 of every block of the partition that the
+// data leave free gets it, so that the UBI layer finds them prepared. The fill
+// blocks are logical blocks after the image data, one range per UBI
+// partition, in partition order.
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "bbm/BBMgr_Qualcomm.h"
+#include "bbm/PartitionedImageHeader.h"
 #include "bbm/SchemePages.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
 namespace {
 
-constexpr uint32_t kMaxPartitions = 15;
-constexpr uint32_t kCountAt = 4;
-constexpr uint32_t kTableAt = 512;
-constexpr uint32_t kEntryBytes = 16;
-constexpr uint32_t kTableBytes = kMaxPartitions * kEntryBytes;  // 240
-constexpr uint32_t kFlagsAt = 752;
-constexpr uint8_t kUbiFlag = 1;
+constexpr uint32_t kMaxPartitions = PartitionedImageHeader::MAX_PARTITIONS;
+constexpr uint8_t kUbiFlag = PartitionedImageHeader::UBI_FLAG;
 constexpr uint32_t UNMAPPED = 0xFFFFFFFF;
-
-uint32_t LoadLE32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 }  // namespace
 
@@ -121,64 +105,25 @@ void BBMgr_UBIFSMPF::Initialize() {
 }
 
 void BBMgr_UBIFSMPF::ReadHeader() {
-    uint8_t count_bytes[4];
-    uint8_t table[kTableBytes];
-    uint8_t* p = count_bytes;
-    bool complete = m_flashapi_p->ImageBufGet(kCountAt, &p, sizeof count_bytes) == sizeof count_bytes;
-    p = table;
-    complete = complete && m_flashapi_p->ImageBufGet(kTableAt, &p, kTableBytes) == kTableBytes;
-    p = m_is_ubi;
-    complete = complete && m_flashapi_p->ImageBufGet(kFlagsAt, &p, kMaxPartitions) == kMaxPartitions;
-    if (!complete) RefuseHeader(__LINE__, "Image Error: the image is too short for its partition header.");
-
-    const uint32_t count = LoadLE32(count_bytes);
-    dbgprintf("m_num_partitions = %d\n", static_cast<int>(count));
-    dbgprintf("IsUBIFS = ");
-    for (uint32_t k = 0; k < kMaxPartitions; ++k) dbgprintf("Part[%d] : 0x%X ", static_cast<int>(k), m_is_ubi[k]);
-    dbgprintf("\n");
-    if (count == 0) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image Error: Number of Partitions set to 0.");
-    if (count > kMaxPartitions)
-        RefuseHeader(__LINE__, "Image Error: Number of Partitions %d above 15 is not supported.", static_cast<int>(count));
-    if (m_dev_word_size == 2) SwapEndianBuff(table, kTableBytes);
-
+    PartitionedImageHeader header;
     m_header_blocks = 1;
-    m_tot_img_blks = m_header_blocks;
-    m_num_partitions = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint8_t* e = table + k * kEntryBytes;
-        m_part[k] = {LoadLE32(e), LoadLE32(e + 4), LoadLE32(e + 8), LoadLE32(e + 12)};
-        dbgprintf("ubi: %d, LStart = %d, LSize = %d, PStart = %d, PSize = %d\n", m_is_ubi[k],
-                  static_cast<int>(m_part[k].LStart), static_cast<int>(m_part[k].LSize),
-                  static_cast<int>(m_part[k].PStart), static_cast<int>(m_part[k].PSize));
-        if (m_part[k].LSize == 0) break;
-        m_num_partitions = k + 1;
-        m_tot_img_blks += m_part[k].LSize;  // bounded by the checks below before any use
+    header.Read(*this, m_header_blocks);
+    m_num_partitions = header.Partitions();
+    for (uint32_t k = 0; k < kMaxPartitions; ++k) {
+        m_is_ubi[k] = header.Flag(k);
+        if (k < m_num_partitions) m_part[k] = {header[k].LStart, header[k].LSize, header[k].PStart, header[k].PSize};
     }
+    m_tot_img_blks = header.DataEnd();
     m_tot_real_img_blks = m_tot_img_blks;
     dbgprintf("m_tot_real_img_blks = %d\n", static_cast<int>(m_tot_real_img_blks));
 }
 
+// The header's own rules are checked by its reader; a UBI partition also
+// needs its fill page in the header block.
 void BBMgr_UBIFSMPF::CheckPartitions() const {
-    uint64_t data_end = 0;  // image blocks of data before partition k
-    for (uint32_t k = 0; k < m_num_partitions; ++k) {
-        const PartitionEntry& e = m_part[k];
-        const int n = static_cast<int>(k);
-        if (uint64_t{e.PStart} + e.PSize > m_dev_blocks)
-            RefuseHeader(__LINE__, "Image Error: Partition %d lies beyond the device.", n);
-        if (e.LSize > e.PSize) RefuseHeader(__LINE__, "Image Error: Partition %d holds more data than blocks.", n);
-        if (e.LStart != data_end)
-            RefuseHeader(__LINE__, "Image Error: Partition %d data does not follow the data before it.", n);
-        data_end += e.LSize;
-        if (m_header_blocks + data_end > m_img_blocks)
-            RefuseHeader(__LINE__, "Image Error: Partition %d data lies beyond the image.", n);
-        for (uint32_t j = 0; j < k; ++j) {
-            const PartitionEntry& o = m_part[j];
-            if (e.PStart < uint64_t{o.PStart} + o.PSize && o.PStart < uint64_t{e.PStart} + e.PSize)
-                RefuseHeader(__LINE__, "Image Error: Partitions %d and %d overlap on the device.", static_cast<int>(j), n);
-        }
+    for (uint32_t k = 0; k < m_num_partitions; ++k)
         if (IsUbi(k) && k + 1 >= m_pages_per_blk)
-            RefuseHeader(__LINE__, "Image Error: Partition %d has no fill page in the header block.", n);
-    }
+            RefuseHeader(__LINE__, "Image Error: Partition %d has no fill page in the header block.", static_cast<int>(k));
 }
 
 void BBMgr_UBIFSMPF::SwitchProgramList() {

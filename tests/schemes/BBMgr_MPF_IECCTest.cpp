@@ -118,6 +118,17 @@ TEST_F(MpfIeccTest, PartitionTablesAndMappedBadBlocksGoToTheEventLog) {
                                          "SKT:4, Blocks mapped 300 --> 301"}));
 }
 
+TEST_F(MpfIeccTest, BadBlocksAtAPartitionsEndAreLoggedWhereTheSkipWalkGoes) {
+    TwoPartitions();
+    Build(kIecc);
+    ActiveDuts(0x1);
+    // Logical 98 and 99 find no good block up to End 99 (they carry no data); the log names the
+    // blocks the walk from Start reaches past End, not an unmapped entry.
+    ReportBadBlocks({{0, {5, 99, 499}}});
+    EXPECT_EQ(EventLines("SKT:"), (Lines{"SKT:4, Blocks mapped 5 --> 6", "SKT:4, Blocks mapped 99 --> 101",
+                                         "SKT:4, Blocks mapped 499 --> 500"}));
+}
+
 TEST_F(MpfIeccTest, BuildLineShowsTheEccStartAndDebugLevel) {
     TwoPartitions();
     Setting("Internal ECC Starting Block #", 100);

@@ -74,8 +74,7 @@ TEST_F(AdiNalvoJobTest, BootMapMapCopiesAndReplacementsPerSocket) {
               (std::vector<std::string>{
                   "There are too many bad blocks in boot partition on the device need:4 blocks of padding on DUT1 \n"}));
     EXPECT_TRUE(Erased(3, 0, 0));
-    ASSERT_EQ(read_back.size(), 2u);
-    EXPECT_TRUE(std::equal(Image().begin(), Image().begin() + 4 * BLOCK_BYTES, read_back[0].begin()));
+    EXPECT_TRUE(std::equal(Image().begin(), Image().begin() + 4 * BLOCK_BYTES, ReadBack().begin()));
 }
 
 TEST_F(AdiNalvoJobTest, LowByteFirstWordsAreNotSwappedAndThreeBootBlocksFit) {

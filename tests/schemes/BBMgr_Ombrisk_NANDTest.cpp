@@ -131,8 +131,7 @@ TEST_F(OmbriskJobTest, TablesReplacementsAndMarkersPerSocket) {
 
     EXPECT_EQ(FailedMasks(), (std::vector<unsigned>{1u << 3}));
     EXPECT_TRUE(Erased(3, 1, 0));
-    ASSERT_EQ(read_back.size(), 2u);
-    EXPECT_TRUE(std::equal(Image().begin(), Image().end(), read_back[0].begin()));
+    EXPECT_EQ(ReadBack(), Image());
 }
 
 class OmbriskTest : public bbtest::SchemeFixture {};

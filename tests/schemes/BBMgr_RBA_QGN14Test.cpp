@@ -85,8 +85,7 @@ TEST_F(Qgn14JobTest, ImageFromBlockOneAndTheTableInBlockZero) {
     EXPECT_TRUE(Erased(2, 1, 0));
 
     // Read gives the image back at its logical positions.
-    ASSERT_EQ(read_back.size(), 2u);
-    EXPECT_TRUE(std::equal(Image().begin(), Image().end(), read_back[0].begin()));
+    EXPECT_EQ(ReadBack(), Image());
 }
 
 TEST_F(Qgn14JobTest, TwentyBadBlocksPassAndOneMoreFailsAlone) {

@@ -51,10 +51,11 @@ TEST_F(EccBlTest, BootListOfEachSocketWithItsCodes) {
     Bytes straight;
     for (uint8_t b = 1; b <= 32; ++b) straight.push_back(b);
     ExpectPage0(0, straight);
-    // DUT 2: block 3 skipped; logical 20 finds no block in partition 0 (0xFF); partition 1 in place.
+    // DUT 2: block 3 skipped. Logical 20 finds no good block in partition 0 (it carries no data), and the
+    // list names the block the skip walk reaches, 21, as the boot loader counts; partition 1 in place.
     Bytes skipped = {1, 2};
     for (uint8_t b = 4; b <= 20; ++b) skipped.push_back(b);
-    skipped.push_back(0xFF);
+    skipped.push_back(21);
     for (uint8_t b = 21; b <= 32; ++b) skipped.push_back(b);
     ExpectPage0(2, skipped);
     // Every other page carries the image unchanged.

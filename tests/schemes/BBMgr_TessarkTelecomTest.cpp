@@ -106,10 +106,8 @@ TEST_F(TessarkJobTest, EachSocketGetsItsReplacementsAndItsTable) {
     EXPECT_TRUE(Erased(3, 3, 2));
     EXPECT_TRUE(Erased(3, 1021, 0));
 
-    // Read brings back the image at the logical positions and the table pages.
-    ASSERT_EQ(read_back.size(), 2u);
-    const Bytes& first = read_back[0];
-    EXPECT_TRUE(std::equal(Image().begin(), Image().end(), first.begin()));
+    // Read brings back the image at the logical positions.
+    EXPECT_EQ(ReadBack(), Image());
 }
 
 TEST_F(TessarkJobTest, TheWholeReserveServesTheMostBadBlocks) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/HostErrors.h"
+#include "support/PartitionedImage.h"
 #include "support/SchemeJob.h"
 
 namespace {
@@ -15,14 +16,7 @@ using Bytes = test::SchemeJobTest::Bytes;
 
 constexpr uint32_t kUbifs = 282;
 
-struct Entry {
-    uint32_t lstart, lsize, pstart, psize;
-    bool ubi;
-};
-
-void StoreLE32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
-}
+using Entry = test::ImagePartition;
 
 class UbifsTest : public test::SchemeJobTest {
 protected:
@@ -30,19 +24,8 @@ protected:
     // fill page p in page p + 1 and `data_blocks` data blocks after it.
     static Bytes HeaderImage(uint32_t count, const std::vector<Entry>& entries, uint32_t data_blocks) {
         Bytes image = RandomImage(1 + data_blocks, 3);
-        StoreLE32(&image[4], count);
-        uint8_t table[240];
-        std::fill(std::begin(table), std::end(table), 0);
-        for (size_t p = 0; p < entries.size(); ++p) {
-            StoreLE32(table + 16 * p, entries[p].lstart);
-            StoreLE32(table + 16 * p + 4, entries[p].lsize);
-            StoreLE32(table + 16 * p + 8, entries[p].pstart);
-            StoreLE32(table + 16 * p + 12, entries[p].psize);
-            image[752 + p] = entries[p].ubi ? 1 : 0;
-        }
         // This device is 16 bits wide: the table's bytes lie swapped in pairs.
-        for (int j = 0; j < 240; j += 2) std::swap(table[j], table[j + 1]);
-        std::copy(std::begin(table), std::end(table), image.begin() + 512);
+        test::WritePartitionedHeader(image, count, entries, true);
         for (uint32_t page = 1; page <= 15; ++page) std::fill_n(image.begin() + Offset(0, page) + MAIN_BYTES, 2, 0xFF);
         return image;
     }

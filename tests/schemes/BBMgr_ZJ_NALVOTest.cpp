@@ -75,8 +75,7 @@ TEST_F(NalvoJobTest, MapPagesAndReplacementsPerSocket) {
     EXPECT_EQ(FailedMasks(), (std::vector<unsigned>{1u << 3}));
     EXPECT_EQ(EventLines("To many"), (std::vector<std::string>{"To many bad blocks on Skt1, need:22 blocks"}));
     EXPECT_TRUE(Erased(3, 0, 0));
-    ASSERT_EQ(read_back.size(), 2u);
-    EXPECT_TRUE(std::equal(Image().begin(), Image().end(), read_back[0].begin()));
+    EXPECT_EQ(ReadBack(), Image());
 }
 
 class NalvoTest : public bbtest::SchemeFixture {};

@@ -1,7 +1,7 @@
-// The whole road of a job on this build's device for the reserved-area
-// schemes: Initialize, PowerUp, Erase, BlankCheck, Program and Verify over the
-// runs of logical blocks the host hands over, Read over the same runs, and
-// PowerDown; the windows that Read filled are kept for the test.
+// The reserved-area schemes' jobs on the simulated programmer: the whole road
+// of the shared job fixture as one assertion, and what their tests look at
+// besides the flash (image blocks on their physical blocks, event-log lines,
+// failed sockets).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,39 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "sim/host/ImageWindow.h"
-#include "support/HostErrors.h"
 #include "support/SchemeJob.h"
 
 namespace test {
 
 class ReserveRoadJobTest : public SchemeJobTest {
 protected:
-    // Runs the road; a failing step ends it with a test failure.
-    void Road(const std::vector<BlockRun>& runs) {
-        auto error = InitializeError();
-        ASSERT_FALSE(error) << error->what();
-        ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
-        ASSERT_EQ(Step([&] { return Alg().Erase(); }), ALG_OK);
-        ASSERT_EQ(Step([&] { return Alg().BlankCheck(); }), ALG_OK);
-        ASSERT_EQ(Windows(true, runs), ALG_OK) << LastErrorText() << (LastError() ? " line " + std::to_string(LastError()->line) + " " + LastError()->file : "");
-        ASSERT_EQ(Windows(false, runs), ALG_OK) << LastErrorText();
-        read_back.clear();
-        for (const auto& [first, count] : runs) {
-            Bytes window(size_t{count} * BLOCK_BYTES, 0x00);
-            ImagePageInfo impi = sim::WindowInfo(window, Offset(first, 0), first, count);
-            ASSERT_EQ(Step([&] { return Alg().Read(impi); }), ALG_OK);
-            read_back.push_back(window);
-        }
-        ASSERT_EQ(Step([&] { return Alg().PowerDown(); }), ALG_OK);
-    }
-
-    // An operation's result; -1 when it raised an error.
-    template <class F>
-    int Step(F op) {
-        int result = -1;
-        return HostErrorOf([&] { result = op(); }) ? -1 : result;
-    }
+    // Initialize .. PowerDown over the runs; a failing step fails the test.
+    void Road(const std::vector<BlockRun>& runs) { ASSERT_EQ(SchemeJobTest::Road(runs), ""); }
 
     // DUT `dut` holds logical block `logical` on physical block `phys` (first, second and last page).
     void ExpectImageBlock(int dut, uint32_t logical, uint32_t phys) {
@@ -61,9 +36,6 @@ protected:
         for (const auto& f : Host().SocketFailures()) masks.push_back(f.mask);
         return masks;
     }
-
-    // What Read filled, one window per run.
-    std::vector<Bytes> read_back;
 };
 
 }  // namespace test

@@ -108,7 +108,7 @@ BadBlockMgr* SchemeFixture::Build(uint32_t id, const Geometry& geometry) {
 void SchemeFixture::Destroy() {
     BadBlockMgr* scheme = m_scheme;
     m_scheme = nullptr;
-    scheme->DeleteObj();
+    if (scheme != nullptr) scheme->DeleteObj();  // nothing when construction failed
 }
 
 void SchemeFixture::ExpectNamedLifetime(uint32_t id, const std::string& name, const std::string& dtor_line) {
