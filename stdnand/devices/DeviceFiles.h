@@ -36,6 +36,10 @@ namespace X8_2048_64_128P {
 extern DeviceFile file;
 CVAlgorithm* AlgoCreate();
 }  // namespace X8_2048_64_128P
+namespace X8_2048B_8P {
+extern DeviceFile file;
+CVAlgorithm* AlgoCreate();
+}  // namespace X8_2048B_8P
 
 // One device file as jobs see it. The records hold their load-time values
 // after Load() (the algorithm may write to them while it runs).
