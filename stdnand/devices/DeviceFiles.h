@@ -40,6 +40,10 @@ namespace X8_2048B_8P {
 extern DeviceFile file;
 CVAlgorithm* AlgoCreate();
 }  // namespace X8_2048B_8P
+namespace X8_512_16_2048B {
+extern DeviceFile file;
+CVAlgorithm* AlgoCreate();
+}  // namespace X8_512_16_2048B
 
 // One device file as jobs see it. The records hold their load-time values
 // after Load() (the algorithm may write to them while it runs).

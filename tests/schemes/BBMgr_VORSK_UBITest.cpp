@@ -39,28 +39,30 @@ constexpr uint32_t kImageBlocks = 17;
 
 class VorskUbiJobTest : public test::ReserveRoadJobTest {
 protected:
+    bool Wide() const { return Device().WordBytes() == 2; }
     Bytes HeaderImage(uint32_t count, const std::vector<ImagePartition>& entries) {
-        Bytes image = RandomImage(kImageBlocks, 5);
-        std::fill(image.begin(), image.begin() + BLOCK_BYTES, 0x00);
-        // This device is 16 bits wide: the table's bytes lie swapped in pairs.
-        test::WritePartitionedHeader(image, count, entries, true);
+        Bytes image = DeviceImage(kImageBlocks, 5);
+        std::fill(image.begin(), image.begin() + BlockBytes(), 0x00);
+        // On a 16-bit device the table's bytes lie swapped in pairs.
+        test::WritePartitionedHeader(image, count, entries, Wide());
         return image;
     }
     // Partition p's header page: the erase-counter header (32-bit fields byte
     // reversed) with the sequence bytes of its first data block, the BCH
-    // spare code, and every word's bytes exchanged on this 16-bit device.
+    // spare code, and every word's bytes exchanged on a 16-bit device.
     Bytes HeaderPage(const Bytes& image, uint32_t first_data_block) const {
-        Bytes page(PAGE_BYTES, 0xFF);
+        Bytes page(PageBytes(), 0xFF);
         const uint8_t fixed[24] = {0x23, 0x49, 0x42, 0x55, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0x10, 0, 0};
         std::copy(std::begin(fixed), std::end(fixed), page.begin());
-        std::copy_n(image.begin() + Offset(first_data_block, 0) + 24, 4, page.begin() + 24);
+        std::copy_n(image.begin() + At(first_data_block, 0) + 24, 4, page.begin() + 24);
         std::fill(page.begin() + 28, page.begin() + 60, 0x00);
         Bytes copy(page.begin(), page.begin() + 60);
         for (size_t j = 0; j < 60; j += 4) std::reverse(copy.begin() + j, copy.begin() + j + 4);
         const uint32_t crc = BitSerialCrc(copy.data(), copy.size(), 0xFFFFFFFF);
         for (int k = 0; k < 4; ++k) page[60 + k] = static_cast<uint8_t>(crc >> (8 * k));
-        CalculateSpareData(page.data(), page.data() + MAIN_BYTES, MAIN_BYTES);
-        for (size_t j = 0; j < page.size(); j += 2) std::swap(page[j], page[j + 1]);
+        CalculateSpareData(page.data(), page.data() + MainBytes(), MainBytes());
+        if (Wide())
+            for (size_t j = 0; j < page.size(); j += 2) std::swap(page[j], page[j + 1]);
         return page;
     }
 };
@@ -159,5 +161,20 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"MoreDataThanBlocks", 1, {{0, 9, 0, 8, true}}, "Image Error: Partition 0 holds more data than blocks."},
         HeaderCase{"DataBeyondTheImage", 1, {{0, 1024, 0, 1024, false}}, "Image Error: Partition 0 data lies beyond the image."}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+
+// On an 8-bit device the table and the header page are taken as they stand.
+TEST_F(VorskUbiJobTest, ByteWideDeviceTakesTheHeaderUnswapped) {
+    UseDevice("X8_2048_64");
+    Bytes image = HeaderImage(1, {{0, 2, 0, 4, true}});
+    std::fill(image.begin() + At(3, 0), image.end(), 0xFF);
+    BadBlocks(1, {1});
+    Begin(kVorskUbi);
+    SetImage(image);
+    Road({{0, 6}});
+    const Bytes header = HeaderPage(image, 1);
+    EXPECT_EQ(header[0], 0x23);
+    ExpectFlash(0, {{1, 0}, {2, 1}}, {{{2, 0}, header}, {{3, 0}, header}});
+    ExpectFlash(1, {{1, 0}, {2, 2}}, {{{3, 0}, header}});  // the second header-only block finds no block
+}
 
 }  // namespace
