@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kRegionHeaderBytes = 48;
 constexpr uint32_t kPatternCountBias = 12;
 constexpr uint32_t kCodeGap = 5;  // physical blocks left free before partition 3 in format 1
 
@@ -107,7 +106,7 @@ void BBMgr_MtkKbf::ReadSettings() {
     } else {
         m_FS_Start_L = m_dev_blocks;
         for (uint32_t i = 0; i < partitions; ++i) {
-            if ((m_dwPartitionAttr[i] & ATTR_FS) == 0) continue;
+            if ((m_dwPartitionAttr[i] & mtk::ATTR_FS) == 0) continue;
             m_num_code_partitions = i;
             m_fs_exist = 1;
             break;
@@ -134,47 +133,31 @@ void BBMgr_MtkKbf::ReadFmd5MapTable() {
     }
 }
 
-BBMgr_MtkKbf::Region BBMgr_MtkKbf::ReadRegion(uint32_t index, uint32_t first, uint32_t room, bool first_partition) {
-    uint8_t h[kRegionHeaderBytes];
-    ReadImage(BlockBytes() * first, h, kRegionHeaderBytes, "FS region header");
-    Region r{};
-    r.first = first;
-    r.lead = LoadLE32(h + 0);
-    r.groups = LoadLE32(h + 4);
-    r.entries = LoadLE32(h + 8);
-    r.data = LoadLE32(h + 12);
-    r.rvd_start = LoadLE32(h + 20);
-    r.table_size = LoadLE32(h + 28);
+mtk::Fmd5Region BBMgr_MtkKbf::ReadRegion(uint32_t index, uint32_t first, uint32_t room, bool first_partition) {
+    uint8_t h[mtk::FMD5_HEADER_BYTES];
+    ReadImage(BlockBytes() * first, h, mtk::FMD5_HEADER_BYTES, "FS region header");
+    uint32_t words[mtk::FMD5_HEADER_WORDS];
+    for (uint32_t w = 0; w < mtk::FMD5_HEADER_WORDS; ++w) words[w] = LoadLE32(h + 4 * w);
+    const uint32_t table_bytes = m_pages_per_blk * m_mainarea_sz_bytes;
+    mtk::Fmd5Region r = mtk::DecodeFmd5Header(words, first, table_bytes, false);
     r.first_partition = first_partition;
-    auto fail = [&](const char* field) {
+    bool past = false;
+    if (const char* field = mtk::CheckFmd5Header(r, room, BlockBytes(), table_bytes, false, &past))
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FS region %u at block %u: %s", index, first, field);
-    };
-    if (uint64_t{r.lead} + r.data + 1 > room) fail("LeadBlkNum and DataBlknum exceed the FS partition");
-    if (r.groups == 0 || r.groups > MAX_GROUPS) fail("GroupNum out of range");
-    if (r.data > r.entries) fail("DataBlknum exceeds PhysicalBlkNum");
-    if (r.rvd_start > r.entries) fail("RvdBlkStartAddr exceeds PhysicalBlkNum");
-    if (r.table_size < 16 || r.table_size > m_pages_per_blk * m_mainarea_sz_bytes) fail("mapping_table_size out of range");
-    if (uint64_t{r.entries} * 4 + kRegionHeaderBytes > BlockBytes() * (r.lead + 1 + r.data))
-        fail("PhysicalBlkNum exceeds the region");
     return r;
 }
 
 // Into `r` kept by the scheme, so that a refused table is returned with the scheme.
-void BBMgr_MtkKbf::ReadRegionTable(uint32_t index, Region& r) {
+void BBMgr_MtkKbf::ReadRegionTable(uint32_t index, mtk::Fmd5Region& r) {
     r.entry = static_cast<uint32_t*>(m_flashapi_p->Malloc(4 * std::max(r.entries, 1u)));
     if (r.entry == nullptr) FailAllocation();
     uint8_t* raw = reinterpret_cast<uint8_t*>(r.entry);
-    ReadImage(BlockBytes() * r.first + kRegionHeaderBytes, raw, 4 * r.entries, "FS region block table");
-    for (uint32_t t = 0; t < r.entries; ++t) {
-        r.entry[t] = LoadLE32(raw + 4 * t);
-        if ((r.entry[t] >> 8) >= m_dev_blocks)
-            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                  "FS region %u at block %u: block table entry %u names a block beyond the device", index, r.first, t);
-        // A data block's group selects its reserved entries and its mapping-table slot.
-        if (t < r.data && (r.entry[t] & 0xFF) >= r.groups)
-            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                  "FS region %u at block %u: block table entry %u has a group beyond GroupNum", index, r.first, t);
-    }
+    ReadImage(BlockBytes() * r.first + mtk::FMD5_HEADER_BYTES, raw, 4 * r.entries, "FS region block table");
+    for (uint32_t t = 0; t < r.entries; ++t) r.entry[t] = LoadLE32(raw + 4 * t);
+    for (uint32_t t = 0; t < r.entries; ++t)
+        if (const char* what = mtk::CheckFmd5Entry(r, t, m_dev_blocks))
+            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FS region %u at block %u: block table entry %u %s", index,
+                  r.first, t, what);
 }
 
 void BBMgr_MtkKbf::ScanRegions() {
@@ -190,7 +173,7 @@ void BBMgr_MtkKbf::ScanRegions() {
                 Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FS partition at block %u exceeds the device", start);
             for (uint32_t o = 0; o < length;) {
                 if (count >= 0xFFFF) Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FS partition: too many regions");
-                const Region r = ReadRegion(count, start + o, length - o, a == 0);
+                const mtk::Fmd5Region r = ReadRegion(count, start + o, length - o, a == 0);
                 if (pass == 0) {
                     // Lead blocks are not programmed; the mapping-table block is.
                     for (uint32_t b = 0; b < r.lead; ++b)
@@ -208,9 +191,9 @@ void BBMgr_MtkKbf::ScanRegions() {
         }
         if (pass == 0) {
             m_region_num = static_cast<uint16_t>(count);
-            m_regions = static_cast<Region*>(m_flashapi_p->Malloc(sizeof(Region) * std::max(count, 1u)));
+            m_regions = static_cast<mtk::Fmd5Region*>(m_flashapi_p->Malloc(sizeof(mtk::Fmd5Region) * std::max(count, 1u)));
             if (m_regions == nullptr) FailAllocation();
-            for (uint32_t r = 0; r < count; ++r) m_regions[r] = Region{};
+            for (uint32_t r = 0; r < count; ++r) m_regions[r] = mtk::Fmd5Region{};
         }
     }
 }
@@ -274,11 +257,11 @@ void BBMgr_MtkKbf::Initialize() {
 
 void BBMgr_MtkKbf::CheckCodeImages() {
     const uint32_t n = m_num_code_partitions;
-    const bool b_image_last = m_revision.b_image && n > 0 && (Attr(n - 1) & ATTR_B_IMAGE);
+    const bool b_image_last = m_revision.b_image && n > 0 && (Attr(n - 1) & mtk::ATTR_B_IMAGE);
     for (uint32_t i = 0; i + 1 < n; ++i) {
-        if (m_revision.b_image && (Attr(i) & ATTR_B_IMAGE))
+        if (m_revision.b_image && (Attr(i) & mtk::ATTR_B_IMAGE))
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "B-Image is not the last code image");
-        if ((Attr(i) & ATTR_U_IMAGE) == 0) continue;
+        if ((Attr(i) & mtk::ATTR_U_IMAGE) == 0) continue;
         if (!b_image_last) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "U-Image is not the last code image");
         m_u_image_idx = i;
     }
@@ -445,7 +428,7 @@ bool BBMgr_MtkKbf::FMD5MapCode(int dut, bool* stop) {
             m_dwReMapIndex[dut][Start(p) + j] = k;
             ++k;
         }
-        if (m_revision.rotation && (Attr(p) & ATTR_ROTATE)) RotatePartition(dut, p);
+        if (m_revision.rotation && (Attr(p) & mtk::ATTR_ROTATE)) RotatePartition(dut, p);
     }
     return true;
 }
@@ -471,8 +454,8 @@ bool BBMgr_MtkKbf::FMD5MapRegions(int dut, bool* stop) {
     };
     m_fs_remap_count[dut] = 0;
     for (uint32_t c = 0; c < m_region_num; ++c) {
-        const Region& r = m_regions[c];
-        uint32_t cursor[MAX_GROUPS];
+        const mtk::Fmd5Region& r = m_regions[c];
+        uint32_t cursor[mtk::FMD5_MAX_GROUPS];
         for (uint32_t g = 0; g < r.groups; ++g) cursor[g] = r.rvd_start;
         for (uint32_t j = 0; j < r.data; ++j) {
             const uint32_t g = r.entry[j] & 0xFF;
@@ -577,7 +560,7 @@ void BBMgr_MtkKbf::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_
 
 uint32_t BBMgr_MtkKbf::ListedEnd() const {
     const uint32_t n = m_num_code_partitions;
-    const uint32_t closing = m_revision.b_image ? ATTR_B_IMAGE : ATTR_U_IMAGE;
+    const uint32_t closing = m_revision.b_image ? mtk::ATTR_B_IMAGE : mtk::ATTR_U_IMAGE;
     if (Format() == 1 && n > 0 && (Attr(n - 1) & closing)) return n - 1;
     return n;
 }
@@ -657,7 +640,7 @@ bool BBMgr_MtkKbf::Generate(uint32_t block, uint32_t page, int dut, uint8_t* buf
         return true;
     }
     for (uint32_t i = first_table; i < n; ++i)
-        if ((Attr(i) & ATTR_TABLE) && Start(i) == block) return BlockTable(block, page, dut, buf);
+        if ((Attr(i) & mtk::ATTR_TABLE) && Start(i) == block) return BlockTable(block, page, dut, buf);
     return false;
 }
 
@@ -693,10 +676,10 @@ void BBMgr_MtkKbf::SpacePage(int dut, uint8_t* buf) const {
         StoreLE32(at + 4, Phys(dut, Start(i) + Size(i) - 1));
     };
     if (!m_revision.b_image) {
-        if (n > 0 && (Attr(n - 1) & ATTR_U_IMAGE)) name(record, n - 1);
+        if (n > 0 && (Attr(n - 1) & mtk::ATTR_U_IMAGE)) name(record, n - 1);
     } else {
         if (LeftOut() != UNUSED) name(record, LeftOut());
-        if (n > 0 && (Attr(n - 1) & ATTR_B_IMAGE)) name(record + 8, n - 1);
+        if (n > 0 && (Attr(n - 1) & mtk::ATTR_B_IMAGE)) name(record + 8, n - 1);
     }
     mtk::WriteSpacePage(buf, ListedCount(i0), slots, record);
     Spare(buf, false);
@@ -711,12 +694,12 @@ void BBMgr_MtkKbf::ListPage(int dut, uint8_t* buf) const {
         uint8_t* entry = buf + 16 * k;
         const bool listed = i < e && !(Format() == 1 && k == 0);
         StoreLE32(entry + 8, listed ? Phys(dut, Start(i)) : 0);
-        if (Attr(i) & ATTR_TABLE) {
+        if (Attr(i) & mtk::ATTR_TABLE) {
             std::memcpy(entry + 12, "ENFB", 4);
-        } else if (Attr(i) & ATTR_RESB) {
+        } else if (Attr(i) & mtk::ATTR_RESB) {
             std::memcpy(entry + 12, "RESB", 4);
         }
-        if (listed && (Attr(i) & ATTR_LIST_BLOCK)) marked = Phys(dut, Start(i));
+        if (listed && (Attr(i) & mtk::ATTR_LIST_BLOCK)) marked = Phys(dut, Start(i));
     }
     if (marked != UNUSED) StoreLE32(buf + 8, marked);
     StoreLE32(buf + 160, ListedCount(i0));
@@ -727,7 +710,7 @@ bool BBMgr_MtkKbf::BlockTable(uint32_t block, uint32_t page, int dut, uint8_t* b
     uint32_t i = 0;
     while (Start(i) != block) ++i;
     uint32_t q = page;
-    if (Format() == 1 && (Attr(i) & ATTR_TABLE_PAGE1)) {
+    if (Format() == 1 && (Attr(i) & mtk::ATTR_TABLE_PAGE1)) {
         if (page == 0) return false;
         q = page - 1;
     }
@@ -748,7 +731,7 @@ void BBMgr_MtkKbf::StoreTable16(uint8_t* buf, uint32_t page, uint64_t at, uint32
 
 bool BBMgr_MtkKbf::MappingTablePage(uint32_t block, uint32_t page, int dut, uint8_t* buf) const {
     for (uint32_t c = 0; c < m_region_num; ++c) {
-        const Region& r = m_regions[c];
+        const mtk::Fmd5Region& r = m_regions[c];
         if (block != r.MapBlock()) continue;
         if (uint64_t{page} * m_mainarea_sz_bytes >= r.table_size) return false;
         for (uint32_t k = 0; k < m_fs_remap_count[dut]; ++k) {

@@ -25,6 +25,7 @@
 
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/MtkFileSystemRegions.h"
+#include "bbm/MtkFotaPages.h"
 #include "bbm/MtkSpareWriter.h"
 #include "bbm/SchemePages.h"
 
@@ -34,17 +35,6 @@ public:
     static constexpr uint32_t UNUSED = 0xFFFFFFFF;
     static constexpr uint32_t FMD5 = 0x500;
     static constexpr uint32_t EX_HEADER_BYTES = 128;
-    static constexpr uint32_t MAX_GROUPS = 8;  // the mapping table's last 16 bytes: one 16-bit slot per group
-
-    // Partition attribute bits.
-    static constexpr uint32_t ATTR_TABLE = 0x01;
-    static constexpr uint32_t ATTR_RESB = 0x02;
-    static constexpr uint32_t ATTR_FS = 0x04;
-    static constexpr uint32_t ATTR_LIST_BLOCK = 0x08;
-    static constexpr uint32_t ATTR_U_IMAGE = 0x10;
-    static constexpr uint32_t ATTR_TABLE_PAGE1 = 0x20;
-    static constexpr uint32_t ATTR_ROTATE = 0x40;
-    static constexpr uint32_t ATTR_B_IMAGE = 0x80;
 
     // What a revision of the layout changes.
     struct Revision {
@@ -59,14 +49,6 @@ public:
         bool rotation;
     };
 
-    // One FMD 5 region of the image, its header checked before use.
-    struct Region {
-        uint32_t first;          // B_r, logical
-        uint32_t lead, groups, entries, data, rvd_start, table_size;
-        uint32_t* entry;         // `entries` block-table entries: block << 8 | group
-        bool first_partition;    // in the first file-system partition
-        uint32_t MapBlock() const { return first + lead; }
-    };
     // A replacement of an FMD 5 data block.
     struct Remap {
         uint32_t region, data_idx, group, next_ord, repl_ord;
@@ -145,8 +127,8 @@ private:
     uint32_t ReadImageLE32(uint64_t offset, const char* what);
     void ReadFmd5MapTable();
     void ScanRegions();
-    Region ReadRegion(uint32_t index, uint32_t first, uint32_t room, bool first_partition);
-    void ReadRegionTable(uint32_t index, Region& r);
+    mtk::Fmd5Region ReadRegion(uint32_t index, uint32_t first, uint32_t room, bool first_partition);
+    void ReadRegionTable(uint32_t index, mtk::Fmd5Region& r);
     void SetProgramList();
 
     bool CheckFileSystemBadBlocks();
@@ -180,6 +162,6 @@ private:
     mtk::FsMapTable m_fmd4_table;
     uint32_t* m_fmd5_map = nullptr;  // FMD 5 map table: physical blocks
     uint32_t m_fmd5_map_count = 0;
-    Region* m_regions = nullptr;
+    mtk::Fmd5Region* m_regions = nullptr;
     bool m_fs_over[MAX_SOCKET_NUM] = {};
 };

@@ -102,4 +102,38 @@ bool PlaceRegions(const BadBlockMgr& mgr, int dut, const RegionArea& area, const
     return true;
 }
 
+Fmd5Region DecodeFmd5Header(const uint32_t (&words)[FMD5_HEADER_WORDS], uint32_t first, uint32_t block_main_bytes,
+                            bool table_grows) {
+    Fmd5Region r{};
+    r.first = first;
+    r.lead = words[0];
+    r.groups = words[1];
+    r.entries = words[2];
+    r.data = words[3];
+    r.rvd_start = words[5];
+    r.table_size = words[7];
+    r.table_blocks = table_grows ? static_cast<uint32_t>((uint64_t{r.table_size} + block_main_bytes - 1) / block_main_bytes) : 1;
+    return r;
+}
+
+const char* CheckFmd5Header(const Fmd5Region& r, uint32_t room, uint64_t block_bytes, uint32_t block_main_bytes,
+                            bool table_grows, bool* past_room) {
+    const uint64_t blocks = uint64_t{r.lead} + r.table_blocks + r.data;
+    *past_room = blocks > room;
+    if (*past_room) return "LeadBlkNum and DataBlknum exceed the FS partition";
+    if (r.groups == 0 || r.groups > FMD5_MAX_GROUPS) return "GroupNum out of range";
+    if (r.data > r.entries) return "DataBlknum exceeds PhysicalBlkNum";
+    if (r.rvd_start > r.entries) return "RvdBlkStartAddr exceeds PhysicalBlkNum";
+    if (r.table_size < 16 || (!table_grows && r.table_size > block_main_bytes)) return "mapping_table_size out of range";
+    if (uint64_t{r.entries} * 4 + FMD5_HEADER_BYTES > block_bytes * blocks) return "PhysicalBlkNum exceeds the region";
+    return nullptr;
+}
+
+const char* CheckFmd5Entry(const Fmd5Region& r, uint32_t t, uint32_t dev_blocks) {
+    if ((r.entry[t] >> 8) >= dev_blocks) return "names a block beyond the device";
+    // A data block's group selects its reserved entries and its mapping-table slot.
+    if (t < r.data && (r.entry[t] & 0xFF) >= r.groups) return "has a group beyond GroupNum";
+    return nullptr;
+}
+
 }  // namespace mtk

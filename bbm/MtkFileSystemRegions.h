@@ -59,4 +59,42 @@ void CountBadPerRegion(const BadBlockMgr& mgr, int dut, const RegionArea& area, 
 bool PlaceRegions(const BadBlockMgr& mgr, int dut, const RegionArea& area, const FsMapTable& table,
                   const uint32_t* bad, uint32_t* map, uint32_t* entry);
 
+// ---- FMD 5: regions described inside the image ----
+// A region begins at the first byte of its first block with a header of
+// twelve little-endian words
+//   0 LeadBlkNum  4 GroupNum  8 PhysicalBlkNum  12 DataBlknum
+//   20 RvdBlkStartAddr  28 mapping_table_size  (the others not used)
+// and PhysicalBlkNum table entries (block << 8 | group) after it: the data
+// blocks first, the reserved entries of each group from RvdBlkStartAddr on.
+//   logical  first .. + LeadBlkNum - 1    lead blocks, not programmed
+//            then table_blocks            the mapping table; its last 16
+//                                         bytes hold one 16-bit slot per group
+//            then DataBlknum              the data blocks
+constexpr uint32_t FMD5_HEADER_WORDS = 12;
+constexpr uint32_t FMD5_HEADER_BYTES = 4 * FMD5_HEADER_WORDS;
+constexpr uint32_t FMD5_MAX_GROUPS = 8;
+
+struct Fmd5Region {
+    uint32_t first;  // logical
+    uint32_t lead, groups, entries, data, rvd_start, table_size, table_blocks;
+    uint32_t* entry;       // `entries` table entries, kept by the scheme
+    bool first_partition;  // in the first file-system partition
+    uint32_t MapBlock() const { return first + lead; }
+    uint32_t DataBlock(uint32_t j) const { return first + lead + table_blocks + j; }
+};
+
+// The header's fields. `table_main_bytes` 0: the mapping table has one block
+// and fits its main bytes (`block_main_bytes`); else it takes
+// ceil(mapping_table_size / block_main_bytes) blocks.
+Fmd5Region DecodeFmd5Header(const uint32_t (&words)[FMD5_HEADER_WORDS], uint32_t first, uint32_t block_main_bytes,
+                            bool table_grows);
+// The field of a decoded header that is out of range, nullptr when none:
+// *past_room is set when the region would end beyond the `room` blocks left
+// for it; the table must lie inside the region's blocks of `block_bytes`.
+const char* CheckFmd5Header(const Fmd5Region& r, uint32_t room, uint64_t block_bytes, uint32_t block_main_bytes,
+                            bool table_grows, bool* past_room);
+// What is wrong with table entry t (block beyond the device, a data block's
+// group beyond GroupNum), nullptr when nothing.
+const char* CheckFmd5Entry(const Fmd5Region& r, uint32_t t, uint32_t dev_blocks);
+
 }  // namespace mtk

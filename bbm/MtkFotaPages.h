@@ -13,6 +13,16 @@
 
 namespace mtk {
 
+// Attribute bits of a code partition (the flags of an image-table record).
+constexpr uint32_t ATTR_TABLE = 0x01;        // a block table in its first block
+constexpr uint32_t ATTR_RESB = 0x02;         // list-page tag "RESB"
+constexpr uint32_t ATTR_FS = 0x04;           // the first file-system partition or image
+constexpr uint32_t ATTR_LIST_BLOCK = 0x08;   // its first block also in the list page's first entry
+constexpr uint32_t ATTR_U_IMAGE = 0x10;      // the U-image
+constexpr uint32_t ATTR_TABLE_PAGE1 = 0x20;  // the block table starts on page 1
+constexpr uint32_t ATTR_ROTATE = 0x40;       // blocks rotated by one
+constexpr uint32_t ATTR_B_IMAGE = 0x80;      // the B-image
+
 constexpr uint32_t SPACE_SLOTS = 14;
 
 struct SpaceSlot {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbm/ReserveReplacement.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -75,25 +76,20 @@ bool BBMgrVEZ_No_Map::BadBlocksReadNotify() {
     return result;
 }
 
-// False when a bad block finds no good reserve block; its entry then stays
-// on its own block (the socket is failed).
+// The reserve walk from the area's top down: the k-th listed bad block below
+// the reserve takes the k-th good reserve block, listed reserve blocks
+// stepped over. False when a bad block finds no good reserve block; its entry
+// then stays on its own block (the socket is failed).
 bool BBMgrVEZ_No_Map::BuildMap(int dut) {
-    const uint32_t a = m_dwBootBlocks;
-    const uint32_t data = a - m_dwReserveBlocks;
-    const BadBlkTable* list = m_bad_blk_table[dut];
-    const uint32_t listed = m_bad_blk_listed[dut];
+    const uint32_t data = m_dwBootBlocks - m_dwReserveBlocks;
     uint32_t* map = m_BootMap_p[dut];
-    for (uint32_t j = 0; j < a; ++j) map[j] = j;
-    for (uint32_t k = 0; k < listed; ++k) {
-        const uint32_t j = list[k].bad_blk;
-        if (j >= data) continue;
-        int64_t f = int64_t{a} - 1 - k;
-        for (uint32_t g = listed; g-- > 0;)
-            if (list[g].bad_blk < a && list[g].bad_blk >= f) --f;
-        if (f < data) return false;
-        map[j] = static_cast<uint32_t>(f);
+    for (uint32_t j = 0; j < m_dwBootBlocks; ++j) map[j] = j;
+    const ReserveWalk walk = AssignReplacementsFromTop(*this, dut, m_dwBootBlocks - 1, data, data);
+    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
+        const BadBlkTable& entry = m_bad_blk_table[dut][k];
+        if (entry.bad_blk < data) map[entry.bad_blk] = entry.replace_blk;
     }
-    return true;
+    return walk.unserved == 0;
 }
 
 void BBMgrVEZ_No_Map::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {

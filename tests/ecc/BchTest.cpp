@@ -17,6 +17,7 @@
 #include "ecc/Imx28Bch.h"
 #include "ecc/Imx51Bch.h"
 #include "ecc/Monahans_BCH.h"
+#include "ecc/MtkSectorBch.h"
 
 namespace ecctest {
 namespace {
@@ -215,6 +216,25 @@ std::vector<Codec> BchCodecs() {
                               return out;
                           }});
     }
+    // MediaTek V310 sectors: 520 bytes in order, each from bit 0; the
+    // remainder from x^51 down into bytes 520.. from bit 0, the last four
+    // bits in the low half of byte 526; its high half and byte 527 kept.
+    codecs.push_back({"MtkV31Sector", ecc::kMtkSectorMessageBytes,
+                      [](const Bytes& m) {
+                          Bytes sector = m;
+                          sector.resize(ecc::kMtkSectorBytes, 0xA5);
+                          ecc::make_ecc_512_4bit_v31(sector.data());
+                          return Bytes(sector.begin() + 520, sector.end());
+                      },
+                      [](const Bytes& m) {
+                          static const Poly g = bchref::Generator(13, 0x201B, 4);
+                          std::vector<uint8_t> bits;
+                          for (uint8_t b : m) AppendLsbFirst(bits, b);
+                          const Poly r = bchref::Remainder(bits, g);
+                          Bytes out = {0, 0, 0, 0, 0, 0, 0xA0, 0xA5};
+                          for (int n = 0; n < 52; ++n) out[n / 8] |= r[51 - n] << (n % 8);
+                          return out;
+                      }});
     // i.MX28 boot-page chunks: bytes in order, each from bit 0; parity the
     // remainder from x^103 down, each byte from bit 0.
     for (const size_t bytes : {size_t{522}, size_t{512}}) {
@@ -282,6 +302,18 @@ TEST(BitParallelBchM13, CountsWholePairsOnly) {
     EXPECT_EQ(Bytes(shorter.begin(), shorter.begin() + 4), Bytes(even.begin(), even.begin() + 4));
     EXPECT_EQ(shorter[4], 0);
     EXPECT_EQ(shorter[5], 0x77);
+}
+
+TEST(MtkSectorBch, KnownVectors) {
+    // 520 bytes of 0xFF: 26 20 98 1B 87 6E and the nibble 0xC; bits 4-7 of byte 526 and byte 527 kept.
+    Bytes sector(ecc::kMtkSectorBytes, 0xFF);
+    sector[526] = 0x50;
+    sector[527] = 0x33;
+    ecc::make_ecc_512_4bit_v31(sector.data());
+    EXPECT_EQ(Bytes(sector.begin() + 520, sector.end()), (Bytes{0x26, 0x20, 0x98, 0x1B, 0x87, 0x6E, 0x5C, 0x33}));
+    Bytes zeros(ecc::kMtkSectorBytes, 0);
+    ecc::make_ecc_512_4bit_v31(zeros.data());
+    EXPECT_EQ(Bytes(zeros.begin() + 520, zeros.end()), Bytes(8, 0));
 }
 
 TEST(BitSerialBchM14, KnownVectors) {

@@ -3,7 +3,9 @@
 // reserve block counted down from the area's top, nothing of it written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReserveRoadJob.h"
@@ -36,6 +38,40 @@ protected:
         for (const auto& [l, p] : moved) placement[l] = p;
         ExpectFlash(dut, placement);
     }
+
+    // The image: random data on the blocks of `runs`, erased elsewhere (up to the last run's end).
+    void SetRunImage(const std::vector<BlockRun>& runs) {
+        const BlockRun& last = runs.back();
+        Bytes image(size_t{last.first + last.second} * BlockBytes(), 0xFF);
+        for (const BlockRun& run : runs) {
+            const Bytes data = DeviceImage(run.second, run.first + 11);
+            std::copy(data.begin(), data.end(), image.begin() + static_cast<std::ptrdiff_t>(At(run.first, 0)));
+        }
+        SetImage(std::move(image));
+    }
+    // The runs' logical blocks below `end` on themselves, but for `moved`.
+    static BlockPlacement Placement(const std::vector<BlockRun>& runs, uint32_t end, const BlockPlacement& moved) {
+        BlockPlacement placement;
+        for (const BlockRun& run : runs)
+            for (uint32_t l = run.first; l < run.first + run.second && l < end; ++l) placement[l] = l;
+        for (const auto& [l, p] : moved) placement[l] = p;
+        return placement;
+    }
+    // Read gives the image back for the runs' blocks below `end`.
+    void ExpectReadBack(const std::vector<BlockRun>& runs, uint32_t end) {
+        for (const BlockRun& run : runs)
+            for (uint32_t l = run.first; l < run.first + run.second && l < end; ++l)
+                EXPECT_TRUE(std::equal(Image().begin() + static_cast<std::ptrdiff_t>(At(l, 0)),
+                                       Image().begin() + static_cast<std::ptrdiff_t>(At(l + 1, 0)),
+                                       ReadBack().begin() + static_cast<std::ptrdiff_t>(At(l, 0))))
+                    << "logical block " << l;
+    }
+    // `count` blocks from `first` on, every `step`.
+    static Blocks Spread(uint32_t first, uint32_t count, uint32_t step = 1) {
+        Blocks blocks;
+        for (uint32_t k = 0; k < count; ++k) blocks.push_back(first + k * step);
+        return blocks;
+    }
 };
 
 TEST_F(VezJobTest, BadBootBlocksTakeReserveBlocksFromTheTop) {
@@ -67,7 +103,125 @@ TEST_F(VezJobTest, TheConfiguredAllowanceCountsTheBootAreaOnly) {
     EXPECT_TRUE(Erased(2, 0, 0));
 }
 
+// A device the schemes serve, with its boot area A and reserve R.
+struct Area {
+    const char* device;
+    uint32_t boot, reserve;
+};
+const Area kAreas[] = {{"X8_512_16", 1024, 32}, {"X8_2048_64", 512, 32}, {"X8_4096_224", 256, 16}};
+
+// Both schemes on every geometry of the table: blocks in place, bad blocks on
+// the reserve from the area's top down (listed reserve blocks stepped over),
+// the last block below the reserve in place, and nothing programmed from the
+// reserve up although the image goes on; the factory marks stay.
+TEST_F(VezJobTest, TheBootAreaTakesItsReplacementsFromTheTopOnEveryGeometry) {
+    for (const Area& area : kAreas) {
+        for (uint32_t id : {kVez, kVezConfig}) {
+            SCOPED_TRACE(std::string(area.device) + " ID " + std::to_string(id));
+            const uint32_t a = area.boot, data = area.boot - area.reserve;
+            // DUT 3: a bad block above the area where the device has blocks there, else one in the reserve.
+            const uint32_t other = a < 1024 ? a + 88 : data + 5;
+            const Blocks bad[MAX_SOCKET_NUM] = {{}, {5, a - 1}, {5, 6, a - 2, a - 1}, {3, other}};
+            for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+                Faults(dut).bad_mark_word.reset();  // each device's marks where it keeps them
+                BadBlocks(dut, bad[dut]);
+            }
+            UseDevice(area.device);
+            Begin(id);
+            const std::vector<BlockRun> runs = {{0, 8}, {data - 2, 4}};
+            SetRunImage(runs);
+            ASSERT_EQ(SchemeJobTest::Road(runs), "");
+            EXPECT_TRUE(Host().SocketFailures().empty());
+            EXPECT_EQ(Scheme().NumBlocksProgGet(), data);
+            const BlockPlacement moved[MAX_SOCKET_NUM] = {{}, {{5, a - 2}}, {{5, a - 3}, {6, a - 4}}, {{3, a - 1}}};
+            for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+                SCOPED_TRACE("DUT " + std::to_string(dut));
+                ExpectFlash(dut, Placement(runs, data, moved[dut]));
+                const size_t mark = MainBytes() + Device().MarkWord() * Device().WordBytes();
+                for (uint32_t b : bad[dut]) EXPECT_EQ(Flash(dut, b, 0)[mark], 0x00) << "mark of block " << b;
+            }
+            ExpectReadBack(runs, data);
+        }
+    }
+}
+
+// ID 127 allows R bad blocks on the whole device: 32 pass (those below the
+// reserve replaced), 33 fail that socket alone with the count's message only,
+// above the area as well as below the reserve (where the reserve runs out
+// too), and the other sockets finish.
+TEST_F(VezJobTest, NoMapCountsEveryBadBlockOfTheDeviceAgainstTheReserve) {
+    Blocks at_limit = Spread(10, 20, 2);  // 10, 12 .. 48
+    for (uint32_t b : Spread(600, 12)) at_limit.push_back(b);
+    BadBlocks(0, at_limit);
+    BadBlocks(1, Spread(600, 33));
+    BadBlocks(2, Spread(10, 33));
+    Begin(kVez, {{"BB: max allowed", 40}});
+    const std::vector<BlockRun> runs = {{0, 50}};
+    SetRunImage(runs);
+    ASSERT_EQ(SchemeJobTest::Road(runs), "");
+    EXPECT_EQ(FailedMasks(), (std::vector<unsigned>{1u << 1, 1u << 2}));
+    EXPECT_EQ(EventLines("Too many"), (std::vector<std::string>{"Too many bad blocks in SKT3 (33 bad blks)",
+                                                                "Too many bad blocks in SKT2 (33 bad blks)"}));
+    BlockPlacement moved;
+    for (uint32_t k = 0; k < 20; ++k) moved[10 + 2 * k] = 511 - k;
+    ExpectFlash(0, Placement(runs, 480, moved));
+    ExpectFlash(3, Placement(runs, 480, {}));
+}
+
+// Without the setting ID 169 allows R: 16 bad blocks below the reserve and
+// 16 in it fill the reserve exactly; one more fails that socket alone.
+TEST_F(VezJobTest, NoMapConfigAllowsTheReserveByDefaultAndFillsItExactly) {
+    Blocks full = Spread(20, 16);
+    for (uint32_t b : Spread(480, 16, 2)) full.push_back(b);  // 480, 482 .. 510
+    Blocks over = full;
+    over.push_back(40);
+    std::sort(over.begin(), over.end());
+    BadBlocks(0, full);
+    BadBlocks(1, over);
+    Begin(kVezConfig, {{"BB: max allowed", 40}});
+    const std::vector<BlockRun> runs = {{16, 24}};
+    SetRunImage(runs);
+    ASSERT_EQ(SchemeJobTest::Road(runs), "");
+    EXPECT_EQ(FailedMasks(), (std::vector<unsigned>{1u << 1}));
+    EXPECT_EQ(EventLines("Too many"),
+              (std::vector<std::string>{"Too many bad blocks in Boot Storage Area of SKT3 (33 bad blks)"}));
+    BlockPlacement moved;
+    for (uint32_t k = 0; k < 16; ++k) moved[20 + k] = 511 - 2 * k;  // the good reserve blocks 511, 509 .. 481
+    ExpectFlash(0, Placement(runs, 480, moved));
+    ExpectFlash(2, Placement(runs, 480, {}));
+}
+
+// An allowance above the reserve: the socket the reserve cannot serve fails
+// alone and the others finish the whole road.
+TEST_F(VezJobTest, ASocketTheReserveCannotServeFailsAloneInTheJob) {
+    BadBlocks(0, {7});
+    BadBlocks(2, Spread(10, 33));
+    Begin(kVezConfig, {{"BB: max allowed", 40}, {kAllowance, 40}});
+    const std::vector<BlockRun> runs = {{0, 8}};
+    SetRunImage(runs);
+    ASSERT_EQ(SchemeJobTest::Road(runs), "");
+    EXPECT_EQ(FailedMasks(), (std::vector<unsigned>{1u << 2}));
+    EXPECT_EQ(EventLines("Too many"), (std::vector<std::string>{"Too many bad blocks in Device"}));
+    ExpectFlash(0, Placement(runs, 480, {{7, 511}}));
+    ExpectFlash(3, Placement(runs, 480, {}));
+}
+
 class VezTest : public bbtest::SchemeFixture {};
+
+TEST_F(VezTest, NamesAndLifetimes) {
+    const std::pair<uint32_t, const char*> schemes[] = {{kVez, "VEZ No Map style"},
+                                                        {kVezConfig, "VEZ No Map Config style"}};
+    for (const auto& [id, name] : schemes) {
+        ASSERT_NE(Construct(id, Geometry::X8LargePage()), nullptr);
+        EXPECT_EQ(EventLines("Bad blocking scheme = ").back(), std::string("Bad blocking scheme = ") + name);
+        ClearDebug();
+        Destroy();
+        const auto lines = DebugLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), id == kVez ? "BBMgrVEZ_No_Map: dtor" : "BBMgrVEZ_No_Map_Config: dtor");
+        EXPECT_EQ(lines.back(), "BadBlockMgr: dtor");
+    }
+}
 
 TEST_F(VezTest, GeometriesOutsideTheTableAreRefused) {
     struct Case {
@@ -78,6 +232,7 @@ TEST_F(VezTest, GeometriesOutsideTheTableAreRefused) {
     const Case cases[] = {
         {Geometry(), ERR_ADDR_RANGE, "Device with these parameters is not found in table"},  // x16, 1024 words
         {Geometry::X8LargePage().Page(2048, 64).Blocks(1024), 0, nullptr},
+        {Geometry::X8LargePage().Pages(128), ERR_ADDR_RANGE, "Device with these parameters is not found in table"},
         {Geometry::X8SmallPage().Blocks(512), ERR_ALG_FAILURE, "The boot area of 1024 blocks exceeds the device."},
     };
     for (uint32_t id : {kVez, kVezConfig})
