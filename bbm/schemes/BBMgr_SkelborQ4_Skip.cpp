@@ -7,6 +7,10 @@
 // Reed-Solomon parity of each.
 //
 // Blocks a partition leaves unused are padding: not programmed, not read.
+// Data 2's walk goes on over its unused blocks (to the end of the managed
+// area or of the blocks the job may program), so that its record lists the
+// bad blocks found there too; block 0 always holds the system block.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -78,7 +82,7 @@ private:
     void init_system_block(int dut);
     void fill_q4_system_parameters();
     bool MapBlocks(int dut);
-    bool MapPartition(int dut, uint32_t first, uint32_t size, uint32_t phys_first, uint32_t end);
+    bool MapPartition(int dut, uint32_t first, uint32_t size, uint32_t walk_end, uint32_t end);
     bool add_bad_block(uint32_t partition, uint32_t block);
     void gen_nand_system_block_image(int dut);
     bool IsPadding(uint32_t logical) const;
@@ -114,7 +118,7 @@ void BBMgr_SkelborQ4_Skip::ReadSizes() {
 // bytes.
 void BBMgr_SkelborQ4_Skip::CheckDevice() const {
     if (m_dev_blocks < m_area_end || m_page_sz_bytes != kRawPageBytes || m_mainarea_sz_bytes != kSliceBytes ||
-        m_pages_per_blk < kSysPages)
+        m_pages_per_blk < kSysPages || m_blk_bad_max >= m_dev_blocks)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
                     "Skelbor Bad Block Management needs a device of at least 2047 blocks with pages of 2048 + 64 bytes.");
 }
@@ -178,26 +182,32 @@ bool BBMgr_SkelborQ4_Skip::add_bad_block(uint32_t partition, uint32_t block) {
 }
 
 bool BBMgr_SkelborQ4_Skip::IsPadding(uint32_t logical) const {
+    if (logical == 0) return false;
     if (logical < m_data1_start) return logical >= m_boot_size;
     if (logical < m_data2_start) return logical >= m_data1_start + m_data1_size;
     return logical >= m_data2_start + m_data2_size;
 }
 
-// False when the partition's bad blocks push its data past `end` or its
-// record overflows; the rest of the partition then stays in place (the
-// socket fails).
-bool BBMgr_SkelborQ4_Skip::MapPartition(int dut, uint32_t first, uint32_t size, uint32_t phys_first, uint32_t end) {
-    uint32_t phys = phys_first;
-    for (uint32_t l = first; l < first + size; ++l, ++phys) {
-        while (IsListedBad(*this, dut, phys)) {
-            if (!add_bad_block(getLogicalPartion(phys), phys)) phys = end;
-            ++phys;
+// The partition's logical blocks from `first` on the good blocks from the
+// same physical block on, below `end`: its `size` data blocks, then (up to
+// `walk_end`) its unused blocks, which stop quietly at `end`. False when the
+// bad blocks push its data past `end` or its record overflows; the rest of
+// its data then stays in place (the socket fails).
+bool BBMgr_SkelborQ4_Skip::MapPartition(int dut, uint32_t first, uint32_t size, uint32_t walk_end, uint32_t end) {
+    uint32_t phys = first;
+    for (uint32_t l = first; l < walk_end; ++l, ++phys) {
+        const bool data = l < first + size;
+        bool full = false;
+        while (!full && phys < end && IsListedBad(*this, dut, phys)) {
+            full = !add_bad_block(getLogicalPartion(phys), phys);
+            if (!full) ++phys;
         }
-        if (phys >= end) {
+        if (full || phys >= end) {
+            if (!data && !full) return true;
             for (; l < first + size; ++l) m_blk_map[dut][l] = l;
             return false;
         }
-        m_blk_map[dut][l] = phys;
+        if (data) m_blk_map[dut][l] = phys;
     }
     return true;
 }
@@ -206,9 +216,14 @@ bool BBMgr_SkelborQ4_Skip::MapPartition(int dut, uint32_t first, uint32_t size, 
 bool BBMgr_SkelborQ4_Skip::MapBlocks(int dut) {
     dbgprintf("MapBlocks Function In Socket Count = %d\n", dut);
     for (uint32_t l = 0; l < m_dev_blocks; ++l) m_blk_map[dut][l] = PADDING;
-    const bool boot = MapPartition(dut, 0, m_boot_size, 0, m_data1_start);
-    const bool data1 = MapPartition(dut, m_data1_start, m_data1_size, m_data1_start, m_data2_start);
-    const bool data2 = MapPartition(dut, m_data2_start, m_data2_size, m_data2_start, m_area_end);
+    const bool boot = MapPartition(dut, 0, m_boot_size, m_boot_size, m_data1_start);
+    const bool data1 = MapPartition(dut, m_data1_start, m_data1_size, m_data1_start + m_data1_size, m_data2_start);
+    // Data 2's blocks from NumBlocksProgGet on are never programmed.
+    const uint32_t data2_walk_end = std::max(m_data2_start, std::min(NumBlocksProgGet(), m_area_end));
+    const bool data2 =
+        MapPartition(dut, m_data2_start, std::min(m_data2_size, data2_walk_end - m_data2_start), data2_walk_end, m_area_end);
+    // Without a boot partition block 0 still carries the system block.
+    if (m_boot_size == 0) m_blk_map[dut][0] = 0;
     if (!boot || !data1) return FailSocket(dut, "Device Block in block map exceeds device FS start.");
     if (!data2) return FailSocket(dut, "Device Block in block map exceeds device area end.");
     return false;
@@ -250,6 +265,8 @@ void BBMgr_SkelborQ4_Skip::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_
     dbgprintf("PageDataGet Function Out BlockNum = %d, PageNum = %d\n", static_cast<int>(block), static_cast<int>(page));
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (block != 0 || page >= kSysPages) return;
+    if (m_sys_pages[0] == nullptr)
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "System block not built: no bad blocks read");
     mode = DATA_MODE_PER_DUT;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         data[i] = m_sys_pages[i] + kRawPageBytes * page;

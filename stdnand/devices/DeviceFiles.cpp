@@ -18,6 +18,7 @@ const std::vector<DeviceFileEntry>& DeviceFiles() {
         {"X16_4096B_3ROW", &X16_4096B_3ROW::AlgoCreate, [] { X16_4096B_3ROW::file.LoadRecords(); }, &X16_4096B_3ROW::file._parms, &X16_4096B_3ROW::file.alg_params},
         {"X8_512_16", &X8_512_16::AlgoCreate, [] { X8_512_16::file.LoadRecords(); }, &X8_512_16::file._parms, &X8_512_16::file.alg_params},
         {"X8_2048_64_128P", &X8_2048_64_128P::AlgoCreate, [] { X8_2048_64_128P::file.LoadRecords(); }, &X8_2048_64_128P::file._parms, &X8_2048_64_128P::file.alg_params},
+        {"X8_2048B_8P", &X8_2048B_8P::AlgoCreate, [] { X8_2048B_8P::file.LoadRecords(); }, &X8_2048B_8P::file._parms, &X8_2048B_8P::file.alg_params},
         {"X8_512_16_2048B", &X8_512_16_2048B::AlgoCreate, [] { X8_512_16_2048B::file.LoadRecords(); }, &X8_512_16_2048B::file._parms, &X8_512_16_2048B::file.alg_params},
     };
     return files;

@@ -36,6 +36,10 @@ namespace X8_2048_64_128P {
 extern DeviceFile file;
 CVAlgorithm* AlgoCreate();
 }  // namespace X8_2048_64_128P
+namespace X8_2048B_8P {
+extern DeviceFile file;
+CVAlgorithm* AlgoCreate();
+}  // namespace X8_2048B_8P
 namespace X8_512_16_2048B {
 extern DeviceFile file;
 CVAlgorithm* AlgoCreate();
