@@ -39,14 +39,7 @@ void BBMgr_GBBM22::ReadEqaf() {
 
 void BBMgr_GBBM22::Initialize() {
     ReadPartitionRows();
-    SFValueGetPrivate("Unlocked area: Start block", &m_UnlockedAreaStartBlk, __LINE__, __FILE_NAME__);
-    uint32_t rba_size = 0;
-    SFValueGetPrivate(m_spec_func_RBA_size, &rba_size, __LINE__, __FILE_NAME__);
-    if (rba_size < kPcbBlocks)
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                    "RBA area: Number of blocks is below the 6 partition-control blocks.");
-    m_blk_bad_max = rba_size - kPcbBlocks;
-    BadBlockMgr::Initialize();
+    InitializeWithRbaAllowance(kPcbBlocks);
     AllocatePages(WorkSpaceOfAtLeast(m_flashapi_p, KindSlotBytes()));
     ReadLayoutSettings();
     EvtLogf("m_UnlockedAreaStartBlk=%d", static_cast<int>(m_UnlockedAreaStartBlk));

@@ -15,14 +15,7 @@ const char* const BBMgr_GBBM2Layout::m_OS_startblk_str = "OS: Start block";
 const char* const BBMgr_GBBM2Layout::m_OS_numblks_str = "OS: Number of blocks";
 
 void BBMgr_GBBM2Layout::Initialize() {
-    SFValueGetPrivate("Unlocked area: Start block", &m_UnlockedAreaStartBlk, __LINE__, __FILE_NAME__);
-    uint32_t rba_size = 0;
-    SFValueGetPrivate(m_spec_func_RBA_size, &rba_size, __LINE__, __FILE_NAME__);
-    if (rba_size < kPcbBlocks)
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                    "RBA area: Number of blocks is below the 3 partition-control blocks.");
-    m_blk_bad_max = rba_size - kPcbBlocks;
-    BadBlockMgr::Initialize();
+    InitializeWithRbaAllowance(kPcbBlocks);
     AllocatePages(nullptr);
     ReadLayoutSettings();
     uint32_t unused = 0;

@@ -132,6 +132,27 @@ void BBMgr_SamsungPCB::ReadPartitionRow(uint32_t n, bool debug_line) {
                   static_cast<int>(n - 1), row.ID, row.Attribute, row.Start, row.Length);
 }
 
+uint32_t BBMgr_SamsungPCB::QafRecordCount(uint32_t complete_rows) const {
+    uint32_t records = 1;
+    for (uint32_t k = 0; k < complete_rows; ++k)
+        if (m_part_rows[k].Start != 0) ++records;
+    return records > MAX_PARTITIONS ? MAX_PARTITIONS : records;
+}
+
+void BBMgr_SamsungPCB::InitializeWithRbaAllowance(uint32_t pcb_blocks) {
+    SFValueGetPrivate("Unlocked area: Start block", &m_UnlockedAreaStartBlk, __LINE__, __FILE_NAME__);
+    uint32_t rba_size = 0;
+    SFValueGetPrivate(m_spec_func_RBA_size, &rba_size, __LINE__, __FILE_NAME__);
+    if (rba_size < pcb_blocks) {
+        char text[80];
+        std::snprintf(text, sizeof text, "RBA area: Number of blocks is below the %u partition-control blocks.",
+                      static_cast<unsigned>(pcb_blocks));
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+    }
+    m_blk_bad_max = rba_size - pcb_blocks;
+    BadBlockMgr::Initialize();
+}
+
 uint32_t BBMgr_SamsungPCB::InitializePartInfo(bool debug_lines) {
     // Rows never read hold zeros, so no record is built from stale values.
     std::fill(std::begin(m_part_rows), std::end(m_part_rows), PartitionRecord{});

@@ -147,6 +147,13 @@ protected:
     // host's error for that setting is caught and ends the list, and the job
     // goes on. Returns the complete partitions (31 when none is missing).
     uint32_t InitializePartInfo(bool debug_lines = false);
+    // The QAF tools' record count: one more than the complete rows whose Start
+    // is not 0, never more than the rows there are.
+    uint32_t QafRecordCount(uint32_t complete_rows) const;
+    // Reads "Unlocked area: Start block" and the RBA size, and starts the base
+    // with the RBA's blocks beyond the `pcb_blocks` control blocks as the
+    // bad-block allowance (553 when the RBA cannot hold the control blocks).
+    void InitializeWithRbaAllowance(uint32_t pcb_blocks);
     // Records 0 .. m_partition_num - 1 from the rows; with "Partition Table
     // Format start size" non-zero, Start and Length are bytes, made blocks.
     void FillRecordsInBlocks();

@@ -25,14 +25,7 @@ public:
         dbgprintf("BBMgr_ADI_XSR::Initialize\n");
         m_partition_num = InitializePartInfo();
         dbgprintf("m_partition_num = %d\n", static_cast<int>(m_partition_num));
-        SFValueGetPrivate("Unlocked area: Start block", &m_UnlockedAreaStartBlk, __LINE__, __FILE_NAME__);
-        uint32_t rba_size = 0;
-        SFValueGetPrivate(m_spec_func_RBA_size, &rba_size, __LINE__, __FILE_NAME__);
-        if (rba_size < kPcbBlocks)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                        "RBA area: Number of blocks is below the 6 partition-control blocks.");
-        m_blk_bad_max = rba_size - kPcbBlocks;
-        BadBlockMgr::Initialize();
+        InitializeWithRbaAllowance(kPcbBlocks);
         AllocatePages(nullptr);
         SFValueGetPrivate(m_spec_func_RBA_start, &m_usRBAStartNo, __LINE__, __FILE_NAME__);
         SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, __LINE__, __FILE_NAME__);

@@ -26,21 +26,10 @@ public:
         dbgprintf("OK1\n");
         const uint32_t complete = InitializePartInfo(true);
         dbgprintf("OK1\n");
-        // One record more than the complete partitions whose Start is not 0; never more than the 31 rows.
-        uint32_t records = 1;
-        for (uint32_t k = 0; k < complete; ++k)
-            if (m_part_rows[k].Start != 0) ++records;
-        m_partition_num = records > MAX_PARTITIONS ? MAX_PARTITIONS : records;
+        m_partition_num = QafRecordCount(complete);
         dbgprintf("m_partition_num = %d\n", static_cast<int>(m_partition_num));
 
-        SFValueGetPrivate("Unlocked area: Start block", &m_UnlockedAreaStartBlk, __LINE__, __FILE_NAME__);
-        uint32_t rba_size = 0;
-        SFValueGetPrivate(m_spec_func_RBA_size, &rba_size, __LINE__, __FILE_NAME__);
-        if (rba_size < kPcbBlocks)
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                        "RBA area: Number of blocks is below the 3 partition-control blocks.");
-        m_blk_bad_max = rba_size - kPcbBlocks;
-        BadBlockMgr::Initialize();
+        InitializeWithRbaAllowance(kPcbBlocks);
         AllocatePages(nullptr);
         ReadLayoutSettings();
         EvtLogf("m_UnlockedAreaStartBlk=%d", static_cast<int>(m_UnlockedAreaStartBlk));
