@@ -15,11 +15,12 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "sim/LargePages.h"
 #include "sim/host/Job.h"
+#include "sim/host/RandomWords.h"
 #include "sim/nand/NandGeometry.h"
 
 namespace {
@@ -55,11 +56,7 @@ Baseline CopyAndCompare() {
     const size_t page_bytes = size_t{g.PageWords()} * g.bus_width / 8;
     const size_t bytes = size_t{g.Rows()} * page_bytes;
     std::vector<uint8_t> source(bytes);
-    std::mt19937_64 rng(1);
-    for (size_t i = 0; i + 8 <= bytes; i += 8) {
-        const uint64_t v = rng();
-        for (unsigned k = 0; k < 8; ++k) source[i + k] = static_cast<uint8_t>(v >> (8 * k));
-    }
+    sim::FillRandomBytes(source.data(), bytes, 1);
     std::unique_ptr<uint8_t[]> buffers[SOCKETS];
     for (auto& b : buffers) b.reset(new uint8_t[bytes]);  // not yet touched
     size_t differing = 0;
@@ -78,10 +75,26 @@ Baseline CopyAndCompare() {
     return r;
 }
 
+// On a virtual machine the first touch of memory that the hypervisor has taken
+// back costs several times a first touch of memory it still backs, and which
+// one a run gets depends on what ran before: the baseline, run after the job,
+// always got the memory the job had just given back. The bench first touches
+// and gives back as much as the job and the baseline take, in large pages as
+// the device arrays take it, so that both start from backed memory and pay
+// the same first touch: the system's, of pages new to the process.
+void BackProcessMemory() {
+    const sim::NandGeometry g;
+    const size_t bytes = size_t{SOCKETS + 2} * g.Rows() * g.PageWords() * g.bus_width / 8;
+    const sim::LargePageArray<uint8_t> memory = sim::MakeLargePageArray<uint8_t>(bytes);
+    std::memset(memory.get(), 0, bytes);
+    benchmark::DoNotOptimize(memory.get());
+}
+
 double Ratio(uint64_t a, uint64_t b) { return b != 0 ? static_cast<double>(a) / static_cast<double>(b) : 0.0; }
 
 void BM_FullDevice(benchmark::State& state) {
     for (auto _ : state) {
+        BackProcessMemory();
         // Host CPU time per operation, from the runner's progress calls around each one.
         std::map<std::string, double> started, cpu;
         sim::JobRunOptions options;

@@ -5,10 +5,16 @@
 namespace sim {
 
 std::vector<uint8_t> ImageBytes(const std::vector<uint8_t>& image, size_t offset, size_t bytes) {
-    std::vector<uint8_t> window(bytes, 0xFF);
-    if (offset < image.size())
-        std::copy_n(image.begin() + offset, std::min(bytes, image.size() - offset), window.begin());
+    std::vector<uint8_t> window;
+    ImageBytesInto(image, offset, bytes, window);
     return window;
+}
+
+void ImageBytesInto(const std::vector<uint8_t>& image, size_t offset, size_t bytes, std::vector<uint8_t>& window) {
+    window.resize(bytes);
+    const size_t own = offset < image.size() ? std::min(bytes, image.size() - offset) : 0;
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(std::min(offset, image.size())), own, window.begin());
+    std::fill(window.begin() + static_cast<std::ptrdiff_t>(own), window.end(), uint8_t{0xFF});
 }
 
 ImagePageInfo WindowInfo(std::vector<uint8_t>& window, uint64_t offset, uint32_t first, uint32_t count, bool stream) {

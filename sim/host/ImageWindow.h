@@ -13,6 +13,8 @@ namespace sim {
 
 // `bytes` bytes of `image` from `offset`; 0xFF past the image's end.
 std::vector<uint8_t> ImageBytes(const std::vector<uint8_t>& image, size_t offset, size_t bytes);
+// The same into `window`, whose memory is kept from one window to the next.
+void ImageBytesInto(const std::vector<uint8_t>& image, size_t offset, size_t bytes, std::vector<uint8_t>& window);
 
 // The description of `window`, which holds image blocks first .. first + count - 1
 // from image offset `offset`; `stream`: the data arrive through the QZ stream.

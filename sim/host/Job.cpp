@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <set>
 #include <sstream>
 
-#include "frame/ByteOrder.h"
 #include "frame/DeviceRecords.h"
 #include "frame/FlashAlg64.h"
+#include "sim/LargePages.h"
 #include "sim/host/DeviceModels.h"
 #include "sim/host/ImageWindow.h"
+#include "sim/host/RandomWords.h"
 #include "sim/host/SimProgrammer.h"
 #include "stdnand/StdNand.h"
 
@@ -302,15 +302,12 @@ Layout LayoutOf(const DeviceFileEntry& file) {
 // A generated image: pseudo-random bytes from the seed; the mark word of the
 // first two pages of every block erased, so that the image carries no bad-block mark.
 std::vector<uint8_t> GenerateImage(const JobImageSpec& spec, const Layout& layout) {
-    std::vector<uint8_t> image(static_cast<size_t>(spec.blocks) * layout.BlockBytes());
-    std::mt19937_64 rng(spec.seed);
-    // Eight bytes of each draw, its least significant first.
-    size_t i = 0;
-    for (; i + 8 <= image.size(); i += 8) StoreLE64(image.data() + i, rng());
-    if (i < image.size()) {
-        const uint64_t v = rng();
-        for (size_t k = 0; i + k < image.size(); ++k) image[i + k] = static_cast<uint8_t>(v >> (8 * k));
-    }
+    const size_t bytes = static_cast<size_t>(spec.blocks) * layout.BlockBytes();
+    std::vector<uint8_t> image;
+    image.reserve(bytes);
+    AdviseLargePages(image.data(), bytes);  // before the bytes are first touched
+    image.resize(bytes);
+    FillRandomBytes(image.data(), image.size(), spec.seed);
     for (uint32_t b = 0; b < spec.blocks; ++b)
         for (uint32_t p = 0; p < 2 && p < layout.pages; ++p) {
             size_t at = (static_cast<size_t>(b) * layout.pages + p) * layout.page_bytes + layout.mark_byte;
@@ -416,7 +413,7 @@ public:
 
 private:
     sim::ProgrammerConfig Config() const;
-    void ConfigureHost();
+    void ConfigureHost(std::vector<uint8_t> image);
     void RunOperation(const std::string& name);
     int CallOperation(const std::string& name);
     int RunWindows(const std::string& name);
@@ -433,10 +430,10 @@ private:
     const JobRunOptions& m_options;
     std::unique_ptr<SimProgrammer> m_prog;
     Layout m_layout{};
-    std::vector<uint8_t> m_image;
     uint32_t m_image_blocks = 0;  // blocks the image fills, the last one perhaps in part
     uint32_t m_list_blocks = 0;   // blocks of the host's lists: the device file's image or device blocks
     std::vector<uint8_t> m_read_back;
+    std::vector<uint8_t> m_window;  // the window handed over, its memory kept from one to the next
     JobResult m_result;
 };
 
@@ -459,11 +456,11 @@ sim::ProgrammerConfig JobRunner::Config() const {
 // image is programmed (blank checked, verified) only when the scheme switches
 // it on, as the schemes that generate blocks there do, so that a short image
 // stays a short job.
-void JobRunner::ConfigureHost() {
+void JobRunner::ConfigureHost(std::vector<uint8_t> image) {
     SimHost& host = m_prog->Host();
     for (const auto& [name, value] : m_job.settings) host.SetSetting(name, value);
     for (const auto& [name, text] : m_job.texts) host.SetText(name, text);
-    host.SetImage(m_image);
+    host.SetImage(std::move(image));  // the windows are cut from the host's image
     if (m_image_blocks < m_list_blocks) {
         host.SetImageArea(uint64_t{m_list_blocks} * m_layout.BlockBytes());
         host.PresetBlockList(BLOCK_PROGRAM, m_image_blocks, m_list_blocks - m_image_blocks, false);
@@ -477,10 +474,10 @@ JobResult JobRunner::Run() {
     m_result.device = file.name;
     m_prog = std::make_unique<SimProgrammer>(Config());
     m_layout = LayoutOf(file);
-    m_image = LoadImage(m_job.image, m_layout, file.params->img_blocks);
-    m_image_blocks = static_cast<uint32_t>((m_image.size() + m_layout.BlockBytes() - 1) / m_layout.BlockBytes());
+    std::vector<uint8_t> image = LoadImage(m_job.image, m_layout, file.params->img_blocks);
+    m_image_blocks = static_cast<uint32_t>((image.size() + m_layout.BlockBytes() - 1) / m_layout.BlockBytes());
     m_list_blocks = std::max(file.params->img_blocks, file.params->dev_blocks);
-    ConfigureHost();
+    ConfigureHost(std::move(image));
     m_prog->Load();
     LinkResult link = m_prog->Link();
     if (!link.answered) {
@@ -575,13 +572,13 @@ int JobRunner::RunWindows(const std::string& name) {
         const size_t offset = static_cast<size_t>(first) * block_bytes;
         const size_t bytes = static_cast<size_t>(blocks) * block_bytes;
         // The window holds whole blocks; past the image's end it holds erased bytes.
-        std::vector<uint8_t> window = ImageBytes(name == "Read" ? m_read_back : m_image, offset, bytes);
-        ImagePageInfo impi = WindowInfo(window, offset, first, blocks, m_job.stream);
+        ImageBytesInto(name == "Read" ? m_read_back : host.Image(), offset, bytes, m_window);
+        ImagePageInfo impi = WindowInfo(m_window, offset, first, blocks, m_job.stream);
         int result;
         if (name == "Program") result = alg->Program(impi);
         else if (name == "Verify") result = alg->Verify(impi);
         else result = alg->Read(impi);
-        if (name == "Read") std::memcpy(m_read_back.data() + offset, window.data(), bytes);
+        if (name == "Read") std::memcpy(m_read_back.data() + offset, m_window.data(), bytes);
         done += blocks;
         Progress(name, done, total);
         if (result != ALG_OK) return result;

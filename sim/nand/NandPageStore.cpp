@@ -30,9 +30,13 @@ bool NandPageStore::AllOnes(const uint16_t* data) const {
 }
 
 uint16_t* NandPageStore::Words(uint32_t row) {
-    std::unique_ptr<uint16_t[]>& slab = m_slabs[row / m_rows_per_slab];
+    const size_t index = row / m_rows_per_slab;
+    LargePageArray<uint16_t>& slab = m_slabs[index];
     // Left uninitialised: a page's words are written when it is first stored.
-    if (!slab) slab.reset(new uint16_t[size_t{m_rows_per_slab} * m_page_words]);
+    if (!slab) {
+        const bool in_order = index > 0 && m_slabs[index - 1];
+        slab = MakeLargePageArray<uint16_t>(size_t{m_rows_per_slab} * m_page_words, in_order);
+    }
     return slab.get() + size_t{row % m_rows_per_slab} * m_page_words;
 }
 

@@ -1,8 +1,12 @@
 // The array of one NAND device: every page's main and spare words, in place.
 //
 // Storage is laid out block by block as the device's geometry gives it, in
-// slabs of several blocks, each taken from the heap (untouched) the first
-// time one of its pages is programmed.
+// slabs of several blocks, each taken (untouched) the first time one of its
+// pages is programmed. A slab taken after the one below it, as a device
+// programmed block after block takes them, is on large pages where the
+// system has them: a whole device then costs the kernel far less to touch
+// and give back, while a device programmed here and there keeps the small
+// pages that only its programmed pages take.
 // A page that is erased is only a flag: its words are never touched, so a
 // device that is mostly erased costs little memory and no time. Programming
 // ANDs the data into the page where it lies (bits only go from 1 to 0); an
@@ -14,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/LargePages.h"
 #include "sim/nand/NandGeometry.h"
 
 namespace sim {
@@ -41,8 +46,8 @@ private:
     uint32_t m_page_words;
     uint32_t m_rows_per_slab;
     uint16_t m_ones;
-    std::vector<std::unique_ptr<uint16_t[]>> m_slabs;  // null until a page of it is programmed
-    std::vector<uint8_t> m_stored;                      // by row
+    std::vector<LargePageArray<uint16_t>> m_slabs;  // null until a page of it is programmed
+    std::vector<uint8_t> m_stored;                  // by row
     size_t m_count = 0;
 };
 

@@ -1,0 +1,34 @@
+#include "sim/LargePages.h"
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace sim {
+
+void AdviseLargePages(void* p, size_t bytes) {
+#if defined(__linux__)
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (start + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES;
+    const uintptr_t end = (start + bytes) / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES;
+    if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+void FreeMemory::operator()(void* p) const { std::free(p); }
+
+void* AllocateLargePages(size_t bytes, bool large_pages) {
+    const size_t rounded = (bytes + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES;
+    void* p = std::aligned_alloc(LARGE_PAGE_BYTES, rounded != 0 ? rounded : LARGE_PAGE_BYTES);
+    if (p == nullptr) throw std::bad_alloc();
+    if (large_pages) AdviseLargePages(p, rounded);
+    return p;
+}
+
+}  // namespace sim
