@@ -32,15 +32,23 @@ uint8_t BlockRam::Byte(uint32_t off) const {
 }
 
 void BlockRam::CopyBytes(uint32_t off, uint32_t n, uint8_t* dst) const {
-    const uint32_t first = (off - WINDOW) % WINDOW_SIZE;
-    if (!m_stuck.empty() || uint64_t{first} + n > WINDOW_SIZE) {
-        for (uint32_t i = 0; i < n; ++i) dst[i] = Byte(off + i);
+    if (const uint8_t* bytes = View(off, n)) {
+        std::copy(bytes, bytes + n, dst);
         return;
     }
-    std::copy(m_mem.begin() + first, m_mem.begin() + first + n, dst);
+    for (uint32_t i = 0; i < n; ++i) dst[i] = Byte(off + i);
 }
 
-void BlockRam::SetByte(uint32_t off, uint8_t v) { m_mem[(off - WINDOW) % WINDOW_SIZE] = v; }
+const uint8_t* BlockRam::View(uint32_t off, uint32_t n) const {
+    const uint32_t first = (off - WINDOW) % WINDOW_SIZE;
+    if (!m_stuck.empty() || uint64_t{first} + n > WINDOW_SIZE) return nullptr;
+    return m_mem.data() + first;
+}
+
+void BlockRam::SetByte(uint32_t off, uint8_t v) {
+    m_mem[(off - WINDOW) % WINDOW_SIZE] = v;
+    ++m_generation;
+}
 
 uint32_t BlockRam::Word32(uint32_t off) const {
     uint8_t b[4] = {Byte(off), Byte(off + 1), Byte(off + 2), Byte(off + 3)};
@@ -59,6 +67,7 @@ uint32_t BlockRam::Read(uint32_t offset, unsigned width) {
         m_bus.RecordAnomaly('R', FPGA_BASE + off, 0, width, "no block RAM here on this FPGA kind");
         return 0;
     }
+    if (m_stuck.empty()) return LoadBE(m_mem.data() + offset, width);  // the bus keeps offset + width in the window
     uint8_t b[4];
     for (unsigned i = 0; i < width; ++i) b[i] = Byte(off + i);
     return LoadBE(b, width);
@@ -70,9 +79,8 @@ void BlockRam::Write(uint32_t offset, uint32_t value, unsigned width) {
         m_bus.RecordAnomaly('W', FPGA_BASE + off, value, width, "no block RAM here on this FPGA kind");
         return;
     }
-    uint8_t b[4];
-    StoreBE(b, value, width);
-    for (unsigned i = 0; i < width; ++i) SetByte(off + i, b[i]);
+    StoreBE(m_mem.data() + offset, value, width);
+    ++m_generation;
 }
 
 }  // namespace sim::fpga
@@ -86,6 +94,7 @@ bool BlockRam::WriteRunBE(uint32_t offset, const uint8_t* src, uint32_t count, u
     const uint64_t n = uint64_t{count} * width;
     if (n > WINDOW_SIZE || !Answers(KindOf(m_regs), off, static_cast<uint32_t>(n))) return false;
     std::copy(src, src + n, m_mem.begin() + offset);
+    ++m_generation;
     return true;
 }
 

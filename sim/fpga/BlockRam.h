@@ -37,7 +37,10 @@ public:
 
     BlockRam(AddressMapBus& bus, const FpgaRegisters& regs);
 
-    void SetStuckBits(const std::vector<BramStuckBit>& bits) { m_stuck = bits; }
+    void SetStuckBits(const std::vector<BramStuckBit>& bits) {
+        m_stuck = bits;
+        ++m_generation;
+    }
 
     // Model-side access by offset from B (no bus time); stuck bits apply to reads.
     uint8_t Byte(uint32_t offset_from_b) const;
@@ -46,6 +49,12 @@ public:
     void SetWord32(uint32_t offset_from_b, uint32_t v);
     // The bytes [offset, offset + n) as every reader sees them.
     void CopyBytes(uint32_t offset_from_b, uint32_t n, uint8_t* dst) const;
+    // The same bytes where they lie, or null where no stretch of memory holds
+    // them as a reader sees them (stuck bits, or past the window's end).
+    const uint8_t* View(uint32_t offset_from_b, uint32_t n) const;
+    // Changes whenever what a reader sees may have changed: equal
+    // generations, equal contents.
+    uint64_t Generation() const { return m_generation; }
     // Whether the area holding [offset, offset + width) exists on the current kind.
     bool Answers(uint32_t offset_from_b, unsigned width) const;
     bool Answers(const FpgaKind& kind, uint32_t offset_from_b, uint32_t width) const;
@@ -59,6 +68,7 @@ private:
     const FpgaRegisters& m_regs;
     std::vector<uint8_t> m_mem;
     std::vector<BramStuckBit> m_stuck;
+    uint64_t m_generation = 0;
 };
 
 }  // namespace sim::fpga

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/ByteOrder.h"
 #include "sim/fpga/FpgaKind.h"
 #include "sim/fpga/NandFpga.h"
 #include "sim/nand/NandCommands.h"
@@ -95,6 +96,24 @@ uint16_t PageSequencer::Word(uint32_t byte_offset_from_b, bool qz, bool stream_r
     return v;
 }
 
+namespace {
+
+// `count` 16-bit bus words from block-RAM bytes, each most significant byte
+// first; four at a time, which keeps the loop short enough for the compiler.
+void BusWordsX16(const uint8_t* bytes, uint32_t count, uint16_t* out) {
+    uint32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const uint64_t v = LoadBE64(bytes + 2 * k);
+        out[k] = static_cast<uint16_t>(v >> 48);
+        out[k + 1] = static_cast<uint16_t>(v >> 32);
+        out[k + 2] = static_cast<uint16_t>(v >> 16);
+        out[k + 3] = static_cast<uint16_t>(v);
+    }
+    for (; k < count; ++k) out[k] = static_cast<uint16_t>(bytes[2 * k] << 8 | bytes[2 * k + 1]);
+}
+
+}  // namespace
+
 std::vector<uint16_t> PageSequencer::PageData(uint32_t start, unsigned width, uint32_t length) {
     const FpgaKind kind = KindOf(m_regs);
     const uint16_t ones = width == 16 ? 0xFFFF : 0xFF;
@@ -102,8 +121,10 @@ std::vector<uint16_t> PageSequencer::PageData(uint32_t start, unsigned width, ui
     bool from_bram = (m_regs.Get(SM_CTRL) & CTRL_INPUT_BRAM) != 0;
     // Into the run's own buffer, kept from run to run.
     std::vector<uint16_t> words = std::move(m_words);
-    words.assign(length, ones);
+    const WholeRead last = m_whole_read;
+    m_whole_read.valid = false;
     if (kind.IsQZ()) {
+        words.assign(length, ones);
         if (m_stream.Mux() != StreamingUnit::CTRL_MUX2) {
             Anomaly("run on the QZ FPGA without the block-RAM multiplexer at 2");
             return words;
@@ -115,11 +136,24 @@ std::vector<uint16_t> PageSequencer::PageData(uint32_t start, unsigned width, ui
     }
     if (!from_bram) {
         Anomaly("data input 0 (streaming page RAM) on an FPGA without streaming unit");
+        words.assign(length, ones);
         return words;
     }
     uint32_t base = (start & START_SECOND) != 0 ? (start & START_OFFSET) >> START_OFFSET_SHIFT : 0;
     uint32_t boundary = width == 16 ? SECOND_BUFFER_BOUNDARY_X16 : SECOND_BUFFER_BOUNDARY_X8;
-    if (!m_fpga.SingleCycles() && ReadBufferWhole(kind, base, boundary, unit, words)) return words;
+    if (!m_fpga.SingleCycles()) {
+        const WholeRead now{true, m_bram.Generation(), base, boundary, length, unit, kind.HasSeparateSecondBuffer()};
+        if (now == last && words.size() == length) {
+            m_whole_read = now;
+            return words;
+        }
+        words.resize(length);
+        if (ReadBufferWhole(kind, base, boundary, unit, words)) {
+            m_whole_read = now;
+            return words;
+        }
+    }
+    words.assign(length, ones);
     bool reported = false;
     for (uint32_t k = 0; k < length; ++k) {
         uint32_t a = base + k;
@@ -152,16 +186,17 @@ bool PageSequencer::ReadBufferWhole(const FpgaKind& kind, uint32_t base, uint32_
     }
     for (const Stretch& s : stretches)
         if (s.count != 0 && !m_bram.Answers(kind, s.offset, s.count * unit)) return false;
-    std::vector<uint8_t>& bytes = m_bytes;
     for (const Stretch& s : stretches) {
-        bytes.resize(size_t{s.count} * unit);
-        m_bram.CopyBytes(s.offset, s.count * unit, bytes.data());
-        uint16_t* out = words.data() + s.first;
-        if (unit == 2) {
-            for (uint32_t k = 0; k < s.count; ++k) out[k] = static_cast<uint16_t>(bytes[2 * k] << 8 | bytes[2 * k + 1]);
-        } else {
-            for (uint32_t k = 0; k < s.count; ++k) out[k] = bytes[k];
+        if (s.count == 0) continue;
+        const uint8_t* bytes = m_bram.View(s.offset, s.count * unit);
+        if (bytes == nullptr) {
+            m_bytes.resize(size_t{s.count} * unit);
+            m_bram.CopyBytes(s.offset, s.count * unit, m_bytes.data());
+            bytes = m_bytes.data();
         }
+        uint16_t* out = words.data() + s.first;
+        if (unit == 2) BusWordsX16(bytes, s.count, out);
+        else std::copy(bytes, bytes + s.count, out);
     }
     return true;
 }
@@ -286,7 +321,9 @@ uint8_t PageSequencer::ReadBack(const Run& run, uint8_t duts, uint64_t& t, PageW
     t += cyc;
     uint16_t* out[DUT_COUNT];
     for (int i = 0; i < DUT_COUNT; ++i) {
-        data[i].assign(run.words.size(), 0);
+        // A live DUT's words are all sampled; the others read as 0.
+        if ((live >> i & 1) != 0) data[i].resize(run.words.size());
+        else data[i].assign(run.words.size(), 0);
         out[i] = data[i].data();
     }
     m_fpga.SampleData(live, out, run.words.size(), t, cyc);

@@ -162,6 +162,21 @@ private:
     // Buffers kept from run to run, so that a run allocates nothing.
     std::vector<uint16_t> m_words;
     std::vector<uint8_t> m_bytes;
+    // What m_words holds when it holds a page read whole from block RAM, so
+    // that a run over the same unchanged bytes (a blank check's erased
+    // pattern) takes them as they are.
+    struct WholeRead {
+        bool valid = false;
+        uint64_t generation = 0;
+        uint32_t base = 0, boundary = 0, length = 0;
+        unsigned unit = 0;
+        bool separate_second = false;
+        bool operator==(const WholeRead& o) const {
+            return valid && o.valid && generation == o.generation && base == o.base && boundary == o.boundary &&
+                   length == o.length && unit == o.unit && separate_second == o.separate_second;
+        }
+    };
+    WholeRead m_whole_read;
     PageWords m_data;
 };
 

@@ -568,7 +568,8 @@ void NandDevice::DataOutBurst(uint16_t* out, size_t n, uint64_t now, uint64_t st
     }
     const uint16_t* reg = m_register.data() + m_column;
     const uint16_t mask = Geometry().WordMask();
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(reg[i] & mask);
+    if (mask == 0xFFFF) std::copy(reg, reg + n, out);
+    else for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(reg[i] & mask);
     m_column += static_cast<uint32_t>(n);
 }
 

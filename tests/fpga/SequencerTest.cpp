@@ -1,5 +1,7 @@
 #include "FpgaFixture.h"
 
+#include <functional>
+
 namespace simtest {
 namespace {
 
@@ -56,6 +58,55 @@ TEST_F(SequencerTest, SequencerAndProcessorWriteTheSamePage) {
     WaitUs(200);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Dev(i).PageBytes(2, 0), Dev(i).PageBytes(3, 0));
     EXPECT_EQ(Dev(0).PageBytes(3, 0), page);
+    ExpectQuiet();
+}
+
+// Runs over the same buffer with the same set-up may reuse what they read of
+// it; any change to the block RAM in between must still reach the next run.
+TEST_F(SequencerTest, EachRunTakesTheBlockRamAsItIsThen) {
+    SetUpRun();
+    const std::vector<uint8_t> page = PatternPage(PAGE_BYTES, 9);
+    LoadBuffer(page);
+    const struct {
+        const char* how;
+        std::function<void(std::vector<uint8_t>&)> change;  // changes the block RAM and the bytes expected of it
+    } changes[] = {
+        {"bus write",
+         [&](std::vector<uint8_t>& b) {
+             W32(BRAM + 8, 0x01020304);
+             const uint8_t bytes[4] = {1, 2, 3, 4};
+             std::copy(bytes, bytes + 4, b.begin() + 8);
+         }},
+        {"block copy",
+         [&](std::vector<uint8_t>& b) {
+             const uint8_t bytes[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+             hw::CopyToBus(HwPtr<uint32_t>(Addr(BRAM + 2000)), bytes, 2);
+             std::copy(bytes, bytes + 8, b.begin() + 2000);
+         }},
+        {"stuck bit",
+         [&](std::vector<uint8_t>& b) {
+             nand->Bram().SetStuckBits({{BRAM + 100, 0, (b[100] & 1) == 0}});
+             b[100] ^= 1;
+         }},
+        {"model write",
+         [&](std::vector<uint8_t>& b) {
+             b[2111] = static_cast<uint8_t>(~b[2111]);
+             nand->Bram().SetByte(BRAM + 2111, b[2111]);
+         }},
+    };
+    std::vector<uint8_t> expected = page;
+    uint32_t block = 20;
+    const uint32_t first[4] = {Row(block, 0), Row(block, 0), Row(block, 0), Row(block, 0)};
+    LoadAddressSet(first);
+    ASSERT_EQ(RunAndWait(0x100, PAGE_WORDS), 0);
+    for (const auto& c : changes) {
+        c.change(expected);
+        ++block;
+        const uint32_t rows[4] = {Row(block, 0), Row(block, 0), Row(block, 0), Row(block, 0)};
+        LoadAddressSet(rows);
+        ASSERT_EQ(RunAndWait(0x100, PAGE_WORDS), 0) << c.how;
+        EXPECT_EQ(Dev(2).PageBytes(block, 0), expected) << c.how;
+    }
     ExpectQuiet();
 }
 
