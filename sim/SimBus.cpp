@@ -149,14 +149,4 @@ void AddressMapBus::ClearAnomalies() {
     m_anomalies.clear();
 }
 
-uint32_t LoadBE(const uint8_t* p, unsigned width) {
-    uint32_t v = 0;
-    for (unsigned i = 0; i < width; ++i) v = v << 8 | p[i];
-    return v;
-}
-
-void StoreBE(uint8_t* p, uint32_t value, unsigned width) {
-    for (unsigned i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
-}
-
 }  // namespace sim

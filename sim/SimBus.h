@@ -138,7 +138,14 @@ private:
 
 // Byte-order helpers for devices that keep big-endian storage: value of
 // `width` bytes at `p`, most significant byte first, as the target's bus sees it.
-uint32_t LoadBE(const uint8_t* p, unsigned width);
-void StoreBE(uint8_t* p, uint32_t value, unsigned width);
+// Inline: every block-RAM access of the processor goes through them.
+inline uint32_t LoadBE(const uint8_t* p, unsigned width) {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < width; ++i) v = v << 8 | p[i];
+    return v;
+}
+inline void StoreBE(uint8_t* p, uint32_t value, unsigned width) {
+    for (unsigned i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
 
 }  // namespace sim
