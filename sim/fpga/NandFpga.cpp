@@ -1,5 +1,7 @@
 #include "sim/fpga/NandFpga.h"
 
+#include <cstring>
+
 #include "sim/fpga/FpgaAddressMap.h"
 
 namespace sim::fpga {
@@ -210,6 +212,28 @@ uint32_t NandFpga::OnGangRead() {
     return mismatch;
 }
 
+namespace {
+
+// The first k < n at which ((words[k] & keep) ^ expected) & compared is not
+// 0, or n: four words at a time, where the test is the same in every lane.
+uint32_t FirstMismatch(const uint16_t* words, uint32_t n, uint16_t keep, uint16_t expected, uint16_t compared) {
+    const uint16_t bits = keep & compared;
+    const uint16_t want = expected & compared;
+    const uint64_t bits4 = 0x0001000100010001ull * bits;
+    const uint64_t want4 = 0x0001000100010001ull * want;
+    uint32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        uint64_t four;
+        std::memcpy(&four, words + k, sizeof four);  // only compared with lane-repeated patterns
+        if ((four & bits4) != want4) break;
+    }
+    for (; k < n; ++k)
+        if ((words[k] & bits) != want) return k;
+    return n;
+}
+
+}  // namespace
+
 // Gang reads one after another, as OnGangRead takes them, where none of them
 // can record an anomaly and every DUT's words come as a burst: the mismatch
 // of each word is worked out from the words the devices would answer, and the
@@ -229,22 +253,40 @@ bool NandFpga::GangReadRun(uint32_t mask, uint32_t same, uint32_t max_reads, uin
         return words[i] != nullptr ? static_cast<uint16_t>(words[i][k] & m_devices[i]->Geometry().WordMask())
                                    : NandDevice::FLOATING_BUS;
     };
-    uint32_t mismatch = 0;
-    for (reads = 0; reads < max_reads;) {
-        mismatch = 0;
+    auto mismatch_at = [&](uint32_t k) {
+        uint32_t m = 0;
         for (int i = 0; i < DUT_COUNT; ++i)
-            if ((duts >> i & 1) != 0 && ((word(i, reads) ^ expected) & compared) != 0) mismatch |= 1u << i;
-        ++reads;
-        if ((mismatch & mask) != same) break;
+            if ((duts >> i & 1) != 0 && ((word(i, k) ^ expected) & compared) != 0) m |= 1u << i;
+        return m;
+    };
+    if (same == 0) {
+        // The usual run, reads while no DUT of the mask mismatches: it ends at
+        // the first mismatch of any of them, found DUT by DUT.
+        uint32_t end = max_reads;
+        for (int i = 0; i < DUT_COUNT; ++i) {
+            if (((duts & mask) >> i & 1) == 0) continue;
+            if (words[i] == nullptr)
+                end = ((NandDevice::FLOATING_BUS ^ expected) & compared) != 0 ? 0 : end;
+            else
+                end = FirstMismatch(words[i], end, m_devices[i]->Geometry().WordMask(), expected, compared);
+        }
+        reads = end < max_reads ? end + 1 : max_reads;
+    } else {
+        for (reads = 0; reads < max_reads;) {
+            const uint32_t m = mismatch_at(reads);
+            ++reads;
+            if ((m & mask) != same) break;
+        }
     }
+    std::vector<uint16_t>& taken = m_run_words;
+    taken.resize(reads);
     for (int i = 0; i < DUT_COUNT; ++i) {
         if ((duts >> i & 1) == 0) continue;
         const uint16_t final_word = word(i, reads - 1);
-        std::vector<uint16_t> taken(reads);
         m_devices[i]->DataOutBurst(taken.data(), reads, first_ns, step_ns);
         m_regs.Set(DUT_DATA0 + 2 * static_cast<uint32_t>(i), final_word);
     }
-    last = mismatch;
+    last = mismatch_at(reads - 1);
     return true;
 }
 

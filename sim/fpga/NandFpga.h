@@ -143,6 +143,7 @@ private:
     uint32_t m_ale_mask;
     uint32_t m_cle_mask;
     bool m_ce_pin_low = false;
+    std::vector<uint16_t> m_run_words;  // what a run of gang reads takes from a device, kept from run to run
 };
 
 }  // namespace sim::fpga

@@ -591,14 +591,24 @@ std::vector<uint16_t> NandDevice::StoredPage(const PageStore& store, uint32_t ro
     return std::vector<uint16_t>(words, words + Geometry().PageWords());
 }
 
+// Words in bus order, an x16 word's high byte first.
 std::vector<uint8_t> NandDevice::PageBytes(uint32_t block, uint32_t page) const {
-    std::vector<uint16_t> words = PageWords(block, page);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(words.size() * Geometry().bus_width / 8);
-    for (uint16_t w : words) {
-        if (Geometry().bus_width == 16) bytes.push_back(static_cast<uint8_t>(w >> 8));
-        bytes.push_back(static_cast<uint8_t>(w));
+    const NandGeometry& g = Geometry();
+    if (block >= g.blocks || page >= g.pages_per_block) throw std::out_of_range("NAND page beyond the device");
+    const uint16_t* words = m_pages.Find(g.Row(block, page));
+    const size_t n = g.PageWords();
+    if (g.bus_width != 16) {
+        std::vector<uint8_t> bytes(n, static_cast<uint8_t>(g.WordMask()));
+        if (words != nullptr)
+            for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(words[i]);
+        return bytes;
     }
+    std::vector<uint8_t> bytes(2 * n, 0xFF);
+    if (words != nullptr)
+        for (size_t i = 0; i < n; ++i) {
+            bytes[2 * i] = static_cast<uint8_t>(words[i] >> 8);
+            bytes[2 * i + 1] = static_cast<uint8_t>(words[i]);
+        }
     return bytes;
 }
 

@@ -248,8 +248,8 @@ namespace {
 // the same reads one by one show: each value that ends a run, the reads done,
 // the time and access count, the DUT data registers, device and bus anomalies.
 // The page read is resumed after a status read (its first data-out cannot go
-// in a run), DUT 1 differs in word 5 and DUT 2 in word 700, DUT 3 is absent,
-// and the last run reads past the page.
+// in a run), DUT 0 differs in the last word, DUT 1 in word 5 and DUT 2 in
+// words 700 and 704, DUT 3 is absent, and the last run reads past the page.
 class GangReadRunTest : public FpgaTest {
 protected:
     std::vector<std::string> Observe(bool single) {
@@ -263,8 +263,10 @@ protected:
         const uint32_t page_words = Dev(0).Geometry().PageWords();
         for (int i = 0; i < 3; ++i) {
             std::vector<uint16_t> words(page_words, 0xFFFF);
+            if (i == 0) words[page_words - 1] = 0xFFFE;
             if (i == 1) words[5] = 0x7FFF;
             if (i == 2) words[700] = 0x0000;
+            if (i == 2) words[704] = 0xFEFF;
             Dev(i).SetPageWords(1, 2, words);
         }
         const uint32_t rows[4] = {66, 66, 66, 66};
