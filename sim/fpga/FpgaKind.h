@@ -30,6 +30,6 @@ struct FpgaKind {
 };
 
 // The kind the version register shows now (tests may change it at any time).
-inline FpgaKind KindOf(const FpgaRegisters& regs) { return FpgaKind::FromRegister(regs.Get(FPGA_VERSION)); }
+inline FpgaKind KindOf(const FpgaRegisters& regs) { return FpgaKind::FromRegister(regs.Version()); }
 
 }  // namespace sim::fpga

@@ -15,6 +15,7 @@ FpgaRegisters::FpgaRegisters(AddressMapBus& bus) : m_bus(bus) {
     Define(PIN_CTRL, 4, "PIN_CTRL");
     Define(PIN_MODE, 4, "PIN_MODE");
     Define(FPGA_VERSION, 4, "FPGA_VERSION");
+    m_version_slot = static_cast<size_t>(SlotAt(FPGA_VERSION));
     SetReadOnly(FPGA_VERSION);
     for (uint32_t i = 0; i < 4; ++i) {
         Define(DUT_ADDR0 + 2 * i, 2, "DUT" + std::to_string(i) + "_ADDR");

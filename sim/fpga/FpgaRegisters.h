@@ -69,6 +69,9 @@ public:
     void StickBits(uint32_t offset, uint32_t ones, uint32_t zeros);
 
     void SetVersion(uint16_t version, uint8_t revision);
+    // Get(FPGA_VERSION), which every block-RAM access asks: a register's
+    // stored value always has its stuck bits and width applied.
+    uint32_t Version() const { return m_regs[m_version_slot].value; }
     // Bring every register back to its reset value (hooks stay).
     void Reset();
 
@@ -114,6 +117,7 @@ private:
     AddressMapBus& m_bus;
     std::vector<Reg> m_regs;      // in the order defined
     std::vector<int16_t> m_slots;  // by byte offset from B
+    size_t m_version_slot = 0;
 };
 
 }  // namespace sim::fpga
