@@ -1,7 +1,5 @@
 #include "bbm/BBMgr_Skip.h"
 
-#include <algorithm>
-
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -9,10 +7,7 @@ void BBMgr_Skip::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NU
     BlockNumTranslate(logical, phys, 0);
 }
 
-uint32_t BBMgr_Skip::NumBlocksProgGet() {
-    // A device with more bad blocks than allowed is failed, so this count always fits.
-    return std::min(m_img_blocks, m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0u);
-}
+uint32_t BBMgr_Skip::NumBlocksProgGet() { return ImageBlocksWithinAllowance(); }
 
 uint32_t BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 

@@ -495,6 +495,11 @@ uint32_t BadBlockMgr::HostImageBlocks() const {
     return static_cast<uint32_t>(std::min<uint64_t>(blocks, m_img_blocks));
 }
 
+uint32_t BadBlockMgr::ImageBlocksWithinAllowance() const {
+    // A device with more bad blocks than allowed is failed, so this count always fits.
+    return std::min(m_img_blocks, m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0u);
+}
+
 uint32_t BadBlockMgr::ProgramListEnd(uint32_t count) const {
     for (uint32_t end = count; end > 0; --end)
         if (m_flashapi_p->BlockEnableGet(BLOCK_PROGRAM, end - 1) != 0) return end;

@@ -167,6 +167,9 @@ public:
     uint32_t HostImageBlocks() const;
     // The host gives its image's size (information text 18, non-zero).
     bool HostImageSized() const;
+    // The image's blocks, at most the device's blocks less the bad-block
+    // allowance: what a skip layout can place whatever the bad blocks.
+    uint32_t ImageBlocksWithinAllowance() const;
     // One past the highest logical block below `count` that the host's program
     // list enables (the end of what the job programs there); 0 when none is.
     uint32_t ProgramListEnd(uint32_t count) const;

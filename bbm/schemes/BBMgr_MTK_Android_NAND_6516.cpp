@@ -97,7 +97,7 @@ void BBMgr_MTK6516::BuildMarkerPage() {
 }
 
 uint32_t BBMgr_MTK6516::NumBlocksProgGet() {
-    return std::min(m_img_blocks, m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0u) + 1;
+    return ImageBlocksWithinAllowance() + 1;
 }
 
 uint32_t BBMgr_MTK6516::NumBlocksReadGet() { return NumBlocksProgGet(); }

@@ -45,10 +45,7 @@ public:
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override {
-        const uint32_t room = m_dev_blocks - m_blk_bad_max;
-        return m_img_blocks < room ? m_img_blocks : room;
-    }
+    uint32_t NumBlocksProgGet() override { return ImageBlocksWithinAllowance(); }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;

@@ -57,9 +57,7 @@ public:
         BadBlockMgr::Initialize();
     }
 
-    uint32_t NumBlocksProgGet() override {
-        return m_img_blocks < m_dev_blocks - m_blk_bad_max ? m_img_blocks : m_dev_blocks - m_blk_bad_max;
-    }
+    uint32_t NumBlocksProgGet() override { return ImageBlocksWithinAllowance(); }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
     // Byte offset in a table buffer of block j's entry (position 0 is the count).
