@@ -44,6 +44,8 @@ sim::JobSpec WholeDeviceJob() {
     return job;
 }
 
+size_t PageBytes(const sim::NandGeometry& g) { return size_t{g.PageWords()} * g.bus_width / 8; }
+
 struct Baseline {
     double first_touch_s = 0;
     double warm_s = 0;
@@ -53,7 +55,7 @@ struct Baseline {
 // compared back, page by page: the least a host could do with the same bytes.
 Baseline CopyAndCompare() {
     const sim::NandGeometry g;
-    const size_t page_bytes = size_t{g.PageWords()} * g.bus_width / 8;
+    const size_t page_bytes = PageBytes(g);
     const size_t bytes = size_t{g.Rows()} * page_bytes;
     std::vector<uint8_t> source(bytes);
     sim::FillRandomBytes(source.data(), bytes, 1);
@@ -84,7 +86,7 @@ Baseline CopyAndCompare() {
 // the same first touch: the system's, of pages new to the process.
 void BackProcessMemory() {
     const sim::NandGeometry g;
-    const size_t bytes = size_t{SOCKETS + 2} * g.Rows() * g.PageWords() * g.bus_width / 8;
+    const size_t bytes = size_t{SOCKETS + 2} * g.Rows() * PageBytes(g);
     const sim::LargePageArray<uint8_t> memory = sim::MakeLargePageArray<uint8_t>(bytes);
     std::memset(memory.get(), 0, bytes);
     benchmark::DoNotOptimize(memory.get());

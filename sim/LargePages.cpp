@@ -9,11 +9,18 @@
 
 namespace sim {
 
+namespace {
+
+uintptr_t RoundDown(uintptr_t n) { return n / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES; }
+uintptr_t RoundUp(uintptr_t n) { return RoundDown(n + LARGE_PAGE_BYTES - 1); }
+
+}  // namespace
+
 void AdviseLargePages(void* p, size_t bytes) {
 #if defined(__linux__)
     const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t first = (start + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES;
-    const uintptr_t end = (start + bytes) / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES;
+    const uintptr_t first = RoundUp(start);
+    const uintptr_t end = RoundDown(start + bytes);
     if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #else
     (void)p;
@@ -24,7 +31,7 @@ void AdviseLargePages(void* p, size_t bytes) {
 void FreeMemory::operator()(void* p) const { std::free(p); }
 
 void* AllocateLargePages(size_t bytes, bool large_pages) {
-    const size_t rounded = (bytes + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES;
+    const size_t rounded = RoundUp(bytes);
     void* p = std::aligned_alloc(LARGE_PAGE_BYTES, rounded != 0 ? rounded : LARGE_PAGE_BYTES);
     if (p == nullptr) throw std::bad_alloc();
     if (large_pages) AdviseLargePages(p, rounded);
