@@ -131,6 +131,7 @@ private:
     uint32_t Candidate(uint32_t k) const { return m_start[5] + m_factor * k; }
     void ReadSettings();
     void CheckLayout() const;
+    void CheckDevice() const;
     void SetProgramList();
     void MapPairs(int dut, uint32_t bank, uint32_t area, uint32_t limit, bool* failed);
     void ContextPage(int dut, uint32_t bank, uint8_t* page) const;
@@ -157,22 +158,48 @@ void BBMgr_SAMSUNG_Pocketmory::CheckLayout() const {
     for (int n = 2; n <= kAreas; ++n)
         if (m_start[n] < m_start[n - 1] || m_start[n] - m_start[n - 1] < m_length[n - 1])
             Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "PocketMory %d Start lies inside area %d.", n, n - 1);
-    if (m_end[7] >= BankBlocks())
+    // One bank may end at the device's block count (the settings' own limit);
+    // with more banks the next bank's logical blocks start at End + 1, which
+    // must stay inside the bank.
+    const uint64_t end7 = m_end[7];
+    if (m_dwTotBankNum > 1 ? end7 >= BankBlocks() : end7 > BankBlocks())
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "PocketMory 7 End lies beyond the bank of %u blocks.",
               BankBlocks());
-    if (m_length[7] > m_end[7] + 1 - m_start[7])
+    // Area 7 may be empty (End one below Start); further below, its pad would
+    // count back through the whole 32-bit range.
+    if (end7 + 1 < m_start[7])
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "PocketMory 7 End lies below PocketMory 7 Start.");
+    if (uint64_t{m_start[7]} + m_length[7] > end7 + 1)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "PocketMory 7 Length reaches beyond PocketMory 7 End.");
     if (m_start[7] - m_start[6] > kEntries)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "PocketMory 6 holds more than %u reserve blocks.", kEntries);
-    if (m_end[2] < m_start[2] || m_end[2] >= BankBlocks())
+    // An End of all ones is no end: the TOC runs to the bank's end.
+    if (m_end[2] < m_start[2] || (m_end[2] >= BankBlocks() && m_end[2] != kUnused))
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
               "PocketMory 2 End lies before PocketMory 2 Start or beyond the bank.");
+    if (m_start[2] >= BankBlocks())
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "PocketMory 2 Start lies beyond the bank of %u blocks.",
+              BankBlocks());
     if (BankBlocks() > kBitmapBytes * 64 || BankBlocks() > kBadReserve)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "A bank of %u blocks is larger than the VFL context describes.",
               BankBlocks());
     if (m_pages_per_blk < 2)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "A block of %u pages has no page for the VFL candidates.",
               m_pages_per_blk);
+}
+
+// The generated pages need a main area that holds the whole VFL context, and
+// a bus on which their spare (0xFF 0x00 first) is no bad-block mark: on a
+// 16-bit device that pair is the mark word, which the data-file mark check
+// refuses and every later power-up reads as a factory bad block.
+void BBMgr_SAMSUNG_Pocketmory::CheckDevice() const {
+    if (m_mainarea_sz_bytes < kCtxBytes)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "A main area of %u bytes cannot hold the VFL context of %u bytes.", m_mainarea_sz_bytes, kCtxBytes);
+    if (m_dev_word_size != 1)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "Samsung PocketMory Filesystem needs an 8-bit device with \"Check BB Marker In DataFile\" on: on a "
+              "16-bit device its VFL context page's spare (0xFF 0x00) is a bad-block mark.");
 }
 
 void BBMgr_SAMSUNG_Pocketmory::SetProgramList() {
@@ -191,7 +218,9 @@ void BBMgr_SAMSUNG_Pocketmory::SetProgramList() {
             }
             dbgprintf("dwBankCnt = %d, dwStart = %d, m_dwPad[%d] = %d\n", static_cast<int>(b),
                       static_cast<int>(m_start[n]), n, static_cast<int>(m_dwPad[n]));
-            for (uint32_t j = 1; j <= m_dwPad[n]; ++j) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, o + x - j, 0);
+            // A pad that reaches the device's end (area 7 ending at the block count) stops there.
+            for (uint32_t j = 1; j <= m_dwPad[n]; ++j)
+                if (o + x - j < m_dev_blocks) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, o + x - j, 0);
             m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, o + m_start[5], 1);
         }
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, 0, 1);
@@ -200,13 +229,14 @@ void BBMgr_SAMSUNG_Pocketmory::SetProgramList() {
     // in place would be blank-checked and programmed where a replacement (or
     // a bad reserve block) lies.
     for (uint32_t b = 0; b < m_dwTotBankNum; ++b)
-        for (uint32_t block = m_start[6]; block < m_start[7]; ++block)
+        for (uint32_t block = m_start[6]; block < m_start[7] && m_bank_log[b] + block < m_dev_blocks; ++block)
             m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_bank_log[b] + block, 0);
     m_flashapi_p->BlockEnableCommit();
 }
 
 void BBMgr_SAMSUNG_Pocketmory::Initialize() {
     dbgprintf("BBMgr_SAMSUNG_Pocketmory::Initialize\n");
+    CheckDevice();
     BadBlockMgr::Initialize();
     ReadSettings();
     const uint32_t option = m_option[1];
@@ -309,10 +339,12 @@ bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
         bool toc_short = false, reserve_short = false, pairs_short = false, no_context = false;
         for (uint32_t b = 0; b < m_dwTotBankNum; ++b) {
             const uint32_t o = m_bank_log[b], p = m_bank_phys[b];
+            // The TOC's blocks within the bank (an End of all ones runs to the bank's end).
+            const uint32_t toc_last = std::min(m_end[2], BankBlocks() - 1);
             uint32_t n = 0;
-            for (uint32_t block = m_start[2]; block <= m_end[2]; ++block)
+            for (uint32_t block = m_start[2]; block <= toc_last; ++block)
                 if (!Good(i, b, block)) ++n;
-            if (m_end[2] - m_start[2] + 1 < m_length[2] + n) toc_short = true;
+            if (uint64_t{m_end[2]} - m_start[2] + 1 < uint64_t{m_length[2]} + n) toc_short = true;
             n = 0;
             for (uint32_t block = 0; block < BankBlocks(); ++block)
                 if (!Good(i, b, block) && ((block >= m_start[4] && block <= m_end[4]) ||
@@ -321,7 +353,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
             if (m_end[6] - m_start[6] < n) reserve_short = true;
 
             uint32_t m = m_start[2];
-            while (m < m_end[2] && !Good(i, b, m)) ++m;
+            while (m < toc_last && !Good(i, b, m)) ++m;
             if (!Good(i, b, m)) toc_short = true;
             m_map[i][o + m_start[2]] = p + m;
 

@@ -1,9 +1,9 @@
 // "Samsung PocketMory Filesystem" (111): whole jobs on the simulated
-// programmer on this build's device and on a 128-page device (areas mapped by
+// programmer on 8-bit 2048-byte-page devices of 64 and 128 pages (areas mapped by
 // their rules, the VFL context page and the candidates page per socket with
 // their sector codes, blank image pages left unprogrammed), the reserve and
 // candidate limits, the replacement of bad blocks above half the device, and
-// the layouts the scheme refuses.
+// the layouts and devices the scheme refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +96,10 @@ Bytes CandidatePage(const Bytes& candidates, uint32_t page_bytes) {
 
 class PocketMoryJobTest : public test::SchemeJobTest {
 protected:
+    // The scheme's geometry: an 8-bit bus (its spare's 0xFF 0x00 is no mark
+    // there) and a main area of 2048 bytes.
+    PocketMoryJobTest() { UseDevice("X8_2048_64"); }
+
     static constexpr uint32_t kImageBlocks = 57;
     // The logical blocks the program list leaves enabled (not the pads, not the reserve).
     static Blocks Programmed() {
@@ -134,9 +138,8 @@ TEST_F(PocketMoryJobTest, EachAreaFollowsItsRuleAndEachSocketGetsItsContext) {
     BadBlocks(1, {2, 6, 12, 21, kReserve, 50, 900});
     // DUT 3: an area-7 block above the reserve's first entry, a bad pair block at the end of area 3.
     BadBlocks(3, {9, 52});
-    // The context page's spare starts 0xFF 0x00: on this x16 device the mark
-    // word of its page 0, which the data-file check would refuse.
-    ASSERT_EQ(Run({{"Check BB Marker In DataFile", 0}}), "");
+    // The data-file mark check on, as by default: the generated pages pass it.
+    ASSERT_EQ(Run({{"Check BB Marker In DataFile", 1}}), "");
 
     ExpectSocket(0, {}, 2, Context{});
     ExpectSocket(2, {}, 2, Context{});
@@ -161,11 +164,63 @@ TEST_F(PocketMoryJobTest, EachAreaFollowsItsRuleAndEachSocketGetsItsContext) {
     for (uint32_t b : {3u, 4u, 9u, 10u, 17u, 20u, 22u, 28u, kReserve, 48u, 57u, 1023u})
         EXPECT_FALSE(Host().BlockEnabled(BLOCK_PROGRAM, b)) << b;
     for (uint32_t b : {0u, 2u, 5u, 16u, 21u, 49u, 56u}) EXPECT_TRUE(Host().BlockEnabled(BLOCK_PROGRAM, b)) << b;
-    // On x16 the context page's first spare word, 0xFF 0x00, is a bad-block
-    // mark: a new job finds each socket's context block bad as well.
+    // A new job on the programmed devices finds the factory bad blocks alone
+    // (the context page's spare byte 0 is 0xFF), and verifies every socket.
     ASSERT_EQ(NextJobPowerUp(), "");
-    EXPECT_EQ(ListedBad(0), Blocks{21});
-    EXPECT_EQ(ListedBad(1), (Blocks{2, 6, 12, 21, 22, kReserve, 50, 900}));
+    EXPECT_EQ(ListedBad(0), Blocks{});
+    EXPECT_EQ(ListedBad(1), (Blocks{2, 6, 12, 21, kReserve, 50, 900}));
+    EXPECT_EQ(ListedBad(3), (Blocks{9, 52}));
+    EXPECT_EQ(Windows(false, {{0, kImageBlocks}}), ALG_OK) << LastErrorText();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+}
+
+TEST_F(PocketMoryJobTest, AreaSevenToTheDeviceEndAndAnOpenTocEndRun) {
+    // One bank: area 7 may end at the device's block count, and a TOC End of
+    // all ones has no end; both run as any other layout.
+    BadBlocks(1, {2, 3, 52});
+    ASSERT_EQ(Run({{"PocketMory 7 End", 1024}, {"PocketMory 2 End", 0xFFFFFFFF}}), "");
+    ExpectSocket(0, {}, 2, Context{});
+    Context c1;
+    c1.bad_count = 1;
+    c1.entries = {{0, 52}};
+    c1.recorded = {52};
+    // The TOC takes its first good block, 4.
+    ExpectSocket(1, {{52, kReserve}}, 4, c1);
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_FALSE(Host().BlockEnabled(BLOCK_PROGRAM, 1023));
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(Windows(false, {{0, kImageBlocks}}), ALG_OK) << LastErrorText();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+}
+
+// Refused before anything is programmed: every socket's flash stays erased.
+TEST_F(PocketMoryJobTest, RefusesWhatItCannotBuildBeforeProgramming) {
+    const struct {
+        const char* name;
+        const char* device;
+        Settings change;
+        const char* message;
+    } cases[] = {
+        {"area 7 ending far below its start", "X8_2048_64", {{"PocketMory 7 End", 0}},
+         "PocketMory 7 End lies below PocketMory 7 Start."},
+        {"area 7 from 500 to 100", "X8_2048_64", {{"PocketMory 7 Start", 500}, {"PocketMory 7 End", 100}},
+         "PocketMory 7 End lies below PocketMory 7 Start."},
+        {"a main area below the context", "X8_512_16", {},
+         "A main area of 512 bytes cannot hold the VFL context of 2012 bytes."},
+        {"a 16-bit device", "SAM_K521Hxxx_BGA", {},
+         "Samsung PocketMory Filesystem needs an 8-bit device with \"Check BB Marker In DataFile\" on: on a "
+         "16-bit device its VFL context page's spare (0xFF 0x00) is a bad-block mark."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseDevice(c.device);
+        const std::string road = Run(c.change);
+        EXPECT_EQ(road.rfind("Initialize: error 553 at ", 0), 0u) << road;
+        const std::string message = c.message;
+        EXPECT_EQ(road.substr(road.size() - std::min(road.size(), message.size())), message);
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+            for (uint32_t b : {0u, 21u, 49u}) EXPECT_TRUE(Erased(dut, b, 0)) << dut << " " << b;
+    }
 }
 
 TEST_F(PocketMoryJobTest, CandidatesPageIsPage126OfA128PageBlock) {
@@ -201,7 +256,7 @@ TEST_F(PocketMoryTest, BadBlocksAboveHalfTheDeviceAreReplacedToo) {
     // One bank of 1024 blocks, bad blocks 50 and 60 in area 4, 400 and 900 in area 7.
     Settle(AreaSettings({{0, 1, 2, 0}, {2, 4, 1, 0}, {5, 10, 4, 0}, {11, 100, 80, 0}, {101, 108, 1, 0},
                          {109, 199, 90, 0}, {200, 1023, 800, 0}}));
-    Build(kPocketMory);
+    Build(kPocketMory, bbtest::Geometry::X8LargePage());
     ASSERT_FALSE(ReportBadBlocks({{0, {50, 60, 400, 900}}}));
     EXPECT_EQ(Translation(0, 50, 1), Blocks{109});
     EXPECT_EQ(Translation(0, 60, 1), Blocks{110});
@@ -215,7 +270,7 @@ TEST_F(PocketMoryTest, ReserveTakesAsManyBadBlocksAsItHasGoodBlocks) {
     // Four reserve blocks, 29-32.
     Settle(AreaSettings({{0, 1, 2, 0}, {2, 4, 1, 0}, {5, 10, 4, 0}, {11, 20, 6, 0}, {21, 28, 1, 0},
                          {29, 33, 4, 0}, {33, 1023, 8, 0}}));
-    Build(kPocketMory);
+    Build(kPocketMory, bbtest::Geometry::X8LargePage());
     // DUT 3: four to replace, DUT 2: five; DUT 1: a bad reserve block and
     // three to replace, DUT 0: the same and one more.
     ASSERT_FALSE(ReportBadBlocks(
@@ -237,7 +292,7 @@ TEST_F(PocketMoryTest, ContextAndMapAgreeOnTheCandidatesOfEachFactor) {
     std::vector<Area> layout = kLayout;
     layout[0].option = 0x10000;
     Settle(AreaSettings(layout));
-    Build(kPocketMory);
+    Build(kPocketMory, bbtest::Geometry::X8LargePage());
     ASSERT_FALSE(ReportBadBlocks({{0, {21, 24}}, {1, {21, 22, 23}}}));
     EXPECT_EQ(Translate(21), (Blocks{23, 25, 21, 21}));
     const Bytes page = PageBytes(0, 21, 0);
@@ -253,7 +308,7 @@ TEST_F(PocketMoryTest, TwoBanksKeepTheirOwnContexts) {
     layout[0].option = 0x01000000;
     layout[6].end = 511;
     Settle(AreaSettings(layout));
-    Build(kPocketMory);
+    Build(kPocketMory, bbtest::Geometry::X8LargePage());
     ASSERT_FALSE(ReportBadBlocks({{0, {512 + 12}}}));
     EXPECT_EQ(Translate(512 + 12), (Blocks{512 + kReserve, 512 + 12, 512 + 12, 512 + 12}));
     EXPECT_EQ(Translate(12), (Blocks{12, 12, 12, 12}));
@@ -279,7 +334,7 @@ TEST_F(PocketMoryTest, RefusesLayoutsItCannotBuild) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Settle(AreaSettings(kLayout) + c.change);
-        const auto error = ErrorOf([&] { Build(kPocketMory); });
+        const auto error = ErrorOf([&] { Build(kPocketMory, bbtest::Geometry::X8LargePage()); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, 553u);
         EXPECT_EQ(error->message, c.message);
@@ -287,7 +342,7 @@ TEST_F(PocketMoryTest, RefusesLayoutsItCannotBuild) {
     }
     Settle(AreaSettings(kLayout));
     Host().RemoveSetting("PocketMory 5 Option");
-    const auto error = ErrorOf([&] { Build(kPocketMory); });
+    const auto error = ErrorOf([&] { Build(kPocketMory, bbtest::Geometry::X8LargePage()); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, "Missing parameter: PocketMory 5 Option");
 }
