@@ -149,6 +149,9 @@ void BBMgr_SamsungPCB::InitializeWithRbaAllowance(uint32_t pcb_blocks) {
                       static_cast<unsigned>(pcb_blocks));
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
     }
+    // The allowance sizes the bad-block lists: an RBA larger than the device
+    // is refused before anything is allocated.
+    if (rba_size > m_dev_blocks) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "RBA area exceeds device size.");
     m_blk_bad_max = rba_size - pcb_blocks;
     BadBlockMgr::Initialize();
 }

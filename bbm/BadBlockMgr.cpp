@@ -98,6 +98,12 @@ void BadBlockMgr::Initialize() {
     }
     dbgprintf("BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n");
 
+    // The lists hold one entry per allowed bad block: an allowance above the
+    // device's blocks (from a setting that sizes it) is refused before it
+    // reaches an allocation.
+    if (m_blk_bad_max > m_dev_blocks)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Bad block allowance of %u blocks exceeds the device's %u blocks.",
+              m_blk_bad_max, m_dev_blocks);
     // A second Initialize starts with fresh lists.
     ReleaseLists();
     m_bad_blk_capacity = m_blk_bad_max + 1;

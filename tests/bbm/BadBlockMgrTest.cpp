@@ -96,6 +96,16 @@ TEST_F(BadBlockMgrTest, ListsNeverGrowBeyondWhatInitializeAllocated) {
     EXPECT_EQ(Scheme()->m_bad_blk_listed[1], 5u);
 }
 
+TEST_F(BadBlockMgrTest, AnAllowanceAboveTheDevicesBlocksIsRefusedBeforeTheListsAreAllocated) {
+    Build(SKIP, Geometry().Blocks(16).BadMax(16));
+    EXPECT_EQ(Scheme()->m_blk_bad_max, 16u);
+    Destroy();
+    const auto error = ErrorOf([&] { Build(SKIP, Geometry().Blocks(16).BadMax(17)); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 553u);
+    EXPECT_EQ(error->message, "Bad block allowance of 17 blocks exceeds the device's 16 blocks.");
+}
+
 TEST_F(BadBlockMgrTest, NoSocketLeftEndsTheJob) {
     Build(SKIP);
     // The host answers 0 once the last socket fails.
