@@ -299,20 +299,38 @@ uint32_t BBMgr_SamsungPCB::MapSectors() const {
     return std::min(Params().map_sectors, m_mainarea_sz_bytes / SECTOR_BYTES);
 }
 
-uint32_t BBMgr_SamsungPCB::MapLimit() const {
-    return std::min(Params().map_limit, MAP_ENTRIES_PER_SECTOR * MapSectors());
+uint32_t BBMgr_SamsungPCB::ScannedEntries(int dut) const {
+    const uint32_t listed = m_bad_blk_listed[dut];
+    return Params().map_sectors == 1 ? std::min(listed, MAP_ENTRIES_PER_SECTOR) : listed;
+}
+
+bool BBMgr_SamsungPCB::InMap(uint32_t kind, uint32_t b) const {
+    return kind == KIND_UNLOCKED_MAP ? InUnlockedMap(b) : InLockedMap(b);
+}
+
+bool BBMgr_SamsungPCB::MapsFit(int dut) const {
+    if (m_bad_blk_listed[dut] > Params().map_limit) return false;
+    // Each map takes the entries its sectors in the main area hold; one that
+    // needs more would leave replacements unrecorded.
+    const uint32_t room = MAP_ENTRIES_PER_SECTOR * MapSectors();
+    for (uint32_t kind : {uint32_t{KIND_UNLOCKED_MAP}, uint32_t{KIND_LOCKED_MAP}}) {
+        uint32_t n = 0;
+        for (uint32_t k = 0; k < ScannedEntries(dut); ++k)
+            if (InMap(kind, m_bad_blk_table[dut][k].bad_blk)) ++n;
+        if (n > room) return false;
+    }
+    return true;
 }
 
 void BBMgr_SamsungPCB::BuildMap(uint32_t kind, int dut, uint8_t* page) const {
     // Only the sectors that lie in the main area carry a map.
     const uint32_t sectors = MapSectors();
     for (uint32_t s = 0; s < sectors; ++s) MapHeader(kind, page + SECTOR_BYTES * s);
-    const uint32_t listed = m_bad_blk_listed[dut];
-    const uint32_t scanned = Params().map_sectors == 1 ? std::min(listed, MAP_ENTRIES_PER_SECTOR) : listed;
+    const uint32_t scanned = ScannedEntries(dut);
     uint32_t n = 0;
     for (uint32_t k = 0; k < scanned && n < MAP_ENTRIES_PER_SECTOR * sectors; ++k) {
         const BadBlkTable& e = m_bad_blk_table[dut][k];
-        if (kind == KIND_UNLOCKED_MAP ? !InUnlockedMap(e.bad_blk) : !InLockedMap(e.bad_blk)) continue;
+        if (!InMap(kind, e.bad_blk)) continue;
         uint8_t* entry = page + SECTOR_BYTES * (n / MAP_ENTRIES_PER_SECTOR) + kMapHeaderBytes +
                          kMapEntryBytes * (n % MAP_ENTRIES_PER_SECTOR);
         StoreLE16(entry, static_cast<uint16_t>(e.bad_blk));
@@ -345,7 +363,7 @@ int BBMgr_SamsungPCB::PCBBufferGenerate() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         for (uint32_t k = 0; k < Params().kinds_built; ++k) std::memset(KindPage(k, i), 0xFF, m_page_sz_bytes);
         const uint32_t c = m_bad_blk_listed[i];
-        if (c > MapLimit()) {
+        if (!MapsFit(i)) {
             if (FailSocketF(i, "Map table is too small for %d blocks on DUT%d \n", static_cast<int>(c), i + 1))
                 result = 1;
             continue;

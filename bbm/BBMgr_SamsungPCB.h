@@ -198,7 +198,12 @@ protected:
 private:
     void BuildMap(uint32_t kind, int dut, uint8_t* page) const;
     void WriteSpare(uint32_t kind, uint8_t* page);
-    uint32_t MapLimit() const;
+    // Table entries the maps look at: GBBM2's one map sector looks at the first 127.
+    uint32_t ScannedEntries(int dut) const;
+    bool InMap(uint32_t kind, uint32_t b) const;
+    // The socket's listed count is within the family's limit and each of its
+    // maps fits the sectors of the main area.
+    bool MapsFit(int dut) const;
     uint32_t SmallPageAddress(uint8_t kind) const;
 
     uint8_t* m_kind_page[PAGE_KINDS][MAX_SOCKET_NUM] = {};

@@ -130,6 +130,41 @@ TEST_F(Gbbm22JobTest, OneBadBlockOverTheReserveFailsThatSocketAlone) {
     ExpectSocket(3, {});
 }
 
+TEST_F(Gbbm22JobTest, SmallPageMapsTakeUpTo254BadBlocksWhereEachMapFitsItsSector) {
+    // 512-byte pages hold one map sector of 127 entries per map: DUT 3's 70
+    // locked and 70 unlocked bad blocks fit both maps; DUT 2's 128 unlocked
+    // ones do not fit its unlocked map, and that socket alone fails.
+    UseDevice("X8_512_16");
+    constexpr uint32_t rba = 724, unlocked = 100, data = kDev - 300 - kUba;
+    Blocks bad3, bad2;
+    for (uint32_t b = 20; b < 90; ++b) bad3.push_back(b);
+    for (uint32_t b = 200; b < 270; ++b) bad3.push_back(b);
+    for (uint32_t b = 200; b < 328; ++b) bad2.push_back(b);
+    BadBlocks(3, bad3);
+    BadBlocks(2, bad2);
+    Begin(kKpw, Gbbm22Settings() + Settings{{"RBA area: Start block", rba}, {"RBA area: Number of blocks", 300},
+                                            {"Unlocked area: Start block", unlocked}});
+    SetImage(DeviceImage(data + 6));
+    ASSERT_EQ(test::SchemeJobTest::Road({{0, 12}, {data, 6}}), "");
+    ASSERT_EQ(SocketFailures().size(), 1u);
+    EXPECT_EQ(SocketFailures()[0].mask, 1u << 2);
+    EXPECT_EQ(EventLines("Map table"), std::vector<std::string>{"Map table is too small for 128 blocks on DUT3 \n"});
+    for (int dut : {0, 3}) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        const Replacement r = Replace(dut == 3 ? bad3 : Blocks{}, rba, unlocked, kDev, 4, 2);
+        for (uint32_t l = 0; l < 12; ++l)
+            for (uint32_t p : {0u, 31u}) ASSERT_EQ(Flash(dut, r.Of(l + kUba), p), ImagePage(l, p)) << l;
+        auto main = [&](uint32_t block, uint32_t page) { return bbtest::Slice(Flash(dut, block, page), 0, 512); };
+        EXPECT_EQ(main(r.pcb[2], 0), HeaderSector("ULOCKPCH", r.pcb[3]));
+        EXPECT_EQ(main(r.pcb[2], 4), MapSector(r.unlocked_map, rba));
+        EXPECT_EQ(main(r.pcb[4], 4), MapSector(r.locked_map, rba));
+        EXPECT_EQ(r.locked_map.size(), dut == 3 ? 70u : 0u);
+    }
+    // Read takes the image blocks back from DUT 0.
+    for (uint32_t l = 0; l < 12; ++l)
+        EXPECT_EQ(bbtest::Slice(ReadBack(), At(l, 0), BlockBytes()), bbtest::Slice(Image(), At(l, 0), BlockBytes())) << l;
+}
+
 // ---- layout checks and page kinds on other geometries ----
 
 class Gbbm22Test : public bbtest::SchemeFixture {
