@@ -19,12 +19,17 @@ public:
 
     uint32_t NumBlocksReadGet() override { return m_usDataBlkAmount + 3; }
 
+    // Read data land in the host's window. The locked control block taken
+    // from the image's last block is read back to that block's position when
+    // the window holds it, else to its own logical position: never into a
+    // buffer of the scheme, where the host would not see it.
     void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& window) override {
-        if (m_LPCB_Location == 1 && block == m_usDataBlkAmount + 2) {
-            data = const_cast<uint8_t*>(ImagePageAnywhere(m_dev_blocks - 1, page, window));
-            return;
-        }
         BadBlockMgr::PageDataGetRead(block, page, data, window);
+        if (m_LPCB_Location != 1 || block != m_usDataBlkAmount + 2) return;
+        uint8_t* last = nullptr;
+        const uint64_t offset = (uint64_t{m_dev_blocks - 1} * m_pages_per_blk + page) * m_page_sz_bytes;
+        if (offset < uint64_t{m_img_blocks} * m_pages_per_blk * m_page_sz_bytes && PageInWindow(offset, window, &last))
+            data = last;
     }
 
     uint32_t m_LPCB_Location = 0;

@@ -137,6 +137,29 @@ TEST_F(Gbbm2JobTest, OneBadBlockOverTheReserveFailsThatSocketAlone) {
     ExpectSocket(kGbbm2, 3, {});
 }
 
+TEST_F(Gbbm2JobTest, UpcbReadsTheLockedBlockBackWhereItsImageBlockLies) {
+    // "LPCB location in image file" 1 on a whole-device image: the locked
+    // control block's pages land at the image position of the device's last
+    // block when the host's window holds it, else at its own position.
+    UseDevice("X8_512_16");
+    BadBlocks(0, {985});
+    BadBlocks(1, {1023});
+    Begin(kUpcb, Gbbm2Settings() + Settings{{"LPCB location in image file", 1}});
+    SetImage(DeviceImage(kDev));
+    const uint32_t to_end = kDev - kData;
+    ASSERT_EQ(test::SchemeJobTest::Road({{0, 12}, {kData, to_end}}, to_end), "");
+    EXPECT_TRUE(SocketFailures().empty());
+    ExpectReadIsFlash(0, {{0, 12}, {kData, 2}});
+    ExpectReadIsFlash(0, {{kData + 2, 1}}, {{kData + 2, kDev - 1}});
+    EXPECT_EQ(bbtest::Slice(ReadBack(), At(kData + 2, 0), BlockBytes()), Bytes(BlockBytes(), 0xFF));
+    // Windows over the control blocks alone, on a new job on the programmed devices.
+    ASSERT_EQ(NextJobPowerUp(), "");
+    ASSERT_EQ(Windows(false, {{0, 12}, {kData, 3}}), ALG_OK) << LastErrorText();
+    ASSERT_EQ(ReadWindows({{0, 12}, {kData, 3}}), ALG_OK) << LastErrorText();
+    ExpectReadIsFlash(0, {{0, 12}, {kData, 3}});
+    EXPECT_TRUE(SocketFailures().empty());
+}
+
 // ---- settings and the other page geometries ----
 
 class Gbbm2Test : public bbtest::SchemeFixture {
@@ -226,9 +249,14 @@ TEST_F(Gbbm2Test, UpcbTakesTheLockedPageFromTheImagesLastBlock) {
     const bbtest::PageData page = Page(kData + 2, 0, window);
     Bytes got(page.For(0), page.For(0) + 2112);
     EXPECT_EQ(got, HeaderOver(HeaderSector("LOCKPCHD", kDev - 1), ImagePage(kDev - 1, 0)));
+    // Read data land in the window: at the last block's page when the window
+    // holds it, else at the locked block's own page.
     uint8_t* read = nullptr;
     Scheme()->PageDataGetRead(kData + 2, 5, read, window);
-    EXPECT_EQ(Bytes(read, read + 2112), ImagePage(kDev - 1, 5));
+    EXPECT_EQ(read, window.beg_data_p + (2 * 64 + 5) * 2112);
+    ImagePageInfo to_end = Window(kData, kDev - kData);
+    Scheme()->PageDataGetRead(kData + 2, 5, read, to_end);
+    EXPECT_EQ(read, to_end.beg_data_p + (size_t{kDev - 1 - kData} * 64 + 5) * 2112);
 }
 
 }  // namespace

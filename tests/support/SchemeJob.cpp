@@ -225,6 +225,25 @@ SchemeJobTest::Blocks SchemeJobTest::Translate(uint32_t logical) {
     return Blocks(phys, phys + MAX_SOCKET_NUM);
 }
 
+void SchemeJobTest::ExpectReadIsFlash(int dut, const std::vector<BlockRun>& runs,
+                                      const std::map<uint32_t, uint32_t>& landing) {
+    for (const auto& [first, count] : runs) {
+        for (uint32_t l = first; l < first + count; ++l) {
+            const uint32_t phys = Translate(l)[dut];
+            const uint32_t at_block = landing.count(l) != 0 ? landing.at(l) : l;
+            for (uint32_t p = 0; p < Pages(); ++p) {
+                const size_t bytes = size_t{Scheme().NumWordsReadPerPageGet(l, p)} * m_device->WordBytes();
+                const size_t at = At(at_block, p);
+                ASSERT_LE(at + bytes, m_read_back.size()) << "logical block " << l;
+                const Bytes flash = Flash(dut, phys, p);
+                ASSERT_TRUE(std::equal(flash.begin(), flash.begin() + bytes, m_read_back.begin() + at))
+                    << "logical block " << l << " (block " << phys << " of DUT " << dut << "), page " << p
+                    << ", read back at image block " << at_block;
+            }
+        }
+    }
+}
+
 SchemeJobTest::BlockPlacement SchemeJobTest::ImagePlacement(int dut, uint32_t count, uint32_t first) {
     BlockPlacement placement;
     for (uint32_t l = first; l < first + count; ++l) placement[l] = Translate(l)[dut];

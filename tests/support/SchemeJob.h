@@ -164,6 +164,11 @@ protected:
     BlockPlacement ImagePlacement(int dut, uint32_t count, uint32_t first = 0);
     // The skip placement: logical block L on the L-th good block from `start` (blocks below it in place).
     BlockPlacement SkipPlacement(int dut, uint32_t count, uint32_t start = 0) const;
+    // What the last Read handed back of the logical blocks of `runs` is DUT
+    // `dut`'s flash where the scheme's translation puts each block (the words
+    // the scheme reads of every page); `landing` names the image block at
+    // which a logical block's pages land instead of its own.
+    void ExpectReadIsFlash(int dut, const std::vector<BlockRun>& runs, const std::map<uint32_t, uint32_t>& landing = {});
     // DUT `dut`'s flash holds exactly this: every page of each placed image
     // block as the image has it (erased beyond the image's end), each
     // generated page, and every other page erased; the factory bad blocks
