@@ -238,6 +238,7 @@ TEST_F(Quillmere2Test, Id51PlacesTheRegionsAndWritesEachSocketsPagesAndTables) {
     for (uint32_t L : {1u, 63u, 81u, 193u, 600u, 1000u})
         EXPECT_TRUE(std::equal(Image().begin() + At(L, 0), Image().begin() + At(L + 1, 0), ReadBack().begin() + At(L, 0)))
             << "read back block " << L;
+    ExpectReadIsFlash(0, {{1, 100}, {kB0, 8}, {1000, 2}});
 }
 
 TEST_F(Quillmere2Test, Id51OnTheFourThousandBlockDevice) {

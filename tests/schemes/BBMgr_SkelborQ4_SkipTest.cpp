@@ -102,8 +102,9 @@ TEST_F(SkelborJobTest, PartitionsSkipTheirBadBlocksAndBlockZeroCarriesEachSocket
     const Bytes system = SystemBlock({{}, {}, {}});
     EXPECT_EQ(Flash(0, 0, 1)[512], system[2048 + 2003]);
     EXPECT_EQ(Flash(0, 0, 2)[512], 0xFF);
-    // Read brings back the image blocks of the partitions.
+    // Read brings back the image blocks of the partitions, as DUT 0's flash holds them.
     EXPECT_TRUE(std::equal(Image().begin() + Offset(1, 0), Image().begin() + Offset(10, 0), ReadBack().begin() + Offset(1, 0)));
+    ExpectReadIsFlash(0, {{1, 9}, {384, 10}, {1024, 12}});
 }
 
 class SkelborTest : public bbtest::SchemeFixture {

@@ -47,6 +47,7 @@ TEST_F(MixJobTest, MonahansFrontAndFlashFxAreaOnOneDevice) {
     SetImage(RandomImage(12));
     ASSERT_EQ(Road({{0, 12}, {500, 1}, {996, 2}}), "");
     EXPECT_TRUE(Host().SocketFailures().empty());
+    ExpectReadIsFlash(0, {{0, 12}});
 
     // The Monahans part: its table in block 0 with both sockets' bad blocks, block 3 on its pool.
     const Bytes table2 = Flash(2, 0, 63);

@@ -10,6 +10,7 @@
 #include "support/BlockRanges.h"
 #include "support/HostErrors.h"
 #include "support/SchemeFixture.h"
+#include "support/SchemeJob.h"
 
 namespace {
 
@@ -185,6 +186,20 @@ TEST_F(ReadBackTest, APageOutsideTheWindowIsErrorForty) {
         ASSERT_TRUE(error) << block;
         EXPECT_EQ(error->code, ERR_ADDR_RANGE);
     }
+}
+
+class ReadBackJobTest : public test::SchemeJobTest {
+protected:
+    ReadBackJobTest() { UseDevice("X8_512_16"); }
+};
+
+TEST_F(ReadBackJobTest, ReadStoresEachChipBlockWhereTheImageHasIt) {
+    Begin(kReadBack);
+    SetImage(DeviceImage(12));
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    ExpectReadIsFlash(0, {{0, 12}});
+    EXPECT_EQ(ReadBack(), Image());
 }
 
 }  // namespace

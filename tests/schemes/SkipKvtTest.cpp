@@ -9,6 +9,7 @@
 #include "ecc/ControllerHamming.h"
 #include "frame/ByteOrder.h"
 #include "support/SchemeFixture.h"
+#include "support/SchemeJob.h"
 
 namespace {
 
@@ -137,6 +138,22 @@ TEST_F(SkipKvtTest, DestructorReturnsPagesAndTemplate) {
     Destroy();
     EXPECT_EQ(DebugLines(), (std::vector<std::string>{"BBMgr_Skip_KVT: dtor", "BadBlockMgr: dtor"}));
     EXPECT_EQ(Host().LiveAllocations(), 0u);
+}
+
+class SkipKvtJobTest : public test::SchemeJobTest {
+protected:
+    SkipKvtJobTest() { UseDevice("X8_2048_64"); }
+};
+
+TEST_F(SkipKvtJobTest, ReadTakesTheBodyBackAsTheReadSocketHoldsIt) {
+    // 12 image blocks: the body is logical 0-7 (what Read covers), the top 8-11.
+    Begin(kKvt);
+    SetImage(DeviceImage(12));
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    ExpectReadIsFlash(0, {{0, 8}});
+    for (uint32_t l = 0; l < 8; ++l)
+        EXPECT_EQ(bbtest::Slice(ReadBack(), At(l, 0), BlockBytes()), bbtest::Slice(Image(), At(l, 0), BlockBytes())) << l;
 }
 
 }  // namespace
