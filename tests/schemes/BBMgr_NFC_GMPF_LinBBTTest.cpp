@@ -150,7 +150,9 @@ TEST_P(NfcGmpfLinBbtJobTest, AHostWithNoSocketLeftEndsThePowerUp) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, NfcGmpfLinBbtJobTest,
     ::testing::Values(DeviceCase{"X16", "SAM_K521Hxxx_BGA", true, {1024, 1029}},
-                      DeviceCase{"X8", "X8_2048_64", false, {2048, 2101}}),
+                      DeviceCase{"X8", "X8_2048_64", false, {2048, 2101}},
+                      // A 16-byte spare has no byte 53: the device's mark byte 5 is judged.
+                      DeviceCase{"X8SmallPage", "X8_512_16", false, {517}}),
     [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
 // ---- partitions in any order ----
@@ -255,6 +257,9 @@ TEST_F(NfcGmpfLinBbtTest, TheControllerTemplateOfEachBusWidth) {
     Partitions({{0, 99, 90}});
     Build(kScheme);
     EXPECT_EQ(Template(), Codes(7, {{0, 1}, {5, 1}}));
+    Partitions({{0, 99, 90}});
+    Build(kScheme, bbtest::Geometry::X8SmallPage());
+    EXPECT_EQ(Template(), Codes(7, {{5, 3}}));
 }
 
 TEST_F(NfcGmpfLinBbtTest, AMapBeyondSectorZeroIsRefusedWhenATableIsWritten) {
