@@ -303,7 +303,10 @@ bool BBMgr_NfcBbtMPF::FailTooManyBad(int dut, uint32_t n) {
 }
 
 // The table blocks on the last partition's top good blocks: the main table on
-// the highest, the mirror on the next one below it.
+// the highest, the mirror on the next one below it. Where the partition's
+// data are counted down from its end, its other data blocks follow on the
+// good blocks below the tables, so that none shares a block with a table or
+// lies on a bad block.
 bool BBMgr_NfcBbtMPF::PlaceTopOfLast(int dut) {
     if (m_max_partitions == 0) return false;
     const uint32_t last = m_max_partitions - 1;
@@ -316,6 +319,14 @@ bool BBMgr_NfcBbtMPF::PlaceTopOfLast(int dut) {
         m_maps.Set(dut, logical, candidate);
         if (t == 0 && candidate != m_dev_blocks - 1)
             EvtLogf("Mapped socket: %d  BB/PP-table blocks to: %d ", 4 - dut, static_cast<int>(candidate));
+        --candidate;
+    }
+    if (m_family.program != NfcBbtFamily::PROGRAM_LAST_FROM_END) return false;
+    // The tables are the partition's top logical blocks (it ends at the device's last block).
+    for (uint32_t k = m_family.table_blocks; k < m_part_length[last]; ++k) {
+        candidate = TopGoodAtOrBelow(dut, candidate, start);
+        if (candidate < start || candidate == UNUSED) return FailTooManyBad(dut, last);
+        m_maps.Set(dut, m_part_end[last] - k, candidate);
         --candidate;
     }
     return false;

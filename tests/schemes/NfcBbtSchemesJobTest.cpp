@@ -306,6 +306,46 @@ TEST_F(NfcBbtDeviceJobTest, ALastPartitionEndingAtTheBlockCountIsRefused) {
     }
 }
 
+// A table partition whose data are counted down from its end: with its top
+// block bad the tables move down and the data blocks below them follow over
+// the good blocks, none on a table's block or a bad block.
+TEST_F(NfcBbtDeviceJobTest, DataBelowTheTablesFollowThemOverBadBlocks) {
+    UseDevice("X8_2048B_8P");
+    const Blocks bad[MAX_SOCKET_NUM] = {{2047}, {2044}, {}, {2045, 2047}};
+    for (uint32_t id : {220u, 234u}) {
+        SCOPED_TRACE(id);
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, bad[dut]);
+        Begin(id, QmpPartitions({{0, 9, 8}, {2036, 2047, 5}}) +
+                      test::Settings{{"bad block detection", 2}, {"BBT Enabled", 0}});
+        SetImage(DeviceImage(2048));
+        ASSERT_EQ(Road({{0, 8}, {2043, 5}}), "");
+        EXPECT_TRUE(Host().SocketFailures().empty());
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+            SCOPED_TRACE("DUT " + std::to_string(dut));
+            // Logical 2047 and 2046 are the tables, 2045 .. 2043 data, on the top good blocks in turn.
+            BlockPlacement placement = SkipPlacement(dut, 8);
+            std::vector<uint32_t> good;
+            for (uint32_t b = 2047; good.size() < 5; --b)
+                if (std::find(bad[dut].begin(), bad[dut].end(), b) == bad[dut].end()) good.push_back(b);
+            for (uint32_t k = 2; k < 5; ++k) placement[2047 - k] = good[k];
+            Member m = MemberOf(id);
+            m.map = MapAt::SkipSpares;  // a 2048-block map lies in sector 0 either way
+            PageMap tables;
+            tables[{good[0], 0}] = ExpectedTable(m, bad[dut], true, {}, PageBytes(), false);
+            tables[{good[1], 0}] = ExpectedTable(m, bad[dut], false, {}, PageBytes(), false);
+            for (uint32_t p = 1; p < Pages(); ++p) {
+                tables[{good[0], p}] = ImagePage(2047, p);
+                tables[{good[1], p}] = ImagePage(2046, p);
+            }
+            ExpectFlash(dut, placement, tables);
+        }
+        EXPECT_TRUE(std::equal(Image().begin() + At(2043, 0), Image().begin() + At(2046, 0),
+                               ReadBack().begin() + At(2043, 0)));
+        ASSERT_EQ(NextJobPowerUp(), "");
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), bad[dut]) << "DUT " << dut;
+    }
+}
+
 // On a 4096-block device the tables are the device's last logical blocks and
 // are read back from its last four blocks: a table partition that ends lower
 // would put them on its own data blocks, so it is refused; one that ends at
