@@ -122,9 +122,16 @@ std::vector<uint16_t> NfcControllerMarkCodes(const BadBlockMgr& scheme) {
     constexpr uint32_t kX16SecondMark = 5;
     std::vector<uint16_t> codes(kEntries, SBM_SKIP);
     if (scheme.m_dev_word_size == 1) {
-        codes[0] = SBM_AND_FF00;
-        codes[kX8SecondMark] = SBM_AND_FF00;
-        codes[kX8SecondMark + 1] = SBM_END;
+        // Both positions must show a mark, so a position the spare area does
+        // not have would hide every mark. On a spare too short for byte 53 the
+        // template judges the bytes it has: on 512-byte pages spare byte 5,
+        // the device's mark and the controller's own in its one-sector layout
+        // (byte 0 there is neither); on other pages byte 0 alone.
+        std::vector<uint32_t> judged = {0, kX8SecondMark};
+        if (kX8SecondMark >= scheme.m_spare_sz_bytes)
+            judged = {scheme.m_page_size == kSmallPageWordsX8 ? kSmallPageMarkIndex : 0};
+        for (uint32_t position : judged) codes[position] = SBM_AND_FF00;
+        codes[judged.back() + 1] = SBM_END;
     } else if (scheme.m_dev_word_size == 2) {
         codes[0] = SBM_AND_0000;
         codes[kX16SecondMark] = SBM_AND_0000;

@@ -69,7 +69,8 @@ void BuildFixedMarkTemplate(BBMarkTemplate& mark, BadBlockMgr& scheme, uint32_t 
                             std::initializer_list<uint32_t> positions, uint32_t bytes = 0);
 
 // The i.MX NAND controller's template, in the language's heap: 64 codes, spare
-// bytes 0 and 53 judged with SBM_AND_FF00 and SBM_END at 54 on x8, spare
+// bytes 0 and 53 judged with SBM_AND_FF00 and SBM_END at 54 on x8 (a spare
+// area without byte 53: byte 5 alone on 512-byte pages, else byte 0), spare
 // words 0 and 5 with SBM_AND_0000 and SBM_END at 6 on x16 (the codes after
 // the end are SBM_SKIP). Another bus width is error 553 "device data width
 // specified niether 16 nor 8!?".

@@ -51,7 +51,7 @@ void BBMgr_MultiPartition::InitializeQmpLayout(const PartitionFamily& family, ui
     BadBlockMgr::Initialize();
     ReadPartitions(family, count);
     // The gap walk needs used partitions in ascending order, at least one.
-    CheckPartitionLayout(rule == ANY_USED ? SOME_USED : rule);
+    CheckPartitionLayout(rule == ANY_USED || rule == ANY_ORDER ? SOME_USED : rule);
     SwitchOffGapBlocks(gaps);
     m_maps.Allocate();
 }
@@ -82,11 +82,28 @@ void BBMgr_MultiPartition::CheckPartitionLayout(LayoutRule rule, LengthRule leng
         if (m_part_end[n] < m_part_start[n]) refuse(__LINE__, "Partition Start address exceeds end address.");
         if (lengths == REFUSE_LONG_DATA && m_part_size[n] < m_part_length[n])
             refuse(__LINE__, "Partition length exceeds partition size.");
-        if (have_previous && m_part_start[n] <= previous_end) refuse(__LINE__, "Partition overlap.");
+        if (rule == ANY_ORDER) {
+            RefuseSharedBlocks(n);
+        } else if (have_previous && m_part_start[n] <= previous_end) {
+            refuse(__LINE__, "Partition overlap.");
+        }
         have_previous = true;
         previous_end = m_part_end[n];
     }
-    if (rule != ANY_USED && !have_previous) refuse(__LINE__, "No partition is used.");
+    if (rule != ANY_USED && rule != ANY_ORDER && !have_previous) refuse(__LINE__, "No partition is used.");
+}
+
+void BBMgr_MultiPartition::RefuseSharedBlocks(uint32_t n) {
+    for (uint32_t m = 0; m < n; ++m) {
+        if (!IsPartitionUsed(m) || m_part_end[m] < m_part_start[n] || m_part_end[n] < m_part_start[m]) continue;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Partition overlap: %s %u (blocks %u-%u) and %s %u (blocks %u-%u) share blocks.", m_family->prefix,
+                      m + m_family->first_number, m_part_start[m], m_part_end[m], m_family->prefix,
+                      n + m_family->first_number, m_part_start[n], m_part_end[n]);
+        LayoutRefused(n, text);
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+    }
 }
 
 void BBMgr_MultiPartition::CheckStartAndLength() {
@@ -98,7 +115,7 @@ void BBMgr_MultiPartition::CheckStartAndLength() {
         if (uint64_t{m_part_start[n]} + m_part_length[n] > m_dev_blocks)
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition Length is invalid value.");
     }
-    CheckPartitionLayout(ANY_USED);
+    CheckPartitionLayout(ANY_ORDER);
 }
 
 // ---------------------------------------------------------------- program list

@@ -73,6 +73,7 @@ protected:
     // How CheckPartitionLayout judges the used partitions.
     enum LayoutRule {
         ANY_USED,           // used partitions anywhere, in ascending order
+        ANY_ORDER,          // used partitions anywhere, in any order, no two sharing a block
         SOME_USED,          // as ANY_USED, at least one
         LEADING_PARTITIONS  // used partitions first, at least one
     };
@@ -101,13 +102,15 @@ protected:
 
     // Refuses, before anything is switched, a layout whose used partitions
     // end beyond the device, run backwards, hold more data than blocks
-    // (unless `lengths` says otherwise) or overlap (or are not ascending);
-    // LEADING_PARTITIONS also refuses a used partition behind an unused one
-    // and a layout without any.
+    // (unless `lengths` says otherwise) or overlap (or, but with ANY_ORDER,
+    // are not ascending: 553 "Partition overlap."; ANY_ORDER names the two
+    // partitions that share blocks); LEADING_PARTITIONS also refuses a used
+    // partition behind an unused one and a layout without any.
     void CheckPartitionLayout(LayoutRule rule, LengthRule lengths = REFUSE_LONG_DATA);
     // The QMP start and length rules of each used partition (553 "Partition
     // Start Address is invalid value.", "Partition Length is invalid value."),
-    // then CheckPartitionLayout(ANY_USED).
+    // then CheckPartitionLayout(ANY_ORDER): these layouts map and program
+    // each partition on its own, so any order of disjoint partitions serves.
     void CheckStartAndLength();
 
     // Program-list edits (host list BLOCK_PROGRAM).
@@ -169,5 +172,8 @@ protected:
     virtual void LayoutRefused(uint32_t n, const char* message) { (void)n, (void)message; }
 
 private:
+    // 553 naming both when used partition n shares a block with a used one below it.
+    void RefuseSharedBlocks(uint32_t n);
+
     const PartitionFamily* m_family = nullptr;
 };

@@ -106,7 +106,7 @@ void BBMgr_NfcBbtMPF::CheckTableFits() const {
         fits = fits && linuxbbt::MapBytes(m_dev_blocks) <= s && s + 11 <= m_page_sz_bytes &&
                linuxbbt::kSectorBytes <= m_page_sz_bytes;
     } else {
-        const uint32_t sectors = m_family.code == NfcBbtFamily::CODE_RS_IMX35 ? 4 : 2;
+        const uint32_t sectors = SectorsWithCodes();
         const uint32_t main_limit = m_family.map_placement == linuxbbt::MapPlacement::TwoSectors
                                         ? 2 * linuxbbt::kSectorBytes
                                         : m_mainarea_sz_bytes;
@@ -117,6 +117,18 @@ void BBMgr_NfcBbtMPF::CheckTableFits() const {
     if (!fits)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
               "The bad block table of %u blocks does not fit the %u-byte page layout", m_dev_blocks, m_page_sz_bytes);
+}
+
+// The interleaved sectors whose codes the table page carries: the i.MX25 code
+// covers sector 1 only when the map reaches into it.
+uint32_t BBMgr_NfcBbtMPF::SectorsWithCodes() const {
+    switch (m_family.code) {
+        case NfcBbtFamily::CODE_RS_IMX35: return 4;
+        case NfcBbtFamily::CODE_HAMMING_V1: return 2;
+        case NfcBbtFamily::CODE_RS_IMX25: return linuxbbt::MapBytes(m_dev_blocks) > linuxbbt::kSectorBytes ? 2 : 1;
+        case NfcBbtFamily::CODE_HAMMING_3BYTE: break;
+    }
+    return 1;
 }
 
 void BBMgr_NfcBbtMPF::ReadLayoutSettings() {
@@ -138,7 +150,9 @@ void BBMgr_NfcBbtMPF::CheckLayout() {
     for (uint32_t n = 0; n < PARTITIONS; ++n) {
         const bool used = m_part_start[n] != UNUSED;
         const bool checked = used || m_family.checks_unused;
-        if (checked && m_part_end[n] != UNUSED && m_part_end[n] > m_dev_blocks)
+        // A used partition ends on the device: an End of m_dev_blocks would
+        // put its top block (and the tables placed from it) past the last one.
+        if (checked && m_part_end[n] != UNUSED && (m_part_end[n] > m_dev_blocks || (used && m_part_end[n] == m_dev_blocks)))
             refuse(__LINE__, "Partition End Address exceeds device size.");
         if (checked && m_part_end[n] < m_part_start[n]) refuse(__LINE__, "Partition Start address exceeds end address.");
         if (used && m_family.length_error != nullptr && m_part_size[n] < m_part_length[n])
@@ -148,6 +162,25 @@ void BBMgr_NfcBbtMPF::CheckLayout() {
     }
     if (m_family.needs_table_room && m_max_partitions > 0 && m_part_end[m_max_partitions - 1] > m_dev_blocks - 5)
         refuse(__LINE__, "There are no enough blocks for BBTs.");
+    CheckTablesOnTop();
+}
+
+// The generated tables are the device's last logical blocks, programmed (and
+// pre-programmed) through the last partition's top blocks and read back from
+// the device's last four blocks: that partition must end at the last block,
+// or the tables would share blocks with its data and never be read back.
+void BBMgr_NfcBbtMPF::CheckTablesOnTop() const {
+    const bool follow_last = m_family.placement == NfcBbtFamily::PLACE_TOP_OF_LAST ||
+                             m_family.placement == NfcBbtFamily::PLACE_TOP_FOUR;
+    if (!follow_last || !TableBlocksGenerated() || m_max_partitions == 0) return;
+    const uint32_t end = m_part_end[m_max_partitions - 1];
+    if (end == m_dev_blocks - 1) return;
+    char name[48];
+    PartitionSettingName(m_max_partitions - 1, "End", name, sizeof name);
+    Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+          "Invalid setting for \"%s\": %u; the bad block tables go to the top blocks of the last partition, "
+          "which must end at the device's last block %u",
+          name, end, m_dev_blocks - 1);
 }
 
 void BBMgr_NfcBbtMPF::EditProgramList() {
@@ -270,7 +303,10 @@ bool BBMgr_NfcBbtMPF::FailTooManyBad(int dut, uint32_t n) {
 }
 
 // The table blocks on the last partition's top good blocks: the main table on
-// the highest, the mirror on the next one below it.
+// the highest, the mirror on the next one below it. Where the partition's
+// data are counted down from its end, its other data blocks follow on the
+// good blocks below the tables, so that none shares a block with a table or
+// lies on a bad block.
 bool BBMgr_NfcBbtMPF::PlaceTopOfLast(int dut) {
     if (m_max_partitions == 0) return false;
     const uint32_t last = m_max_partitions - 1;
@@ -283,6 +319,14 @@ bool BBMgr_NfcBbtMPF::PlaceTopOfLast(int dut) {
         m_maps.Set(dut, logical, candidate);
         if (t == 0 && candidate != m_dev_blocks - 1)
             EvtLogf("Mapped socket: %d  BB/PP-table blocks to: %d ", 4 - dut, static_cast<int>(candidate));
+        --candidate;
+    }
+    if (m_family.program != NfcBbtFamily::PROGRAM_LAST_FROM_END) return false;
+    // The tables are the partition's top logical blocks (it ends at the device's last block).
+    for (uint32_t k = m_family.table_blocks; k < m_part_length[last]; ++k) {
+        candidate = TopGoodAtOrBelow(dut, candidate, start);
+        if (candidate < start || candidate == UNUSED) return FailTooManyBad(dut, last);
+        m_maps.Set(dut, m_part_end[last] - k, candidate);
         --candidate;
     }
     return false;
@@ -512,11 +556,7 @@ void BBMgr_NfcBbtMPF::CheckSignatureSectorCode(const uint8_t* page) {
 }
 
 void BBMgr_NfcBbtMPF::StoreSectorCodes(uint8_t* page) {
-    uint32_t sectors = 1;
-    if (m_family.code == NfcBbtFamily::CODE_RS_IMX35) sectors = 4;
-    if (m_family.code == NfcBbtFamily::CODE_HAMMING_V1) sectors = 2;
-    if (m_family.code == NfcBbtFamily::CODE_RS_IMX25 && linuxbbt::MapBytes(m_dev_blocks) > linuxbbt::kSectorBytes)
-        sectors = 2;
+    const uint32_t sectors = SectorsWithCodes();
     for (uint32_t s = 0; s < sectors; ++s) {
         const uint32_t offset = linuxbbt::kFlashSectorBytes * s;
         uint8_t* parity = page + offset + kParityAt;

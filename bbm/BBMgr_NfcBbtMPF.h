@@ -132,6 +132,8 @@ private:
     void EditProgramList();
     void BuildTemplate();
     void CheckTableFits() const;
+    void CheckTablesOnTop() const;
+    uint32_t SectorsWithCodes() const;
     // Mapping of one socket; true when the host answers that no socket is left.
     bool MapSocket(int dut);
     bool PlaceTopOfLast(int dut);

@@ -88,6 +88,7 @@ public:
     uint32_t m_dbbt_copies = 4;    // "iMX DBBT Copies (if enabled)", only logged
     uint32_t m_chipid_prog = 0;    // "ChipID-Programming"; 2 when "SIGNATURE" exists
     uint32_t m_chipid_blk = 4096;  // "ChipID-Sector"
+    bool m_chipid_asked = false;   // "ChipID-Programming" non-zero or "ChipID-Sector" given
     uint8_t m_chip_signature[kSignatureBytes];
 
 protected:
@@ -96,6 +97,7 @@ protected:
 private:
     void ReadSettings();
     void CheckGeometryAndSettings() const;
+    bool WritesChipId() const;
     void EditProgramList();
     void Checksum(const uint8_t* page, uint8_t* out4, uint32_t start, uint32_t length);
     void CheckFcb(uint32_t block, uint32_t page, const uint8_t* image);
@@ -128,8 +130,8 @@ void BBMgr_GMPF_NFC_IMX28_BBT::ReadSettings() {
     m_flashapi_p->SFValueGet("iMX DBBT Create?", &m_dbbt_create);
     m_flashapi_p->SFValueGet("iMX FCB Copies", &m_fcb_copies);
     m_flashapi_p->SFValueGet("iMX DBBT Copies (if enabled)", &m_dbbt_copies);
-    m_flashapi_p->SFValueGet("ChipID-Programming", &m_chipid_prog);
-    m_flashapi_p->SFValueGet("ChipID-Sector", &m_chipid_blk);
+    m_chipid_asked = m_flashapi_p->SFValueGet("ChipID-Programming", &m_chipid_prog) != 0 && m_chipid_prog != 0;
+    m_chipid_asked = m_flashapi_p->SFValueGet("ChipID-Sector", &m_chipid_blk) != 0 || m_chipid_asked;
     std::memset(m_chip_signature, 0xFF, sizeof m_chip_signature);
     // At most the text's own characters; the text stays the host's.
     if (TextSettingCopy("SIGNATURE", m_chip_signature, sizeof m_chip_signature) >= 0) {
@@ -150,13 +152,19 @@ void BBMgr_GMPF_NFC_IMX28_BBT::CheckGeometryAndSettings() const {
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
               "i.MX28 boot pages need a main area of 2048 bytes or more; the device has %u + %u bytes",
               m_mainarea_sz_bytes, m_spare_sz_bytes);
-    if (m_fw_start_blk > m_dev_blocks)
+    // The firmware starts on the device: from there on the image's pages are its own.
+    if (m_fw_start_blk >= m_dev_blocks)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "iMX FW Starting Block # %u lies beyond the device (%u blocks)",
               m_fw_start_blk, m_dev_blocks);
-    if (m_chipid_prog != 0 && m_chipid_blk >= m_dev_blocks)
+    // A chip-ID page asked for by its settings needs its block on the device;
+    // one that only a "SIGNATURE" text turned on, with the default sector
+    // beyond the device, is simply not written.
+    if (m_chipid_prog != 0 && m_chipid_blk >= m_dev_blocks && m_chipid_asked)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "ChipID-Sector %u lies beyond the device (%u blocks)",
               m_chipid_blk, m_dev_blocks);
 }
+
+bool BBMgr_GMPF_NFC_IMX28_BBT::WritesChipId() const { return m_chipid_prog != 0 && m_chipid_blk < m_dev_blocks; }
 
 void BBMgr_GMPF_NFC_IMX28_BBT::LayoutRefused(uint32_t n, const char* message) {
     const int index = static_cast<int>(n), blocks = static_cast<int>(m_dev_blocks);
@@ -201,9 +209,11 @@ void BBMgr_GMPF_NFC_IMX28_BBT::EditProgramList() {
             m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_part_end[n] - j, 1);
         m_data_last[n] = m_part_end[n];
     }
-    if (m_chipid_prog != 0) {
+    if (WritesChipId()) {
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_chipid_blk, 1);
         EvtLogf("iMX28 - Enabled CHIP_ID Block: %d", static_cast<int>(m_chipid_blk));
+    } else if (m_chipid_prog != 0) {
+        EvtLogf("iMX28 - No CHIP_ID page: ChipID-Sector %d lies beyond the device", static_cast<int>(m_chipid_blk));
     }
     m_flashapi_p->BlockEnableCommit();
 }
@@ -412,10 +422,13 @@ int BBMgr_GMPF_NFC_IMX28_BBT::BB_TableAnalyzeResult(int index, uint16_t** data) 
         BBMgr_SwapEndian(buf, 0, nullptr, 0);
         if (!m_dbbt_header[i] && std::memcmp(buf + kTagAt, kDbbtTag, sizeof kDbbtTag) == 0) {
             const uint32_t count = LoadLE32(buf + kHeaderCountAt);
-            if (count > kTableEntries)
-                Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                      "DBBT count %u read back from DUT%d exceeds the table's %u entries", count,
-                      static_cast<int>(SocketNumChange(i + 1)), kTableEntries);
+            // A count no table of this scheme holds: not a DBBT written here,
+            // so the device is taken as one without a DBBT.
+            if (count > kTableEntries) {
+                EvtLogf("DBBT count %u read back from DUT%d exceeds the table's %u entries: header ignored", count,
+                        static_cast<int>(SocketNumChange(i + 1)), kTableEntries);
+                continue;
+            }
             m_dbbt_header[i] = true;
             m_dbbt_count[i] = count;
             ++m_dbbt_found;

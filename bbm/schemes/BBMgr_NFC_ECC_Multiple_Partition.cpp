@@ -1,7 +1,7 @@
 // "NFC MPF" (ID 129): the generic multi-partition scheme with a fixed
-// special-mark template that judges spare byte 0 and 53 (x8) or spare words
-// 0 and 5 (x16), and the device's bad blocks filled with zeros by the first
-// program.
+// special-mark template that judges spare byte 0 and 53 (x8; spare byte 5 on
+// 512 + 16-byte pages, whose spare has no byte 53) or spare words 0 and 5
+// (x16), and the device's bad blocks filled with zeros by the first program.
 #include <vector>
 
 #include "bbm/BBMarkTemplate.h"

@@ -9,8 +9,10 @@
 //               519..527  calc_ecc parity of bytes 0..518
 //               528..     0xFF
 //
-// With only partition 1 in use no page carries a table. A device whose map
-// does not fit sector 0's main bytes is refused when a table is written.
+// With only partition 1 in use no page carries a table. The partitions may
+// come in any order; the table goes to the blocks of the highest-numbered
+// used partition only, wherever it lies. A device whose map does not fit
+// sector 0's main bytes is refused when a table is written.
 #include <cstring>
 #include <vector>
 
@@ -60,6 +62,7 @@ public:
 
     std::vector<uint16_t> m_template;  // 64 codes, built for the bus width
     uint32_t m_table_block = 0;        // first logical block whose page 0 is the table; m_dev_blocks: none
+    uint32_t m_table_end = 0;          // last such block: the table partition's End
     SchemePages m_table_pages;         // per socket
 
 protected:
@@ -85,11 +88,17 @@ void BBMgr_NFC_GMPF_LinBBT::Initialize() {
     m_table_pages.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0xFF, "No Enough memory allocated\n");
 }
 
-// The start of the highest used partition, unless that is partition 1's.
+// The highest-numbered used partition, unless that is partition 1. Its
+// blocks alone carry the table: the partitions need not be in ascending
+// order, and a partition above it keeps its page 0.
 void BBMgr_NFC_GMPF_LinBBT::FindTableBlock() {
     m_table_block = m_dev_blocks;
-    for (uint32_t n = 0; n < m_part_count; ++n)
-        if (IsPartitionUsed(n)) m_table_block = m_part_start[n];
+    m_table_end = 0;
+    for (uint32_t n = 0; n < m_part_count; ++n) {
+        if (!IsPartitionUsed(n)) continue;
+        m_table_block = m_part_start[n];
+        m_table_end = m_part_end[n];
+    }
     if (m_table_block == m_part_start[0]) m_table_block = m_dev_blocks;
 }
 
@@ -129,7 +138,7 @@ void BBMgr_NFC_GMPF_LinBBT::PageDataGet(uint32_t block, uint32_t page, DATA_MODE
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk)
         ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
-    if (page == 0 && block >= m_table_block) m_table_pages.HandOutPerDut(mode, data);
+    if (page == 0 && block >= m_table_block && block <= m_table_end) m_table_pages.HandOutPerDut(mode, data);
 }
 
 BB_REGISTER_SCHEME("Multi-Partition w NFC an BBT", 160, BBMgr_NFC_GMPF_LinBBT::Construct);

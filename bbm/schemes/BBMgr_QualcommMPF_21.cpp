@@ -24,7 +24,8 @@ void BBMgr_QualcommMPF_21::Initialize() {
     ReadDataOffset();
     ReadPartitions(kPartitions, m_part_count);
     // A partition whose Length is above its size fails every socket at power-up.
-    CheckPartitionLayout(ANY_USED, FAIL_AT_POWER_UP);
+    // Each partition is mapped and switched on its own: any order serves.
+    CheckPartitionLayout(ANY_ORDER, FAIL_AT_POWER_UP);
     CheckShiftedData();
 
     // The header blocks lie below every shifted data range, so they go too.

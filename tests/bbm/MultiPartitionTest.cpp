@@ -316,6 +316,15 @@ TEST_F(GenericMpfTest, UsedPartitionsNeedNotBeLeading) {
     EXPECT_EQ(Translate(300)[1], 300u);
 }
 
+TEST_F(GenericMpfTest, PartitionsOutOfOrderAreLaidOutEachOnItsOwn) {
+    Partitions({{500, 599, 90}, {0, 99, 90}});
+    Build(116);
+    EXPECT_EQ(ProgramList(), Range(0, 89) + Range(500, 589));
+    EXPECT_FALSE(ReportBadBlocks({{2, {0, 500}}}));
+    EXPECT_EQ(Translation(2, 0, 2), (Blocks{1, 2}));
+    EXPECT_EQ(Translation(2, 500, 2), (Blocks{501, 502}));
+}
+
 TEST_F(GenericMpfTest, MapsAsTheQualcommSchemeWithItsOwnLine) {
     TwoPartitions();
     Build(116);
@@ -358,7 +367,16 @@ TEST_F(GenericMpfTest, StartAndLengthMustLieOnTheDevice) {
 }
 
 TEST_F(GenericMpfTest, ImpossibleLayoutsAreRefusedBeforeAnyListEdit) {
-    for (const LayoutCase& c : kRefusedLayouts) {
+    // Each partition is switched and mapped on its own: only partitions that
+    // share blocks are refused, in whatever order they come.
+    std::vector<LayoutCase> cases;
+    for (const LayoutCase& c : kRefusedLayouts)
+        if (std::string(c.name) != "descending" && std::string(c.name) != "overlap") cases.push_back(c);
+    cases.push_back({"overlap", {{0, 99, 90}, {99, 199, 50}},
+                     "Partition overlap: QMP Partition 1 (blocks 0-99) and QMP Partition 2 (blocks 99-199) share blocks."});
+    cases.push_back({"overlap out of order", {{500, 599, 90}, {0, 99, 90}, {599, 700, 50}},
+                     "Partition overlap: QMP Partition 1 (blocks 500-599) and QMP Partition 3 (blocks 599-700) share blocks."});
+    for (const LayoutCase& c : cases) {
         Partitions(c.parts);
         MarkLists();
         auto error = ErrorOf([&] { Build(116); });

@@ -179,13 +179,82 @@ TEST_P(Imx28JobTest, DeviceWithoutDbbtAmongProgrammedDevicesFailsAlone) {
     for (int dut : {0, 1, 3}) EXPECT_EQ(ListedBad(dut), kBad[dut]) << "DUT " << dut;
 }
 
-TEST_P(Imx28JobTest, DbbtCountBeyondTheTableIsRefusedAtReadBack) {
+// A header whose count no DBBT of this scheme holds is not taken for one:
+// that device counts as one without a DBBT among devices with them.
+TEST_P(Imx28JobTest, DbbtCountBeyondTheTableFailsOnlyThatSocket) {
     Start(kBad);
     ASSERT_EQ(Road(Runs()), "");
     for (uint32_t b = 4; b < 8; ++b) WriteFlash(1, b, 0, Header(b, 200));
-    const std::string result = NextJobPowerUp();
-    EXPECT_NE(result.find("error 553"), std::string::npos) << result;
-    EXPECT_NE(result.find("DBBT count 200 read back from DUT3"), std::string::npos) << result;
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_TRUE(test::AnyContains(Host().EventLog(),
+                                  "DBBT count 200 read back from DUT3 exceeds the table's 126 entries: header ignored"));
+    ASSERT_EQ(Host().SocketFailures().size(), 1u);
+    EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 1);
+    EXPECT_TRUE(test::AnyContains(Host().EventLog(), "Fresh and Reprogram devices are mixed  skt:3 badDUT:1"));
+    for (int dut : {0, 2, 3}) EXPECT_EQ(ListedBad(dut), kBad[dut]) << "DUT " << dut;
+}
+
+// Without generated DBBTs the image's own DBBT header pages are programmed as
+// they are; one whose count (bytes 22-25) is beyond any table is read back at
+// power-down and at the next power-up, and ignored: the marks give the bad blocks.
+TEST_P(Imx28JobTest, ImageDbbtHeaderWithAnOversizedCountIsIgnoredAtReadBack) {
+    const Blocks bad[MAX_SOCKET_NUM] = {{40}, {31}, {}, {2}};
+    Start(bad, {{"iMX DBBT Create?", 0}});
+    Bytes image = Image();
+    for (uint32_t b = 4; b < 8; ++b) PutLE32(image, At(b, 0) + 22, 200);
+    SetImage(image);
+    ASSERT_EQ(Road(Runs()), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    // (An x16 device holds the image's bytes in its words as they come: the
+    // header reads back word-swapped there and is no DBBT at all.)
+    if (Device().WordBytes() == 1)
+        EXPECT_TRUE(test::AnyContains(Host().EventLog(), "DBBT count 200 read back from DUT4"));
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        ExpectFlash(dut, Placement(bad[dut]), {{{kChipIdBlock, 0}, ChipId()}});
+    }
+    const size_t boot_end = At(8, 0);
+    EXPECT_TRUE(std::equal(Image().begin() + At(4, 0), Image().begin() + boot_end, ReadBack().begin() + At(4, 0)));
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), bad[dut]) << "DUT " << dut;
+}
+
+// The firmware must start on the device; at its block count every block from
+// the FCB copies up would take DBBT pages in place of the image's.
+TEST_P(Imx28JobTest, FirmwareStartAtTheDeviceSizeIsRefusedBeforeAnythingIsProgrammed) {
+    const Blocks none[MAX_SOCKET_NUM] = {};
+    Start(none, {{"iMX FW Starting Block #", DevBlocks()}});
+    const std::string result = Road(Runs());
+    EXPECT_NE(result.find("Initialize: error 553"), std::string::npos) << result;
+    EXPECT_NE(result.find("iMX FW Starting Block # " + std::to_string(DevBlocks())), std::string::npos) << result;
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+        for (uint32_t b : {0u, 4u, 8u, 30u, 60u}) EXPECT_TRUE(Erased(dut, b, 0)) << dut << " " << b;
+}
+
+// A "SIGNATURE" text turns the chip-ID page on; with "ChipID-Sector" at its
+// default beyond the device the job runs and writes no chip-ID page.
+TEST_P(Imx28JobTest, SignatureWithTheDefaultChipIdSectorWritesNoChipIdPage) {
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, kBad[dut]);
+    test::Settings settings = Layout();
+    settings.erase("ChipID-Programming");
+    settings.erase("ChipID-Sector");
+    Begin(kImx28, settings);
+    Host().SetText("SIGNATURE", kSignature);
+    SetImage(MakeImage());
+    ASSERT_EQ(Road(Runs()), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_TRUE(test::AnyContains(Host().EventLog(), "No CHIP_ID page: ChipID-Sector 4096"));
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        BlockPlacement placement = Placement(kBad[dut]);
+        placement.erase(kChipIdBlock);  // outside every partition: not programmed
+        PageMap generated = Generated(kBad[dut]);
+        generated.erase({kChipIdBlock, 0});
+        ExpectFlash(dut, placement, generated);
+    }
+    ASSERT_EQ(NextJobPowerUp(), "");
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), kBad[dut]) << "DUT " << dut;
 }
 
 TEST_P(Imx28JobTest, PartitionOverItsSpareFailsOnlyThatSocket) {

@@ -5,6 +5,7 @@
 // next power-up, and the layouts and geometries it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -149,8 +150,77 @@ TEST_P(NfcGmpfLinBbtJobTest, AHostWithNoSocketLeftEndsThePowerUp) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, NfcGmpfLinBbtJobTest,
     ::testing::Values(DeviceCase{"X16", "SAM_K521Hxxx_BGA", true, {1024, 1029}},
-                      DeviceCase{"X8", "X8_2048_64", false, {2048, 2101}}),
+                      DeviceCase{"X8", "X8_2048_64", false, {2048, 2101}},
+                      // A 16-byte spare has no byte 53: the device's mark byte 5 is judged.
+                      DeviceCase{"X8SmallPage", "X8_512_16", false, {517}}),
     [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+
+// ---- partitions in any order ----
+
+struct OrderCase {
+    const char* name;
+    std::vector<test::QmpPart> parts;  // the last one is the table partition
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+// A 2048-block device (sector 0 holds the whole map) with the controller's marks.
+class NfcGmpfLinBbtOrderJobTest : public test::SchemeJobTest, public ::testing::WithParamInterface<OrderCase> {
+protected:
+    NfcGmpfLinBbtOrderJobTest() { UseDevice("X8_2048B_8P"); }
+    void MarkedBad(int dut, Blocks blocks) {
+        BadBlocks(dut, std::move(blocks));
+        Faults(dut).bad_marks = {{2048, 0x0000}, {2101, 0x0000}};
+    }
+};
+
+TEST_P(NfcGmpfLinBbtOrderJobTest, DisjointPartitionsOutOfOrderRunTheWholeRoad) {
+    const std::vector<test::QmpPart>& parts = GetParam().parts;
+    const Blocks bad[MAX_SOCKET_NUM] = {{3, 1801}, {505}, {}, {2040}};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) MarkedBad(dut, bad[dut]);
+    Begin(kScheme, QmpPartitions(parts));
+    uint32_t image_blocks = 0;
+    std::vector<BlockRun> runs;
+    for (const auto& p : parts) {
+        image_blocks = std::max(image_blocks, p.start + p.length);
+        runs.push_back({p.start, p.length});
+    }
+    SetImage(DeviceImage(image_blocks));
+    ASSERT_EQ(Road(runs), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+
+    const test::QmpPart& table = parts.back();
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        BlockPlacement placement;
+        PageMap tables;
+        for (const auto& p : parts)
+            for (auto [logical, phys] : SkipPlacement(dut, p.start + p.length, p.start)) {
+                if (logical < p.start) continue;
+                placement[logical] = phys;
+                // Page 0 of the table partition's blocks only, wherever the partition lies.
+                if (p.start == table.start) tables[{phys, 0}] = ExpectedTable(bad[dut], false, PageBytes());
+            }
+        ExpectFlash(dut, placement, tables);
+    }
+    // The other partitions read back as the image.
+    for (const auto& p : parts) {
+        if (p.start == table.start) continue;
+        EXPECT_TRUE(std::equal(Image().begin() + At(p.start, 0), Image().begin() + At(p.start + p.length, 0),
+                               ReadBack().begin() + At(p.start, 0)))
+            << p.start;
+    }
+
+    ASSERT_EQ(NextJobPowerUp(), "");
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), bad[dut]) << dut;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, NfcGmpfLinBbtOrderJobTest,
+    ::testing::Values(OrderCase{"TablePartitionOnTop", {{500, 599, 10}, {0, 99, 10}, {1800, 2047, 10}}},
+                      // A partition above the table partition keeps its own page 0.
+                      OrderCase{"TablePartitionInTheMiddle", {{1800, 2047, 10}, {0, 99, 10}, {500, 599, 10}}}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
 // ---- the scheme on its own ----
 
@@ -187,6 +257,9 @@ TEST_F(NfcGmpfLinBbtTest, TheControllerTemplateOfEachBusWidth) {
     Partitions({{0, 99, 90}});
     Build(kScheme);
     EXPECT_EQ(Template(), Codes(7, {{0, 1}, {5, 1}}));
+    Partitions({{0, 99, 90}});
+    Build(kScheme, bbtest::Geometry::X8SmallPage());
+    EXPECT_EQ(Template(), Codes(7, {{5, 3}}));
 }
 
 TEST_F(NfcGmpfLinBbtTest, AMapBeyondSectorZeroIsRefusedWhenATableIsWritten) {
@@ -212,7 +285,10 @@ TEST_F(NfcGmpfLinBbtTest, PartitionSettingsOutsideTheDeviceAreRefused) {
         {{{0, 1024, 8}}, "Partition End Address exceeds device size."},
         {{{1025, 1023, 8}}, "Partition Start Address is invalid value."},
         {{{1000, 1023, 30}}, "Partition Length is invalid value."},
-        {{{0, 99, 90}, {50, 199, 50}}, "Partition overlap."},
+        {{{0, 99, 90}, {50, 199, 50}},
+         "Partition overlap: QMP Partition 1 (blocks 0-99) and QMP Partition 2 (blocks 50-199) share blocks."},
+        {{{500, 599, 90}, {0, 99, 90}, {50, 60, 5}},
+         "Partition overlap: QMP Partition 2 (blocks 0-99) and QMP Partition 3 (blocks 50-60) share blocks."},
     };
     for (const Case& c : cases) {
         Partitions(c.parts);

@@ -168,7 +168,8 @@ TEST_P(Qmp21LayoutTest, LayoutsThatCannotHoldTheirDataAreRefusedBeforeTheListIsT
     const std::vector<LayoutCase> cases = {
         {"end beyond the device", {{0, 1024, 10}}, 0, "Partition End Address exceeds device size."},
         {"backwards", {{20, 10, 1}}, 0, "Partition Start address exceeds end address."},
-        {"overlap", {{0, 99, 90}, {99, 199, 90}}, 0, "Partition overlap."},
+        {"overlap", {{0, 99, 90}, {99, 199, 90}}, 0,
+         "Partition overlap: QMP Partition 0 (blocks 0-99) and QMP Partition 1 (blocks 99-199) share blocks."},
         {"data past the device", {{1000, 1023, 23}}, 2, "Partition 0 data with the data offset exceeds device size."},
     };
     for (const LayoutCase& c : cases) {

@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KwBbtMpfRefusalTest,
     ::testing::Values(RefusalCase{"EndAtDeviceSize", {{0, 1024, 4}}, "Partition End Address exceeds device size."},
                       RefusalCase{"LengthBeyondDevice", {{1000, 1023, 30}}, "Partition Length is invalid value."},
-                      RefusalCase{"Overlap", {{0, 99, 90}, {99, 200, 10}}, "Partition overlap."}),
+                      RefusalCase{"Overlap", {{0, 99, 90}, {99, 200, 10}},
+                                  "Partition overlap: QMP Partition 1 (blocks 0-99) and QMP Partition 2 (blocks 99-200) share blocks."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.what; });
 
 TEST_F(KwBbtMpfTest, AttributesAreRequired) {

@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EndBeyondDevice", {{0, 1024, 8}}, 0x4200, 553, "Partition End Address exceeds device size."},
         RefusedCase{"StartBeyondDevice", {{2000, 10, 1}}, 0x4200, 553, "Partition Start Address is invalid value."},
         RefusedCase{"LengthBeyondDevice", {{1000, 1023, 30}}, 0x4200, 553, "Partition Length is invalid value."},
-        RefusedCase{"Overlap", {{0, 9, 8}, {9, 20, 8}}, 0x4200, 553, "Partition overlap."},
+        RefusedCase{"Overlap", {{0, 9, 8}, {9, 20, 8}}, 0x4200, 553,
+                    "Partition overlap: QMP Partition 1 (blocks 0-9) and QMP Partition 2 (blocks 9-20) share blocks."},
         RefusedCase{"WorkSpaceForSmallerPages", {{0, 9, 8}}, 0x41FF, 545,
                     "Work Space not large enough, check Database !!!"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });

@@ -75,11 +75,12 @@ void SwapPairs(Bytes& b) {
     for (size_t j = 0; j + 1 < b.size(); j += 2) std::swap(b[j], b[j + 1]);
 }
 
-// The table page a socket with these bad blocks gets, in flash order (this
-// device's words: the page is built in bytes and each word's bytes exchanged).
-Bytes ExpectedTable(const Member& m, const Blocks& bad, bool main, const Bytes& image_page) {
+// The table page a socket with these bad blocks gets, in flash order (on x16
+// devices the page is built in bytes and each word's bytes exchanged).
+Bytes ExpectedTable(const Member& m, const Blocks& bad, bool main, const Bytes& image_page,
+                    uint32_t page_bytes = kPageBytes, bool x16 = true) {
     const char* pattern = main ? "Bbt0" : "1tbB";
-    Bytes page(kPageBytes, 0xFF);
+    Bytes page(page_bytes, 0xFF);
     if (m.layout == Layout::MapFirst) {
         const uint32_t s = 1024 / 4;  // main-area words / 4
         if (m.image_template) page = image_page;
@@ -104,7 +105,7 @@ Bytes ExpectedTable(const Member& m, const Blocks& bad, bool main, const Bytes& 
     const uint8_t mirror_parity[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
     std::memcpy(&page[519], main ? main_parity : mirror_parity, 9);
     for (uint32_t b : bad) page[MapOffset(m.map, b / 4)] &= static_cast<uint8_t>(~(3u << (2 * (b % 4))));
-    SwapPairs(page);
+    if (x16) SwapPairs(page);
     const int sectors = m.code == Code::Imx35 ? 4 : m.code == Code::HammingV1 ? 2 : 1;
     for (int s = 0; s < sectors; ++s) {
         uint8_t* at = &page[528 * s];
@@ -244,5 +245,142 @@ TEST_P(NfcBbtJobTest, APartitionShortOfBlocksFailsItsSocketAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Members, NfcBbtJobTest, ::testing::ValuesIn(Members()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+const Member& MemberOf(uint32_t id) {
+    static const std::vector<Member> members = Members();
+    return *std::find_if(members.begin(), members.end(), [id](const Member& m) { return m.id == id; });
+}
+
+// ---- other devices ----
+
+class NfcBbtDeviceJobTest : public test::SchemeJobTest {
+protected:
+    // Every socket's blocks still erased: nothing was programmed.
+    void ExpectNothingProgrammed(const Blocks& blocks) {
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+            for (uint32_t b : blocks) EXPECT_TRUE(Erased(dut, b, 0)) << "DUT " << dut << " block " << b;
+    }
+};
+
+// 512 + 16-byte pages: the map of 1024 blocks fits sector 0, the only sector
+// that carries the i.MX25 code; the default mark is spare byte 5.
+TEST_F(NfcBbtDeviceJobTest, Imx25ServesSmallPagesWithTheMapInSectorZero) {
+    UseDevice("X8_512_16");
+    const Blocks bad[MAX_SOCKET_NUM] = {{5}, {12, 13}, {1023}, {}};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, bad[dut]);
+    Begin(252, QmpPartitions({{0, 9, 8}, {10, 29, 16}, {1016, 1023, 4}}) + test::Settings{{"bad block detection", 2}});
+    SetImage(DeviceImage(30));
+    ASSERT_EQ(Road({{0, 8}, {10, 16}, {1020, 4}}), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        BlockPlacement placement = SkipPlacement(dut, 8);
+        for (auto [logical, phys] : SkipPlacement(dut, 26, 10))
+            if (logical >= 10) placement[logical] = phys;
+        const uint32_t main = dut == 2 ? 1022 : 1023;  // the top good blocks
+        PageMap tables;
+        tables[{main, 0}] = ExpectedTable(MemberOf(252), bad[dut], true, {}, PageBytes(), false);
+        tables[{main - 1, 0}] = ExpectedTable(MemberOf(252), bad[dut], false, {}, PageBytes(), false);
+        ExpectFlash(dut, placement, tables);  // the tables' other pages are programmed erased
+    }
+    EXPECT_TRUE(std::equal(Image().begin(), Image().begin() + At(8, 0), ReadBack().begin()));
+    EXPECT_TRUE(std::equal(Image().begin() + At(10, 0), Image().begin() + At(26, 0), ReadBack().begin() + At(10, 0)));
+
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_FALSE(test::AnyContains(Host().EventLog(), "Fresh and Reprogram"));
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), bad[dut]) << "DUT " << dut;
+}
+
+// A last partition that ends at the device's block count has one block too
+// few on the device: refused by both table schemes before anything is written.
+TEST_F(NfcBbtDeviceJobTest, ALastPartitionEndingAtTheBlockCountIsRefused) {
+    UseDevice("X8_2048B_8P");
+    for (uint32_t id : {160u, 252u}) {
+        SCOPED_TRACE(id);
+        Begin(id, QmpPartitions({{0, 9, 8}, {2040, 2048, 4}}) + test::Settings{{"bad block detection", 2}});
+        SetImage(DeviceImage(10));
+        const std::string result = Road({{0, 8}, {2044, 4}});
+        EXPECT_NE(result.find("Initialize: error 553"), std::string::npos) << result;
+        EXPECT_NE(result.find("Partition End Address exceeds device size."), std::string::npos) << result;
+        ExpectNothingProgrammed({0, 7, 2044, 2045, 2046, 2047});
+    }
+}
+
+// A table partition whose data are counted down from its end: with its top
+// block bad the tables move down and the data blocks below them follow over
+// the good blocks, none on a table's block or a bad block.
+TEST_F(NfcBbtDeviceJobTest, DataBelowTheTablesFollowThemOverBadBlocks) {
+    UseDevice("X8_2048B_8P");
+    const Blocks bad[MAX_SOCKET_NUM] = {{2047}, {2044}, {}, {2045, 2047}};
+    for (uint32_t id : {220u, 234u}) {
+        SCOPED_TRACE(id);
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, bad[dut]);
+        Begin(id, QmpPartitions({{0, 9, 8}, {2036, 2047, 5}}) +
+                      test::Settings{{"bad block detection", 2}, {"BBT Enabled", 0}});
+        SetImage(DeviceImage(2048));
+        ASSERT_EQ(Road({{0, 8}, {2043, 5}}), "");
+        EXPECT_TRUE(Host().SocketFailures().empty());
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+            SCOPED_TRACE("DUT " + std::to_string(dut));
+            // Logical 2047 and 2046 are the tables, 2045 .. 2043 data, on the top good blocks in turn.
+            BlockPlacement placement = SkipPlacement(dut, 8);
+            std::vector<uint32_t> good;
+            for (uint32_t b = 2047; good.size() < 5; --b)
+                if (std::find(bad[dut].begin(), bad[dut].end(), b) == bad[dut].end()) good.push_back(b);
+            for (uint32_t k = 2; k < 5; ++k) placement[2047 - k] = good[k];
+            Member m = MemberOf(id);
+            m.map = MapAt::SkipSpares;  // a 2048-block map lies in sector 0 either way
+            PageMap tables;
+            tables[{good[0], 0}] = ExpectedTable(m, bad[dut], true, {}, PageBytes(), false);
+            tables[{good[1], 0}] = ExpectedTable(m, bad[dut], false, {}, PageBytes(), false);
+            for (uint32_t p = 1; p < Pages(); ++p) {
+                tables[{good[0], p}] = ImagePage(2047, p);
+                tables[{good[1], p}] = ImagePage(2046, p);
+            }
+            ExpectFlash(dut, placement, tables);
+        }
+        EXPECT_TRUE(std::equal(Image().begin() + At(2043, 0), Image().begin() + At(2046, 0),
+                               ReadBack().begin() + At(2043, 0)));
+        ASSERT_EQ(NextJobPowerUp(), "");
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), bad[dut]) << "DUT " << dut;
+    }
+}
+
+// On a 4096-block device the tables are the device's last logical blocks and
+// are read back from its last four blocks: a table partition that ends lower
+// would put them on its own data blocks, so it is refused; one that ends at
+// the top runs the whole road and its tables are read back.
+TEST_F(NfcBbtDeviceJobTest, TablesOfTheTopPartitionOnAFourThousandBlockDevice) {
+    UseDevice("X16_4096B_3ROW");
+    const test::Settings settings = test::Settings{{"bad block detection", 2}, {"BBT Enabled", 0}};
+    for (uint32_t id : {220u, 234u}) {
+        SCOPED_TRACE(id);
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, {});
+        Begin(id, QmpPartitions({{0, 9, 8}, {10, 29, 16}, {1016, 1023, 2}}) + settings);
+        SetImage(RandomImage(30));
+        const std::string refused = Road({{0, 8}, {10, 16}, {1022, 2}});
+        EXPECT_NE(refused.find("Initialize: error 553"), std::string::npos) << refused;
+        EXPECT_NE(refused.find("\"QMP Partition 3 End\": 1023"), std::string::npos) << refused;
+        ExpectNothingProgrammed({0, 10, 1022, 1023, 4094, 4095});
+
+        const Blocks bad[MAX_SOCKET_NUM] = {{5}, {12}, {4095}, {}};
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, bad[dut]);
+        Begin(id, QmpPartitions({{0, 9, 8}, {10, 29, 16}, {4088, 4095, 2}}) + settings);
+        SetImage(RandomImage(30));
+        ASSERT_EQ(Road({{0, 8}, {10, 16}, {4094, 2}}), "");
+        EXPECT_TRUE(Host().SocketFailures().empty());
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+            SCOPED_TRACE("DUT " + std::to_string(dut));
+            const uint32_t main = dut == 2 ? 4094 : 4095;
+            EXPECT_EQ(Flash(dut, main, 0), ExpectedTable(MemberOf(id), bad[dut], true, {}));
+            EXPECT_EQ(Flash(dut, main - 1, 0), ExpectedTable(MemberOf(id), bad[dut], false, {}));
+            EXPECT_EQ(Flash(dut, dut == 0 ? 6 : 5, 0), ImagePage(5, 0));
+        }
+        EXPECT_TRUE(std::equal(Image().begin(), Image().begin() + At(8, 0), ReadBack().begin()));
+        ASSERT_EQ(NextJobPowerUp(), "");
+        EXPECT_FALSE(test::AnyContains(Host().EventLog(), "Fresh and Reprogram"));
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), bad[dut]) << "DUT " << dut;
+    }
+}
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST_F(NfcBbtTest, TablesThatDoNotFitTheirPageAreRefused) {
 }
 
 TEST_F(NfcBbtTest, MarkerOffsetOutsideTheTemplateIsRefused) {
-    Partitions({{0, 9, 8}});
+    Partitions({{0, 9, 8}, {1016, 1023, 4}});
     Setting("Special BB Mark Valid", 1);
     Setting("Bad Block Marker Offset", 64);
     auto error = ErrorOf([&] { Build(kImx35, Geometry::X8LargePage()); });
