@@ -180,6 +180,8 @@ TEST_F(FlashFxSchemeTest, V41SettingsMoveOrDropTheHeaderCode) {
         {"equal positions: no code", {{"ECC1 store from", 20}, {"ECC2 store from", 20}}, {}, 19},
         {"hardware ECC", {{"Hardware ECC", 1}}, {}, 3},
         {"no header code", {{"FlashFX: Header ECC", 0}}, {}, -1},
+        {"positions near 2^32 are not taken", {{"ECC1 store from", 0xFFFFFFFE}, {"ECC2 store from", 0xFFFFFFFF}},
+         {12, 8}, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
