@@ -243,6 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SecondPartitionInsideTheFirst", {{"ICERA: Filesystem 2nd Partition Start Block", 500}},
                     "FS partition settings overlapped!"},
         RefusalCase{"FileSystemInsideTheBootCode", {{"ICERA: Boot Code Copies", 8}, {"ICERA: Filesystem Start Block", 10}},
+                    "Filesystem start block error"},
+        // Sizes whose 32-bit sum or product would wrap below the file-system start.
+        RefusalCase{"BootCodeSizeWrapping", {{"ICERA: Boot Code Blocks", 0x10000}, {"ICERA: Boot Code Copies", 0x10000}},
+                    "Filesystem start block error"},
+        RefusalCase{"HeaderCopiesAllOnes", {{"ICERA: Header Copies", 0xFFFFFFFF}, {"ICERA: Boot Code Copies", 1}},
                     "Filesystem start block error"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

@@ -168,7 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BootCodeAbove8", {{"Nalvo Version", 2}, {"BootCode SizeBlock", 9}},
                     "BootCode SizeBlock above 8 is not supported."},
         RefusalCase{"TooManyCopies", {{"Nalvo Version", 1000}, {"BootCode SizeBlock", 4}},
-                    "Nalvo Version: the reserved area does not fit the device."}),
+                    "Nalvo Version: the reserved area does not fit the device."},
+        RefusalCase{"CopiesWrappingTheReservedArea", {{"Nalvo Version", 0xFFFFFFFF}, {"BootCode SizeBlock", 4}},
+                    "Nalvo Version: the reserved area does not fit the device."},
+        RefusalCase{"BootCodeAllOnes", {{"Nalvo Version", 2}, {"BootCode SizeBlock", 0xFFFFFFFF}},
+                    "BootCode SizeBlock above 8 is not supported."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AdiNalvoTest, VersionZeroMeansTwoCopiesRightAfterTheImage) {

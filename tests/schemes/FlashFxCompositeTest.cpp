@@ -180,6 +180,17 @@ TEST_F(CompositeSchemeTest, RefusalsBeforeAnythingIsProgrammed) {
     error = ErrorOf([&] { Build(kQmpFx); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, "Missing parameter: QMP Max Partitions");
+    Destroy();
+    // A FlashFX start whose sum with the device's blocks would wrap.
+    Setting("QMP Max Partitions", 3);
+    Setting("QMP Data Offset", 0);
+    for (uint32_t start : {1024u, 0xFFFFFFFFu}) {
+        Setting("QMP Partition 2 Start", start);
+        error = ErrorOf([&] { Build(kQmpFx); });
+        ASSERT_TRUE(error) << start;
+        EXPECT_EQ(error->message, "The front blocks leave no room for the FlashFX area");
+        Destroy();
+    }
 }
 
 }  // namespace
