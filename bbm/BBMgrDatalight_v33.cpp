@@ -173,7 +173,8 @@ void BBMgrDatalight_v33::BuildTable(int dut) {
     StoreLE32(t + 28, m_ReservedAreaBlocks);
     StoreLE32(t + 32, 1);
     StoreLE32(t + 36, OtherHeaderBlock(dut) & 0x00FFFFFF);
-    StoreLE32(t + kCrcAt, 0);
+    StoreLE32(t + 40, 0);
+    StoreLE32(t + kCrcAt, 0);  // the CRC covers the table with its own field 0
     // Entry k (block D - k) at 44 + 4k.
     for (uint32_t k = 0; k < m_replaced[dut]; ++k) {
         const BadBlkTable& e = m_bad_blk_table[dut][k];

@@ -19,7 +19,8 @@ BBMgr_FlashFxComposite::BBMgr_FlashFxComposite(const CompositeMember& member, co
                   p.data_width, p.die_start, p.die_img_start, p.die_end, p.die_img_end, p.whole_max_size, 0),
       m_member(member) {}
 
-BadBlockMgr* BBMgr_FlashFxComposite::BuildPart(uint32_t id, uint32_t dev_blocks, uint32_t img_blocks) {
+BadBlockMgr* BBMgr_FlashFxComposite::BuildPart(uint32_t id, uint32_t dev_blocks, uint32_t img_blocks,
+                                               FlashProgAPI* api) {
     BBSchemeQuery query = nullptr;
     if (!GetBBSchemeCallBack(static_cast<int>(id), &query)) {
         char text[64];
@@ -31,7 +32,7 @@ BadBlockMgr* BBMgr_FlashFxComposite::BuildPart(uint32_t id, uint32_t dev_blocks,
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Error, BBM not contructed");
     m_flashapi_p->EvtLogPost((std::string("Bad blocking scheme = ") + name).c_str());
     BB_SCHEME_PARAMS params = {dev_blocks,     img_blocks,  m_pages_per_blk, m_blk_bad_max,   m_page_size,
-                               m_spare_sz_words, m_flashapi_p, m_dev_bus_width, m_die_start, m_die_img_start,
+                               m_spare_sz_words, api,       m_dev_bus_width, m_die_start, m_die_img_start,
                                m_die_end,       m_die_img_end, m_whole_max_size};
     BadBlockMgr* part = nullptr;
     if (!BBSchemeContruct(query, &params, &part) || part == nullptr)
@@ -51,10 +52,12 @@ void BBMgr_FlashFxComposite::Initialize() {
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "The front blocks leave no room for the FlashFX area");
 
     // The pool is a stack: the parts lie on it after the composite.
-    if (m_front_bbm_p == nullptr) m_front_bbm_p = BuildPart(m_member.front_id, m_dev_blocks, m_img_blocks);
+    // The front part numbers its blocks as the composite does; the FlashFX part's block lists are renumbered.
+    if (m_front_bbm_p == nullptr)
+        m_front_bbm_p = BuildPart(m_member.front_id, m_dev_blocks, m_img_blocks, m_flashapi_p);
     if (m_fx41_bbm_p == nullptr)
         m_fx41_bbm_p = BuildPart(FX41_ID, m_dev_blocks - m_front_blocks - m_tail_reserved,
-                                 m_img_blocks - m_front_blocks - m_tail_reserved);
+                                 m_img_blocks - m_front_blocks - m_tail_reserved, &m_fx_api);
     if (m_front_bbm_p == nullptr) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, m_member.front_missing);
     m_front_bbm_p->Initialize();
     m_front_bbm_p->NewImageDataNotify();
@@ -65,6 +68,15 @@ void BBMgr_FlashFxComposite::Initialize() {
     m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, FxBmpBlock(), 1);
     m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, FxBmpBlock() + 1, 1);
     m_flashapi_p->BlockEnableCommit();
+}
+
+// The inverse of FxPartBlock: the BMP blocks lie F on, the data blocks also
+// behind the data offset's blocks.
+uint32_t BBMgr_FlashFxComposite::FxNumbering::CompositeBlock(uint32_t part_block) const {
+    const BBMgr_FlashFxComposite& c = m_composite;
+    if (c.m_fx41_bbm_p != nullptr && part_block - (c.m_fx41_bbm_p->NumBlocksProgGet() - 2) < 2)
+        return part_block + c.m_front_blocks;
+    return part_block + c.m_front_blocks + c.m_data_offset_blks;
 }
 
 uint32_t BBMgr_FlashFxComposite::FxBmpBlock() const { return m_front_blocks + m_fx41_bbm_p->NumBlocksProgGet() - 2; }

@@ -10,10 +10,15 @@
 //                         answers + F
 //   F + Q - 2, F + Q - 1  the FlashFX BMP blocks (Q = the part's program count)
 //
+// The FlashFX part reaches the host through a view that turns the block
+// numbers of its block-list changes into composite numbers, so that the blocks
+// it switches are the composite blocks it owns.
+//
 // Destroying the composite destroys both parts and leaves the pool as it was.
 #pragma once
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/RenumberedBlockListApi.h"
 
 struct CompositeMember {
     const char* class_name;     // debug lines
@@ -53,12 +58,26 @@ protected:
     // The first block at which translation is refused.
     virtual uint32_t TranslateLimit() const = 0;
 
-    // Builds scheme `id` with the composite's values and the given block counts.
-    BadBlockMgr* BuildPart(uint32_t id, uint32_t dev_blocks, uint32_t img_blocks);
+    // Builds scheme `id` with the composite's values, the given block counts and host interface.
+    BadBlockMgr* BuildPart(uint32_t id, uint32_t dev_blocks, uint32_t img_blocks, FlashProgAPI* api);
     uint32_t FxBmpBlock() const;  // the first BMP block, composite numbering
     bool IsFxBmpBlock(uint32_t block) const { return block - FxBmpBlock() < 2; }
     // The FlashFX part's block of composite block `block` (not a front block).
     uint32_t FxPartBlock(uint32_t block) const;
 
     const CompositeMember& m_member;
+
+private:
+    // The FlashFX part's block numbers in the composite's numbering.
+    class FxNumbering final : public PartBlockNumbering {
+    public:
+        explicit FxNumbering(const BBMgr_FlashFxComposite& composite) : m_composite(composite) {}
+        uint32_t CompositeBlock(uint32_t part_block) const override;
+
+    private:
+        const BBMgr_FlashFxComposite& m_composite;
+    };
+
+    FxNumbering m_fx_numbering{*this};
+    RenumberedBlockListApi m_fx_api{m_flashapi_p, m_fx_numbering};
 };

@@ -59,6 +59,11 @@ void BBMgr_IceraBase::Initialize() {
     BuildPartitions();
     if (m_dwImageFSStartBlock < uint64_t{m_dwNumHeaderCpy} + uint64_t{m_dwBootCodeBlocks} * m_dwBootCodeCopies)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Filesystem start block error");
+    // The file system needs a block to start on; the boot spare runs up to its start.
+    if (m_dwImageFSStartBlock >= ProgramBlocks())
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "ICERA: Filesystem Start Block %u lies at or beyond block %u, the end of the programmed blocks.",
+              static_cast<unsigned>(m_dwImageFSStartBlock), static_cast<unsigned>(ProgramBlocks()));
     m_dwBootSpareBlocks = m_dwImageFSStartBlock - (m_dwNumHeaderCpy + m_dwBootCodeBlocks * m_dwBootCodeCopies);
     CheckLayout();
 

@@ -36,6 +36,7 @@ void BBMgr_MonahansTable::Initialize() {
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Only Large page devices supportted by this BBM now");
     ReadReserved();
     ReadMemberSettings();
+    CheckPool();
     dbgprintf("Number of Reserved blocks=#%d\n", static_cast<int>(m_reserved_blks));
     SwitchOffTopBlocks();
     const char* const short_of_memory = "No Enough memory allocated\n";
@@ -69,6 +70,21 @@ void BBMgr_MonahansTable::ReadMemberSettings() {
     value = 0;
     if (m_member.has_fill_setting && m_flashapi_p->SFValueGet(kFillFF, &value)) m_fill_ff = value == 1;
     m_flashapi_p->SFValueGet(kNextBlock, &m_reserved_next_blk);
+}
+
+// The pool's lowest block must lie above the programmed blocks, and the block
+// the allocation starts from (N - 1 downward, S upward) on the device.
+void BBMgr_MonahansTable::CheckPool() {
+    if (m_reserved_blks == 0) return;  // no pool, nothing replaced
+    const int64_t lowest = m_reserved_downward ? int64_t{m_reserved_next_blk} - m_reserved_blks : m_reserved_start_blk;
+    const int64_t first = m_reserved_downward ? int64_t{m_reserved_next_blk} - 1 : m_reserved_start_blk;
+    const uint32_t programmed = NumBlocksProgGet();
+    if (lowest < programmed || first >= m_dev_blocks)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "%s: the reserved blocks from %lld must lie above the programmed blocks 0-%u and start on the device "
+              "(%u blocks).",
+              m_member.pool_setting, static_cast<long long>(lowest), static_cast<unsigned>(programmed - 1),
+              static_cast<unsigned>(m_dev_blocks));
 }
 
 void BBMgr_MonahansTable::SwitchOffTopBlocks() {

@@ -17,7 +17,10 @@
 //
 // A replacement must be a block that no image block is written to and that
 // lies on the device (P <= x < dev); a socket whose pool cannot give one is
-// failed, since its image would overwrite a programmed block.
+// failed, since its image would overwrite a programmed block. A setting that
+// moves the pool onto the programmed blocks or its start past the device is refused
+// when the scheme is set up: a bad block there would show no replacement
+// while its data went to another programmed block.
 //
 // Members differ in their settings and in the ECC step over the table page:
 // a member class sets its record and overrides ReadMemberSettings and EccStep.
@@ -30,6 +33,7 @@ struct MonahansMember {
     const char* class_name;        // in the debug lines
     const char* reserved_setting;  // the setting that gives R
     bool has_fill_setting;         // "MON: Force filling FF to reserved bad block tables"
+    const char* pool_setting;      // the setting that moves the pool
 };
 
 class BBMgr_MonahansTable : public BadBlockMgr {
@@ -69,6 +73,8 @@ public:
 protected:
     // The member's settings after R; the default reads those of the "MON:" members.
     virtual void ReadMemberSettings();
+    // Refuses a pool that overlaps the programmed blocks or whose allocation starts past the device.
+    void CheckPool();
     // The member's ECC over DUT `dut`'s table page once the image bytes are in.
     virtual void EccStep(uint8_t* page) = 0;
     // The ECC steps the members choose from.

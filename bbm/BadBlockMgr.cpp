@@ -183,6 +183,19 @@ uint32_t BadBlockMgr::ImageBytesGet(uint64_t offset, uint8_t* dst, uint32_t leng
     return got;
 }
 
+bool BadBlockMgr::ImageBytesErased(uint64_t offset, uint64_t length, uint8_t* buf, uint32_t buf_bytes) {
+    while (length != 0) {
+        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(length, buf_bytes));
+        const uint32_t got = ImageBytesGet(offset, buf, want);
+        for (uint32_t j = 0; j < got; ++j)
+            if (buf[j] != 0xFF) return false;
+        if (got < want) return true;  // the image ends here
+        offset += got;
+        length -= got;
+    }
+    return true;
+}
+
 void BadBlockMgr::ImageBytesGetAll(uint64_t offset, uint8_t* dst, uint32_t length, uint32_t code,
                                    const char* message) {
     if (ImageBytesGet(offset, dst, length) < length) ExcErrorMsg(code, __LINE__, __FILE_NAME__, message);

@@ -207,6 +207,9 @@ public:
     // `dst` or hands out its own buffer. Returns the bytes delivered (fewer,
     // or 0, at or beyond the image's end); `dst` beyond them is left as it was.
     uint32_t ImageBytesGet(uint64_t offset, uint8_t* dst, uint32_t length);
+    // True when the `length` image bytes from `offset` all read 0xFF (bytes the host does
+    // not deliver, past the image's end, count as erased); `buf` (`buf_bytes`) is the scratch.
+    bool ImageBytesErased(uint64_t offset, uint64_t length, uint8_t* buf, uint32_t buf_bytes);
     // ImageBytesGet that must deliver all `length` bytes: a short delivery is error `code` with `message` (NULL: none).
     void ImageBytesGetAll(uint64_t offset, uint8_t* dst, uint32_t length, uint32_t code = ERR_ADDR_RANGE,
                           const char* message = nullptr);

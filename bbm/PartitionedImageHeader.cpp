@@ -50,19 +50,16 @@ void PartitionedImageHeader::Read(BadBlockMgr& scheme, uint32_t header_blocks) {
     if (scheme.m_dev_word_size == 2)
         for (uint32_t j = 0; j + 1 < kTableBytes; j += 2) std::swap(table[j], table[j + 1]);
 
-    m_used = 0;
     for (uint32_t k = 0; k < m_count; ++k) {
         const uint8_t* e = table + k * kEntryBytes;
         m_part[k] = {LoadLE32(e), LoadLE32(e + 4), LoadLE32(e + 8), LoadLE32(e + 12)};
         dbgprintf("ubi: %d, LStart = %d, LSize = %d, PStart = %d, PSize = %d\n", m_flags[k],
                   static_cast<int>(m_part[k].LStart), static_cast<int>(m_part[k].LSize),
                   static_cast<int>(m_part[k].PStart), static_cast<int>(m_part[k].PSize));
-        if (m_part[k].LSize == 0) break;
-        m_used = k + 1;
     }
     Check(scheme, header_blocks);
     m_data_end = header_blocks;
-    for (uint32_t k = 0; k < m_used; ++k) m_data_end += m_part[k].LSize;  // bounded by the image, checked
+    for (uint32_t k = 0; k < m_count; ++k) m_data_end += m_part[k].LSize;  // bounded by the image, checked
 }
 
 void PartitionedImageHeader::Check(BadBlockMgr& scheme, uint32_t header_blocks) const {
@@ -72,7 +69,8 @@ void PartitionedImageHeader::Check(BadBlockMgr& scheme, uint32_t header_blocks) 
         Refuse(scheme, line, __FILE_NAME__, text);
     };
     uint64_t data_end = 0;  // image blocks of data before partition k
-    for (uint32_t k = 0; k < m_used; ++k) {
+    for (uint32_t k = 0; k < m_count; ++k) {
+        if (Empty(k)) continue;
         const Entry& e = m_part[k];
         const int n = static_cast<int>(k);
         if (uint64_t{e.PStart} + e.PSize > scheme.m_dev_blocks)
@@ -83,6 +81,7 @@ void PartitionedImageHeader::Check(BadBlockMgr& scheme, uint32_t header_blocks) 
         if (header_blocks + data_end > scheme.m_img_blocks)
             refuse(__LINE__, "Image Error: Partition %d data lies beyond the image.", n);
         for (uint32_t j = 0; j < k; ++j) {
+            if (Empty(j)) continue;
             const Entry& o = m_part[j];
             if (e.PStart < uint64_t{o.PStart} + o.PSize && o.PStart < uint64_t{e.PStart} + e.PSize)
                 refuse(__LINE__, "Image Error: Partitions %d and %d overlap on the device.", static_cast<int>(j), n);

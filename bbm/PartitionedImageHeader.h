@@ -5,7 +5,9 @@
 // header block, laid onto device blocks PStart .. PStart + PSize - 1); at
 // byte 752 + p partition p's flag (1: UBI partition). On 16-bit devices the
 // 240 table bytes are swapped in byte pairs before the fields are read. A
-// partition with LSize 0 ends the list.
+// partition with LSize 0 is empty: it holds no data and no blocks, and the
+// partitions after it up to the count are laid out all the same (their data
+// follow the data before the empty one), so that no data are dropped.
 //
 // The header is outside input: the count is bounded by the table, every
 // partition must lie on the device and hold its data, the partitions' data
@@ -33,8 +35,9 @@ public:
     void Read(BadBlockMgr& scheme, uint32_t header_blocks = 1);
 
     uint32_t Count() const { return m_count; }          // the header's count
-    uint32_t Partitions() const { return m_used; }      // partitions in use (up to an LSize 0)
+    uint32_t Partitions() const { return m_count; }     // entries to visit (empty ones included)
     const Entry& operator[](uint32_t p) const { return m_part[p]; }
+    bool Empty(uint32_t p) const { return m_part[p].LSize == 0; }  // skipped by every pass
     bool IsUbi(uint32_t p) const { return m_flags[p] == UBI_FLAG; }
     uint8_t Flag(uint32_t p) const { return m_flags[p]; }
     // Header blocks plus every partition's data blocks.
@@ -49,6 +52,5 @@ private:
     Entry m_part[MAX_PARTITIONS] = {};
     uint8_t m_flags[MAX_PARTITIONS] = {};
     uint32_t m_count = 0;
-    uint32_t m_used = 0;
     uint32_t m_data_end = 0;
 };

@@ -8,7 +8,8 @@
 
 namespace {
 
-const MonahansMember kMember = {"BBMgr_BootRom", "RBA area: Number of blocks", false};
+const MonahansMember kMember = {"BBMgr_BootRom", "RBA area: Number of blocks", false,
+                                   "RBA area: Start block"};
 
 class BBMgr_BootRom : public BBMgr_MonahansTable {
 public:

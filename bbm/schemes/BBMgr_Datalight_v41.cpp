@@ -34,7 +34,7 @@ protected:
 
 private:
     // A spare offset that leaves room for a 3-byte code.
-    bool FitsCode(uint32_t pos) const { return pos + 3 <= m_spare_sz_bytes; }
+    bool FitsCode(uint32_t pos) const { return uint64_t{pos} + 3 <= m_spare_sz_bytes; }
 };
 
 void BBMgrDatalight_v41::Initialize() {

@@ -5,7 +5,8 @@
 
 namespace {
 
-const MonahansMember kMember = {"BBMgr_Monahans", "MON: Number of Reserved blocks", true};
+const MonahansMember kMember = {"BBMgr_Monahans", "MON: Number of Reserved blocks", true,
+                                   "MON: Next Block of Reserved Area"};
 
 class BBMgr_Monahans : public BBMgr_MonahansTable {
 public:

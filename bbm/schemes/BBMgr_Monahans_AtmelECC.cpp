@@ -7,7 +7,8 @@
 
 namespace {
 
-const MonahansMember kMember = {"BBMgr_Monahans_AtmelECC", "MON: Number of Reserved blocks", true};
+const MonahansMember kMember = {"BBMgr_Monahans_AtmelECC", "MON: Number of Reserved blocks", true,
+                                   "MON: Next Block of Reserved Area"};
 
 class BBMgr_Monahans_AtmelECC : public BBMgr_MonahansTable {
 public:

@@ -5,7 +5,8 @@
 
 namespace {
 
-const MonahansMember kMember = {"BBMgr_Monahans_InternalECC", "MON: Number of Reserved blocks", true};
+const MonahansMember kMember = {"BBMgr_Monahans_InternalECC", "MON: Number of Reserved blocks", true,
+                                   "MON: Next Block of Reserved Area"};
 
 constexpr int kOnChipEcc = 15;
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-const MonahansMember kMember = {"BBMgr_Monahans_InternalECC_V2", "MON: Number of Reserved blocks", true};
+const MonahansMember kMember = {"BBMgr_Monahans_InternalECC_V2", "MON: Number of Reserved blocks", true,
+                                   "MON: Next Block of Reserved Area"};
 
 constexpr int kOnChipEcc = 15;
 

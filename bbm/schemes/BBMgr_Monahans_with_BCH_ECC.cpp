@@ -7,7 +7,8 @@
 namespace {
 
 // Its debug lines carry the name of the plain Monahans scheme.
-const MonahansMember kMember = {"BBMgr_Monahans", "MON: Number of Reserved blocks", true};
+const MonahansMember kMember = {"BBMgr_Monahans", "MON: Number of Reserved blocks", true,
+                                   "MON: Next Block of Reserved Area"};
 
 class BBMgr_Monahans_with_BCH_ECC : public BBMgr_MonahansTable {
 public:

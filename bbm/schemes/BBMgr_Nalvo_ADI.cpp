@@ -109,7 +109,7 @@ void BBMgr_ADI_Nalvo::Initialize() {
 }
 
 // The settings must leave room for the boot area, the reserved area and the
-// image's user blocks; the map page needs a 16-byte spare area behind 512
+// image's user blocks, and a map block for every map page of a copy; the map page needs a 16-byte spare area behind 512
 // main bytes.
 void BBMgr_ADI_Nalvo::CheckLayout() const {
     auto refuse = [](uint16_t line, const char* text) { ExcErrorMsg(ERR_ALG_FAILURE, line, __FILE_NAME__, text); };
@@ -119,6 +119,13 @@ void BBMgr_ADI_Nalvo::CheckLayout() const {
         refuse(__LINE__, "Nalvo Version: the reserved area does not fit the device.");
     if (reserved + BOOT_BLOCKS > m_img_blocks)
         refuse(__LINE__, "Nalvo Version: the reserved area leaves no image blocks.");
+    // Every copy must hold the whole map: one page for each 120 entries, within its block.
+    const uint64_t map_pages = (reserved + nalvo::kMapEntries - 1) / nalvo::kMapEntries;
+    if (map_pages > m_pages_per_blk)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "Nalvo Version: the map of %llu reserved blocks needs %llu pages, more than the %u pages of a block.",
+              static_cast<unsigned long long>(reserved), static_cast<unsigned long long>(map_pages),
+              static_cast<unsigned>(m_pages_per_blk));
     if (m_page_size * m_dev_word_size < nalvo::kMapPageBytes || m_spare_sz_words * m_dev_word_size < 16)
         refuse(__LINE__, "ADI With Nalvo System needs pages of at least 512 main and 16 spare bytes.");
 }

@@ -63,7 +63,7 @@ public:
     uint8_t* m_blank_page = nullptr;
     PartitionEntry m_part[kMaxPartitions] = {};
     FillRange m_fill_range[kMaxPartitions] = {};
-    uint32_t m_num_partitions = 0;              // partitions in use (the count, or up to an LSize 0)
+    uint32_t m_num_partitions = 0;              // the header's entries, empty ones (LSize 0) included
     uint32_t m_tot_img_blks = 0;                // header + data + fill
     uint32_t m_tot_real_img_blks = 0;           // header + data
     uint8_t m_is_ubi[kMaxPartitions] = {};
@@ -122,7 +122,7 @@ void BBMgr_UBIFSMPF::ReadHeader() {
 // needs its fill page in the header block.
 void BBMgr_UBIFSMPF::CheckPartitions() const {
     for (uint32_t k = 0; k < m_num_partitions; ++k)
-        if (IsUbi(k) && k + 1 >= m_pages_per_blk)
+        if (IsUbi(k) && m_part[k].LSize != 0 && k + 1 >= m_pages_per_blk)
             RefuseHeader(__LINE__, "Image Error: Partition %d has no fill page in the header block.", static_cast<int>(k));
 }
 
@@ -143,7 +143,7 @@ void BBMgr_UBIFSMPF::SwitchProgramList() {
 // image's blocks; MapBlocks and PageDataGet use exactly these ranges.
 void BBMgr_UBIFSMPF::PlanFillRanges() {
     for (uint32_t k = 0; k < m_num_partitions; ++k) {
-        if (!IsUbi(k)) continue;
+        if (!IsUbi(k) || m_part[k].LSize == 0) continue;
         const PartitionEntry& e = m_part[k];
         for (uint32_t l = e.LStart + 1; l <= e.LStart + e.LSize; ++l) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, l, 1);
         m_flashapi_p->BlockEnableCommit();
@@ -174,7 +174,7 @@ uint8_t* BBMgr_UBIFSMPF::TakePage() {
 
 void BBMgr_UBIFSMPF::LoadFillPages() {
     for (uint32_t k = 0; k < m_num_partitions; ++k) {
-        if (!IsUbi(k)) continue;
+        if (!IsUbi(k) || m_part[k].LSize == 0) continue;
         if (m_fill_page[k] == nullptr) m_fill_page[k] = TakePage();
         std::memset(m_fill_page[k], 0xFF, m_page_sz_bytes);
         uint8_t* p = m_fill_page[k];
@@ -212,6 +212,7 @@ void BBMgr_UBIFSMPF::MapSocket(int dut) {
     };
     for (uint32_t k = 0; k < m_num_partitions; ++k) {
         const PartitionEntry& e = m_part[k];
+        if (e.LSize == 0) continue;
         const uint32_t phys_end = e.PStart + e.PSize;  // checked to lie on the device
         uint32_t bad = 0;
         for (uint32_t j = 0; j < m_bad_blk_listed[dut]; ++j) {
@@ -236,7 +237,7 @@ void BBMgr_UBIFSMPF::MapSocket(int dut) {
                   static_cast<int>(e.PStart), static_cast<int>(phys_end));
     }
     for (uint32_t k = 0; k < m_num_partitions; ++k) {
-        if (!IsUbi(k)) continue;
+        if (!IsUbi(k) || m_part[k].LSize == 0) continue;
         const PartitionEntry& e = m_part[k];
         const FillRange& r = m_fill_range[k];
         dbgprintf("ubi: %d, dwSt = %d, dwNextSt = %d\n", static_cast<int>(k), static_cast<int>(r.start),

@@ -115,7 +115,7 @@ void BBMgr_VORSKUBI::SwitchProgramList() {
     m_flashapi_p->BlockEnableCommit();
     uint32_t t = m_tot_img_blks;
     for (uint32_t k = 0; k < m_header.Partitions(); ++k) {
-        if (!m_header.IsUbi(k)) continue;
+        if (!m_header.IsUbi(k) || m_header.Empty(k)) continue;
         const PartitionedImageHeader::Entry& e = m_header[k];
         for (uint32_t l = e.LStart + 1; l <= e.LStart + e.LSize; ++l) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, l, 1);
         const uint64_t end = uint64_t{t} + (e.PSize - e.LSize);
@@ -137,7 +137,7 @@ void BBMgr_VORSKUBI::BuildHeaderPages() {
             dbgprintf("UBIFSNONE[%d]\n", static_cast<int>(k));
             continue;
         }
-        if (m_header_page[k] == nullptr) BuildHeaderPage(k);
+        if (m_header_page[k] == nullptr && !m_header.Empty(k)) BuildHeaderPage(k);
     }
 }
 
@@ -179,6 +179,7 @@ bool BBMgr_VORSKUBI::MapSocket(int dut) {
     for (uint32_t l = 0; l < m_img_blocks; ++l) map[l] = UNMAPPED;
     bool no_socket_left = false;
     for (uint32_t k = 0; k < m_header.Partitions(); ++k) {
+        if (m_header.Empty(k)) continue;
         const PartitionedImageHeader::Entry& e = m_header[k];
         const uint32_t phys_end = e.PStart + e.PSize;  // on the device, checked with the header
         uint32_t bad = 0;

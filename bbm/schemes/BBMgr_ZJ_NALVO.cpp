@@ -7,8 +7,12 @@
 // The map blocks are the first two good blocks from the reserved area's
 // start R0; each bad block below R0 is replaced by the highest free good
 // reserve block. The image blocks from R0 on, where the replacements lie,
-// are not programmed: only the two map blocks of that range are.
+// are not programmed: only the two map blocks of that range are. So that no
+// image data are dropped there, an image that holds data in the reserved
+// area (other than in the map blocks' pages after page 0, which go onto the
+// map blocks) is refused before anything is switched or written.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
@@ -48,6 +52,7 @@ public:
 
 private:
     void CheckBadBlockLimit() const;
+    void RefuseDataInTheReservedArea();
     void BuildMapPages(int dut);
 };
 
@@ -70,6 +75,7 @@ void BBMgr_ZJ_NALVO::Initialize() {
                   static_cast<int>(b - 1), static_cast<int>(b - 2));
     m_flashapi_p->EvtLogPost(text);
     m_reserved_start_blk = m_dev_blocks - m - 2;
+    RefuseDataInTheReservedArea();
 
     m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_map_blk_1, 1);
     m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_map_blk_2, 1);
@@ -77,6 +83,26 @@ void BBMgr_ZJ_NALVO::Initialize() {
     for (uint32_t l = m_reserved_start_blk; l < NumBlocksProgGet(); ++l)
         if (l != m_map_blk_1 && l != m_map_blk_2) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, l, 0);
     m_flashapi_p->BlockEnableCommit();
+}
+
+void BBMgr_ZJ_NALVO::RefuseDataInTheReservedArea() {
+    const uint64_t block_bytes = uint64_t{m_pages_per_blk} * m_page_sz_bytes;
+    uint8_t* scratch = m_map_copy_p[0];  // gets its map page only after power-up
+    // A map block's page 0 carries the map page; its other pages are the image's.
+    for (uint32_t l : {m_map_blk_2, m_map_blk_1})
+        if (!ImageBytesErased(l * block_bytes, m_page_sz_bytes, scratch, m_page_sz_bytes))
+            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                  "Image Error: page 0 of image block %u carries the BBM map page and must be empty.",
+                  static_cast<unsigned>(l));
+    const uint32_t end = std::min(NumBlocksProgGet(), HostImageBlocks());
+    for (uint32_t l = m_reserved_start_blk; l < end; ++l) {
+        if (l == m_map_blk_1 || l == m_map_blk_2) continue;
+        if (!ImageBytesErased(l * block_bytes, block_bytes, scratch, m_page_sz_bytes))
+            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                  "Image Error: image block %u lies in the reserved area (blocks %u-%u) and must be empty.",
+                  static_cast<unsigned>(l), static_cast<unsigned>(m_reserved_start_blk),
+                  static_cast<unsigned>(m_dev_blocks - 1));
+    }
 }
 
 void BBMgr_ZJ_NALVO::CheckBadBlockLimit() const {

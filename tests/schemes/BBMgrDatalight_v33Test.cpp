@@ -49,7 +49,7 @@ struct Socket {
     std::vector<std::pair<uint32_t, uint32_t>> replaced;  // bad block, replacement
 };
 
-// The table as an x16 device stores it.
+// The table in the byte order of an x8 device (an x16 device exchanges the bytes of each word).
 Bytes Table(const Member& m, const Socket& s) {
     const uint32_t r = m.x + 2, h = 4 * r + 48;
     Bytes t(h, 0xFF);
@@ -65,6 +65,7 @@ Bytes Table(const Member& m, const Socket& s) {
     StoreLE32(&t[28], r);
     StoreLE32(&t[32], 1);
     StoreLE32(&t[36], m.table_on_upper ? s.lower : s.upper);
+    StoreLE32(&t[40], 0);
     StoreLE32(&t[44], 0);
     for (const auto& [bad, replacement] : s.replaced) StoreLE32(&t[44 + 4 * (1024 - replacement)], bad);
     for (uint32_t b : s.bad)
@@ -74,8 +75,8 @@ Bytes Table(const Member& m, const Socket& s) {
     return t;
 }
 
-// Page 0 of the table block in the x8 byte view, then each word exchanged.
-Bytes TablePage(const Member& m, const Socket& s) {
+// Page 0 of the table block in the x8 byte view, then on an x16 device each word exchanged.
+Bytes TablePage(const Member& m, const Socket& s, bool wide = true) {
     Bytes page(kPage, 0xFF);
     const Bytes t = Table(m, s);
     std::copy(t.begin(), t.end(), page.begin());
@@ -101,7 +102,8 @@ Bytes TablePage(const Member& m, const Socket& s) {
         spare[44] = spare[45] = 0xC2;
         page_ecc(32);
     }
-    for (size_t b = 0; b < kPage; b += 2) std::swap(page[b], page[b + 1]);
+    if (wide)
+        for (size_t b = 0; b < kPage; b += 2) std::swap(page[b], page[b + 1]);
     return page;
 }
 
@@ -157,6 +159,36 @@ TEST_P(Dbbm5JobTest, ReplacementsStayInsideTheReserve) {
     const std::string line = "No reserve block left for bad block " + std::to_string(100 + usable) + " at dut0\n";
     EXPECT_NE(std::find(log.begin(), log.end(), line), log.end());
     EXPECT_EQ(Flash(1, 5, 0), ImagePage(5, 0));
+}
+
+// On an x8 device the table lies as built: every page of each socket is the
+// image's or the table page, bytes 40-43 of the table 0 under its CRC.
+TEST_P(Dbbm5JobTest, EveryPageOnAByteWideDevice) {
+    UseDevice("X8_2048_64");
+    const Socket sockets[MAX_SOCKET_NUM] = {
+        {{}, 1023, 1022, {}},
+        {{10}, 1023, 1022, {{10, 1021}}},
+        {{1023}, 1022, 1021, {}},
+        {{5, 1021}, 1023, 1022, {{5, 1020}}},
+    };
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, sockets[dut].bad);
+    Begin(GetParam().id, GetParam().settings);
+    SetImage(DeviceImage(kImageBlocks));
+    ASSERT_EQ(Road({{0, kImageBlocks}, {GetParam().header, 1}}), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    const Member& m = GetParam();
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        const Socket& s = sockets[dut];
+        BlockPlacement placement;
+        for (uint32_t l = 0; l < kImageBlocks; ++l) placement[l] = l;
+        for (const auto& [bad, replacement] : s.replaced) placement[bad] = replacement;
+        const Bytes table = TablePage(m, s, false);
+        EXPECT_EQ(bbtest::Slice(table, 40, 4), Bytes(4, 0x00));
+        ExpectFlash(dut, placement, {{{m.table_on_upper ? s.upper : s.lower, 0}, table}});
+    }
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(3), (Blocks{5, 1021}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, Dbbm5JobTest, ::testing::ValuesIn(kMembers),

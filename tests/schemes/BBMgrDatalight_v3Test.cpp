@@ -98,6 +98,39 @@ TEST_P(FlashFxJobTest, BmpBlocksAndReplacementsPerSocket) {
     EXPECT_EQ(Flash(3, 9, 5), ImagePage(9, 5));
 }
 
+// Factory bad blocks marked as the x16 template judges them, in the low bytes
+// of spare words 0 and 2 (page words 1024 and 1026) of pages 0 and 1: found
+// at power-up, left unprogrammed with their marks, their data on the reserve,
+// and found again by the next job.
+TEST_P(FlashFxJobTest, FactoryBadBlocksMarkedInTheJudgedWords) {
+    for (int dut : {1, 3}) {
+        BadBlocks(dut, dut == 1 ? Blocks{5} : Blocks{5, 1023});
+        Faults(dut).bad_marks = {{1024, 0x0000}, {1026, 0x0000}};
+    }
+    Start();
+    Run();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_EQ(ListedBad(0), Blocks{});
+    EXPECT_EQ(ListedBad(1), Blocks{5});
+    EXPECT_EQ(ListedBad(3), (Blocks{5, 1023}));
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        const bool bad = dut == 1 || dut == 3;
+        // DUT 3's last block is bad: its BMP pair moves down by one and the replacement with it.
+        const uint32_t at = !bad ? 5 : dut == 1 ? 1021 : 1020;
+        for (uint32_t page : {0u, 1u, 63u}) EXPECT_EQ(Flash(dut, at, page), ImagePage(5, page)) << page;
+        if (bad)
+            for (uint32_t page : {0u, 1u}) {
+                const Bytes marked = Flash(dut, 5, page);
+                EXPECT_EQ(bbtest::Slice(marked, kMain, 6), (Bytes{0, 0, 0xFF, 0xFF, 0, 0})) << page;
+            }
+    }
+    EXPECT_TRUE(std::equal(Image().begin(), Image().end(), ReadBack().begin()));
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(1), Blocks{5});
+    EXPECT_EQ(ListedBad(3), (Blocks{5, 1023}));
+}
+
 TEST_P(FlashFxJobTest, ASocketOverTheReserveFailsAloneAndTheOthersFinish) {
     Start();
     for (uint32_t b = 100; b < 123; ++b) MarkBad(0, b);  // 23 bad blocks, at most 22 (24 - 2)
@@ -147,6 +180,8 @@ TEST_F(FlashFxSchemeTest, V41SettingsMoveOrDropTheHeaderCode) {
         {"equal positions: no code", {{"ECC1 store from", 20}, {"ECC2 store from", 20}}, {}, 19},
         {"hardware ECC", {{"Hardware ECC", 1}}, {}, 3},
         {"no header code", {{"FlashFX: Header ECC", 0}}, {}, -1},
+        {"positions near 2^32 are not taken", {{"ECC1 store from", 0xFFFFFFFE}, {"ECC2 store from", 0xFFFFFFFF}},
+         {12, 8}, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -154,6 +154,57 @@ TEST_F(IceraJobTest, AWrongLastCopyFallsBackToTheMarks) {
     EXPECT_EQ(ListedBad(1), Blocks{5});
 }
 
+// "ICERA: Filesystem Start Block" must leave the file system a block below V
+// (1004 here: 1024 blocks less 20 bad); a start at or past it would leave
+// every file-system block unwritten, and a start near 2^32 would switch off
+// the program list up to it. Both members share the check.
+struct FsStartCase {
+    const char* name;
+    uint32_t id;
+    uint32_t start;
+    bool refused;
+};
+
+class IceraFsStartTest : public IceraJobTest, public ::testing::WithParamInterface<FsStartCase> {};
+
+TEST_P(IceraFsStartTest, AStartPastTheProgrammedBlocksIsRefused) {
+    const FsStartCase& c = GetParam();
+    BadBlocks(1, {5});
+    Begin(c.id, {{"bad block detection", 2}, {"ICERA: Filesystem Start Block", c.start}});
+    SetImage(RandomImage(kImageBlocks));
+    const std::string road = SchemeJobTest::Road({{0, kImageBlocks}, {1003, 1}});
+    if (c.refused) {
+        EXPECT_EQ(road.rfind("Initialize: error 553", 0), 0u) << road;
+        ASSERT_TRUE(LastError());
+        EXPECT_EQ(LastError()->message, "ICERA: Filesystem Start Block " + std::to_string(c.start) +
+                                            " lies at or beyond block 1004, the end of the programmed blocks.");
+        EXPECT_TRUE(Host().BlockEnabled(BLOCK_PROGRAM, 8));  // nothing was switched
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_TRUE(Erased(dut, 0, 0));
+        return;
+    }
+    ASSERT_EQ(road, "");
+    // The last programmed block is the file system's only one; the boot spare runs up to it.
+    EXPECT_TRUE(Host().BlockEnabled(BLOCK_PROGRAM, 1003));
+    EXPECT_FALSE(Host().BlockEnabled(BLOCK_PROGRAM, 1002));
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        EXPECT_EQ(Flash(dut, dut == 1 ? 8 : 7, 0), ImagePage(7, 0)) << dut;
+        for (uint32_t b = 8 + (dut == 1); b < kImageBlocks; ++b) EXPECT_TRUE(Erased(dut, b, 0)) << dut << " " << b;
+    }
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(1), Blocks{5});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, IceraFsStartTest,
+    ::testing::Values(FsStartCase{"LastProgrammedBlock", kIcera, 1003, false},
+                      FsStartCase{"LastProgrammedBlock4bit", kIcera4, 1003, false},
+                      FsStartCase{"EndOfTheProgrammedBlocks", kIcera, 1004, true},
+                      FsStartCase{"DeviceEnd", kIcera, 1024, true},
+                      FsStartCase{"PastTheDevice4bit", kIcera4, 1025, true},
+                      FsStartCase{"HighBit", kIcera, 0x80000000, true},
+                      FsStartCase{"AllOnes4bit", kIcera4, 0xFFFFFFFF, true}),
+    [](const ::testing::TestParamInfo<FsStartCase>& info) { return std::string(info.param.name); });
+
 // ---- set-up and codes ----
 
 TEST(IceraCodes, ChecksumAndRunCodeVectors) {
@@ -192,6 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SecondPartitionInsideTheFirst", {{"ICERA: Filesystem 2nd Partition Start Block", 500}},
                     "FS partition settings overlapped!"},
         RefusalCase{"FileSystemInsideTheBootCode", {{"ICERA: Boot Code Copies", 8}, {"ICERA: Filesystem Start Block", 10}},
+                    "Filesystem start block error"},
+        // Sizes whose 32-bit sum or product would wrap below the file-system start.
+        RefusalCase{"BootCodeSizeWrapping", {{"ICERA: Boot Code Blocks", 0x10000}, {"ICERA: Boot Code Copies", 0x10000}},
+                    "Filesystem start block error"},
+        RefusalCase{"HeaderCopiesAllOnes", {{"ICERA: Header Copies", 0xFFFFFFFF}, {"ICERA: Boot Code Copies", 1}},
                     "Filesystem start block error"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

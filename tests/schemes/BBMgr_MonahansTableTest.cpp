@@ -183,24 +183,110 @@ TEST_F(MonahansJobFillTest, TheFillSettingLeavesThePagesBeforeTheTableErased) {
     EXPECT_EQ(Flash(0, 0, 63)[3], 1);  // one entry on DUT 0
 }
 
-// A pool moved by "MON: Next Block of Reserved Area" onto blocks the image is
-// written to: a socket whose replacement would land there is failed, not
-// given a block that already holds image data.
-TEST_F(MonahansJobFillTest, AReplacementOnAProgrammedBlockFailsTheSocket) {
-    BadBlocks(2, {5, 10, 11});
-    Begin(108, Settings{{"MON: Number of Reserved blocks", 4}, {"MON: Next Block of Reserved Area", 12}});
-    SetImage(RandomImage(kImageBlocks + 8));
-    ASSERT_EQ(Road({{0, kImageBlocks + 8}}), "");
-    ASSERT_EQ(Host().SocketFailures().size(), 1u);
-    EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 2);
-    const auto& log = Host().EventLog();
-    EXPECT_NE(std::find(log.begin(), log.end(),
-                        "No reserved block left for bad block 5 on DUT2: its replacement 9 would be a programmed "
-                        "block or beyond the device\n"),
-              log.end());
-    EXPECT_EQ(Flash(0, 9, 0), ImagePage(9, 0));
-    EXPECT_TRUE(Erased(2, 9, 0));  // the failed socket is left alone
+// Settings that move the pool: a pool on the programmed blocks (0 .. P - 1)
+// would leave a bad block there with no replacement in the table while its
+// data went to another programmed block, and one whose allocation starts past
+// the device has no block to give; both are refused before anything is
+// switched. A pool above the programmed blocks runs the whole road.
+struct PoolCase {
+    const char* name;
+    uint32_t id;
+    Settings settings;
+    Blocks replacements;  // of bad blocks 5 and 1000 on DUT 1 (the job runs)
+    const char* message;   // or the refusal
+};
+
+class MonahansPoolTest : public test::SchemeJobTest, public ::testing::WithParamInterface<PoolCase> {};
+
+TEST_P(MonahansPoolTest, APoolOnTheProgrammedBlocksOrPastTheDeviceIsRefused) {
+    const PoolCase& c = GetParam();
+    BadBlocks(1, {5, 1000});
+    Begin(c.id, c.settings);
+    SetImage(RandomImage(kImageBlocks));
+    const std::string road = Road({{0, kImageBlocks}});
+    if (c.message != nullptr) {
+        EXPECT_EQ(road.rfind("Initialize: error 553", 0), 0u) << road;
+        ASSERT_TRUE(LastError());
+        EXPECT_EQ(LastError()->message, c.message);
+        EXPECT_TRUE(Host().BlockEnabled(BLOCK_PROGRAM, 1023));  // nothing was switched
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_TRUE(Erased(dut, 0, kTablePage));
+        return;
+    }
+    ASSERT_EQ(road, "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        const uint32_t at5 = dut == 1 ? c.replacements[0] : 5;
+        for (uint32_t page : {0u, 63u}) EXPECT_EQ(Flash(dut, at5, page), ImagePage(5, page));
+        EXPECT_EQ(bbtest::Slice(Flash(dut, 0, kTablePage), 0, 4), (Bytes{0x52, 0x4E, 0, dut == 1 ? uint8_t{2} : uint8_t{0}}));
+    }
+    const Bytes entries = bbtest::Slice(Flash(1, 0, kTablePage), 4, 8);
+    const uint32_t r5 = c.replacements[0], r1000 = c.replacements[1];
+    EXPECT_EQ(entries, (Bytes{0, 5, static_cast<uint8_t>(r5 >> 8), static_cast<uint8_t>(r5), 0x03, 0xE8,
+                              static_cast<uint8_t>(r1000 >> 8), static_cast<uint8_t>(r1000)}));
+    // Read hands back the image; the last page of block 0 as the socket holds it, with its table.
+    EXPECT_TRUE(std::equal(Image().begin(), Image().begin() + Offset(0, kTablePage), ReadBack().begin()));
+    EXPECT_TRUE(std::equal(Image().begin() + Offset(1, 0), Image().end(), ReadBack().begin() + Offset(1, 0)));
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(1), (Blocks{5, 1000}));
 }
+
+const Settings kMon4 = {{"MON: Number of Reserved blocks", 4}};
+const Settings kRba20 = {{"RBA area: Number of blocks", 20}};
+const Settings kUp = {{"Reserved block direction", 0}};
+const Settings kDown = {{"Reserved block direction", 1}};
+const char kNextOverlap[] =
+    "MON: Next Block of Reserved Area: the reserved blocks from 994 must lie above the programmed blocks 0-1007 and "
+    "start on the device (1024 blocks).";
+const char kNextPastTheEnd[] =
+    "MON: Next Block of Reserved Area: the reserved blocks from 1009 must lie above the programmed blocks 0-1007 and "
+    "start on the device (1024 blocks).";
+const char kNextWrapping[] =
+    "MON: Next Block of Reserved Area: the reserved blocks from 4294967279 must lie above the programmed blocks "
+    "0-1007 and start on the device (1024 blocks).";
+const char kStartOverlap[] =
+    "RBA area: Start block: the reserved blocks from 990 must lie above the programmed blocks 0-1003 and start on "
+    "the device (1024 blocks).";
+const char kStartPastTheEnd[] =
+    "RBA area: Start block: the reserved blocks from 1024 must lie above the programmed blocks 0-1003 and start on "
+    "the device (1024 blocks).";
+const char kStartWrapping[] =
+    "RBA area: Start block: the reserved blocks from 4294967295 must lie above the programmed blocks 0-1003 and "
+    "start on the device (1024 blocks).";
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MonahansPoolTest,
+    ::testing::Values(
+        PoolCase{"NextBlockOverTheImage", 108, kMon16 + Settings{{"MON: Next Block of Reserved Area", 1010}}, {},
+                 kNextOverlap},
+        PoolCase{"NextBlockOverTheImageBch", 248, kMon16 + Settings{{"MON: Next Block of Reserved Area", 1010}}, {},
+                 kNextOverlap},
+        PoolCase{"NextBlockNearTheStart", 201, kMon4 + Settings{{"MON: Next Block of Reserved Area", 12}}, {},
+                 "MON: Next Block of Reserved Area: the reserved blocks from 8 must lie above the programmed blocks "
+                 "0-1019 and start on the device (1024 blocks)."},
+        PoolCase{"NextBlockBelowThePoolSize", 230, kMon16 + Settings{{"MON: Next Block of Reserved Area", 5}}, {},
+                 "MON: Next Block of Reserved Area: the reserved blocks from -11 must lie above the programmed "
+                 "blocks 0-1007 and start on the device (1024 blocks)."},
+        PoolCase{"NextBlockPastTheDevice", 233, kMon16 + Settings{{"MON: Next Block of Reserved Area", 1025}}, {},
+                 kNextPastTheEnd},
+        PoolCase{"NextBlockAllOnes", 108, kMon16 + Settings{{"MON: Next Block of Reserved Area", 0xFFFFFFFF}}, {},
+                 kNextWrapping},
+        PoolCase{"NextBlockAtTheDeviceEnd", 248, kMon16 + Settings{{"MON: Next Block of Reserved Area", 1024}}, {1023, 1022},
+                 nullptr},
+        PoolCase{"StartDownwardOverTheImage", 225, kRba20 + kDown + Settings{{"RBA area: Start block", 990}}, {},
+                 kStartOverlap},
+        PoolCase{"StartUpwardOverTheImage", 225, kRba20 + kUp + Settings{{"RBA area: Start block", 990}}, {},
+                 kStartOverlap},
+        PoolCase{"StartUpwardPastTheDevice", 225, kRba20 + kUp + Settings{{"RBA area: Start block", 1024}}, {},
+                 kStartPastTheEnd},
+        PoolCase{"StartUpwardAllOnes", 225, kRba20 + kUp + Settings{{"RBA area: Start block", 0xFFFFFFFF}}, {},
+                 kStartWrapping},
+        PoolCase{"StartUpwardAtThePool", 225, kRba20 + kUp + Settings{{"RBA area: Start block", 1004}}, {1004, 1005}, nullptr},
+        PoolCase{"StartUpwardReachingPastTheEnd", 225, kRba20 + kUp + Settings{{"RBA area: Start block", 1010}}, {1010, 1011},
+                 nullptr},
+        PoolCase{"StartDownwardAllOnesKeepsTheDeviceEnd", 225,
+                 kRba20 + kDown + Settings{{"RBA area: Start block", 0xFFFFFFFF}}, {1023, 1022}, nullptr}),
+    [](const ::testing::TestParamInfo<PoolCase>& info) { return std::string(info.param.name); });
 
 // An x8 device: the table's values low byte first, the sector codes in order.
 class MonahansX8JobTest : public test::SchemeJobTest {

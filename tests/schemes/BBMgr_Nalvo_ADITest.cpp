@@ -3,6 +3,7 @@
 // in their spare area, and replacements from the device end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,61 @@ TEST_F(AdiNalvoJobTest, LowByteFirstWordsAreNotSwappedAndThreeBootBlocksFit) {
     EXPECT_TRUE(FailedMasks().empty());
 }
 
+// Many map copies on blocks of 8 pages (2048 blocks, M = 40): each copy
+// spreads its M + C entries over one page per 120 entries, and must have them
+// all within its block.
+struct CopiesCase {
+    const char* name;
+    uint32_t copies;
+    const char* message;  // nullptr: the job runs
+};
+
+class AdiNalvoCopiesTest : public AdiNalvoJobTest, public ::testing::WithParamInterface<CopiesCase> {};
+
+TEST_P(AdiNalvoCopiesTest, EveryCopyHoldsTheWholeMapOrTheSettingIsRefused) {
+    const CopiesCase& c = GetParam();
+    UseDevice("X8_2048B_8P");
+    const uint32_t s = 2048 - 40 - c.copies;
+    Begin(kAdiNalvo, {{"Nalvo Version", c.copies}, {"BootCode SizeBlock", 8}});
+    SetImage(DeviceImage(kImageBlocks));
+    // The image, the first and the last copy.
+    const std::string road = SchemeJobTest::Road({{0, kImageBlocks}, {s, 1}, {s + c.copies - 1, 1}});
+    if (c.message != nullptr) {
+        EXPECT_EQ(road.rfind("Initialize: error 553", 0), 0u) << road;
+        ASSERT_TRUE(LastError());
+        EXPECT_EQ(LastError()->message, c.message);
+        EXPECT_TRUE(Host().BlockEnabled(BLOCK_PROGRAM, 4));  // nothing was switched
+        return;
+    }
+    ASSERT_EQ(road, "");
+    const uint32_t entries = 40 + c.copies, pages = (entries + 119) / 120;
+    ASSERT_EQ(pages, 8u);
+    for (int dut = 0; dut < 4; ++dut)
+        for (uint32_t copy : {0u, c.copies - 1}) {
+            for (uint32_t page = 0; page < pages; ++page) {
+                const Bytes map = Flash(dut, s + copy, page);
+                EXPECT_EQ(bbtest::Slice(map, 0, 4), (Bytes{0x0E, 0xC7, 0xB3, 0x5D}));
+                EXPECT_EQ(map[4], static_cast<uint8_t>(page + copy * pages)) << dut << " " << copy << " " << page;
+                EXPECT_EQ(map[8], page);
+            }
+            // The last page ends with the last pool block, free.
+            const Bytes last = Flash(dut, s + copy, pages - 1);
+            EXPECT_EQ(bbtest::Slice(last, 12 + 4 * (entries - 1 - 120 * (pages - 1)), 4), (Bytes{0xFF, 0xFF, 0xFF, 0x00}));
+        }
+    EXPECT_TRUE(std::equal(Image().begin(), Image().end(), ReadBack().begin()));
+    ASSERT_EQ(NextJobPowerUp(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdiNalvoCopiesTest,
+    ::testing::Values(
+        CopiesCase{"EightPagesFit", 920, nullptr},
+        CopiesCase{"NinePages", 921,
+                   "Nalvo Version: the map of 961 reserved blocks needs 9 pages, more than the 8 pages of a block."},
+        CopiesCase{"SeventeenPages", 2000,
+                   "Nalvo Version: the map of 2040 reserved blocks needs 17 pages, more than the 8 pages of a block."}),
+    [](const ::testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
+
 struct RefusalCase {
     const char* name;
     std::vector<std::pair<std::string, uint32_t>> settings;
@@ -112,7 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BootCodeAbove8", {{"Nalvo Version", 2}, {"BootCode SizeBlock", 9}},
                     "BootCode SizeBlock above 8 is not supported."},
         RefusalCase{"TooManyCopies", {{"Nalvo Version", 1000}, {"BootCode SizeBlock", 4}},
-                    "Nalvo Version: the reserved area does not fit the device."}),
+                    "Nalvo Version: the reserved area does not fit the device."},
+        RefusalCase{"CopiesWrappingTheReservedArea", {{"Nalvo Version", 0xFFFFFFFF}, {"BootCode SizeBlock", 4}},
+                    "Nalvo Version: the reserved area does not fit the device."},
+        RefusalCase{"BootCodeAllOnes", {{"Nalvo Version", 2}, {"BootCode SizeBlock", 0xFFFFFFFF}},
+                    "BootCode SizeBlock above 8 is not supported."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AdiNalvoTest, VersionZeroMeansTwoCopiesRightAfterTheImage) {

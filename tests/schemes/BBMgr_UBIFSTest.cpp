@@ -76,6 +76,34 @@ TEST_F(UbifsTest, PartitionWithTooManyBadBlocksFailsItsSocket) {
     EXPECT_TRUE(test::Contains(Host().EventLog(), "Not enough blocks in partition 1 on SKT 2 \n"));
 }
 
+// An empty entry (LSize 0) between two partitions holds nothing; the plain
+// partition after it keeps its data (logical 11-15 on blocks 20-24) and the
+// UBI partition's fill follows all the data (logical 16-25).
+TEST_F(UbifsTest, EmptyEntryLeavesThePartitionsAfterItInPlace) {
+    BadBlocks(2, {21});
+    Begin(kUbifs);
+    SetImage(HeaderImage(3, {{0, 10, 0, 20, true}, {10, 0, 40, 4, false}, {10, 5, 20, 8, false}}, 15));
+    ASSERT_EQ(Road({{0, 26}}), "");
+    BlockPlacement data;
+    for (uint32_t l = 1; l <= 10; ++l) data[l] = l - 1;
+    PageMap fill;
+    for (uint32_t b = 10; b < 20; ++b) fill[{b, 0}] = ImagePage(0, 1);
+    BlockPlacement on0 = data, on2 = data;
+    for (uint32_t l = 11; l <= 15; ++l) {
+        on0[l] = l + 9;
+        on2[l] = l == 11 ? 20 : l + 10;  // block 21 bad
+    }
+    for (int dut : {0, 1, 3}) ExpectFlash(dut, on0, fill);
+    ExpectFlash(2, on2, fill);
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (uint32_t l = 11; l <= 15; ++l)
+        EXPECT_TRUE(std::equal(Image().begin() + Offset(l, 0), Image().begin() + Offset(l + 1, 0),
+                               ReadBack().begin() + Offset(l, 0)))
+            << "logical " << l;
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(2), (Blocks{21}));
+}
+
 struct HeaderCase {
     const char* name;
     uint32_t count;

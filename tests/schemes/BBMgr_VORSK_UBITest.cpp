@@ -127,6 +127,32 @@ TEST_F(VorskUbiJobTest, HeaderPageCrcOverTheReversedWords) {
     EXPECT_EQ(on_flash[62], static_cast<uint8_t>(crc >> 24));
 }
 
+// An empty entry (LSize 0) in the middle of the table holds nothing; the
+// partition after it is laid out as any other: its data follow partition 0's
+// (logical 5-7), and the header-only blocks of both UBI partitions come
+// after all the data (logical 8-11 and 12-14).
+TEST_F(VorskUbiJobTest, EmptyEntryLeavesThePartitionsAfterItInPlace) {
+    Bytes image = HeaderImage(3, {{0, 4, 0, 8, true}, {4, 0, 20, 4, false}, {4, 3, 8, 6, true}});
+    std::fill(image.begin() + Offset(8, 0), image.end(), 0xFF);  // the header-only blocks
+    BadBlocks(1, {9});
+    Begin(kVorskUbi);
+    SetImage(image);
+    Road({{0, kImageBlocks}});
+    const Bytes header0 = HeaderPage(image, 1);
+    const Bytes header2 = HeaderPage(image, 5);
+    ExpectFlash(0, {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 8}, {6, 9}, {7, 10}},
+                {{{4, 0}, header0}, {{5, 0}, header0}, {{6, 0}, header0}, {{7, 0}, header0},
+                 {{11, 0}, header2}, {{12, 0}, header2}, {{13, 0}, header2}});
+    // Block 9 bad: partition 2's data step over it, its last header-only block finds none.
+    ExpectFlash(1, {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 8}, {6, 10}, {7, 11}},
+                {{{4, 0}, header0}, {{5, 0}, header0}, {{6, 0}, header0}, {{7, 0}, header0},
+                 {{12, 0}, header2}, {{13, 0}, header2}});
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_TRUE(std::equal(image.begin() + Offset(1, 0), image.begin() + Offset(8, 0), ReadBack().begin() + Offset(1, 0)));
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(1), (Blocks{9}));
+}
+
 struct HeaderCase {
     const char* name;
     uint32_t count;

@@ -2,6 +2,7 @@
 // bottom of the reserved area, and replacements from the top of the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,61 @@ TEST_F(NalvoJobTest, MapPagesAndReplacementsPerSocket) {
     EXPECT_TRUE(Erased(3, 0, 0));
     EXPECT_EQ(ReadBack(), Image());
 }
+
+// The image in the reserved area, on the small-page device (32 pages of 528
+// bytes; R0 = 1002, map blocks logical 1002 and 1003): the replacements
+// lie on those blocks, so image data there could not be kept.
+struct ReservedDataCase {
+    const char* name;
+    uint32_t block, page;
+    const char* message;  // nullptr: the job runs
+};
+
+class NalvoReservedDataTest : public NalvoJobTest, public ::testing::WithParamInterface<ReservedDataCase> {};
+
+TEST_P(NalvoReservedDataTest, ImageDataInTheReservedAreaIsRefusedOrKept) {
+    const ReservedDataCase& c = GetParam();
+    UseDevice("X8_512_16");
+    Bytes image = DeviceImage(kImageBlocks);
+    image.resize(At(c.block + 1, 0), 0xFF);
+    image[At(c.block, c.page) + 7] = 0x5A;
+    BadBlocks(1, {5});
+    BadBlocks(2, {kR0});  // the map blocks move up on DUT 2
+    Begin(kNalvo);
+    SetImage(image);
+    const std::string road = SchemeJobTest::Road({{0, kImageBlocks}, {kR0, 1024 - kR0}});
+    if (c.message != nullptr) {
+        EXPECT_EQ(road.rfind("Initialize: error 553", 0), 0u) << road;
+        ASSERT_TRUE(LastError());
+        EXPECT_EQ(LastError()->message, c.message);
+        for (int dut = 0; dut < 4; ++dut) EXPECT_TRUE(Erased(dut, 0, 0)) << dut;
+        return;
+    }
+    ASSERT_EQ(road, "");
+    for (int dut = 0; dut < 4; ++dut) {
+        const uint32_t phys = dut == 2 ? c.block + 1 : c.block;  // logical 1002 is the second copy
+        EXPECT_EQ(Flash(dut, phys, c.page), ImagePage(c.block, c.page)) << dut;
+        EXPECT_EQ(bbtest::Slice(Flash(dut, phys, 0), 0, 4), (Bytes{0x0E, 0xC7, 0xB3, 0x5D})) << dut;
+        EXPECT_EQ(Flash(dut, dut == 1 ? 1023 : 5, 0), ImagePage(5, 0)) << dut;
+    }
+    // Read hands back the image, the map page in page 0 of the map block.
+    EXPECT_TRUE(std::equal(Image().begin(), Image().begin() + At(kImageBlocks, 0), ReadBack().begin()));
+    EXPECT_TRUE(std::equal(Image().begin() + At(c.block, 1), Image().end(), ReadBack().begin() + At(c.block, 1)));
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(2), (Blocks{kR0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NalvoReservedDataTest,
+    ::testing::Values(
+        ReservedDataCase{"AReservedBlock", 1007, 3,
+                         "Image Error: image block 1007 lies in the reserved area (blocks 1002-1023) and must be empty."},
+        ReservedDataCase{"TheLastBlock", 1023, 31,
+                         "Image Error: image block 1023 lies in the reserved area (blocks 1002-1023) and must be empty."},
+        ReservedDataCase{"AMapPage", 1003, 0,
+                         "Image Error: page 0 of image block 1003 carries the BBM map page and must be empty."},
+        ReservedDataCase{"AMapBlocksLaterPage", 1002, 5, nullptr}),
+    [](const ::testing::TestParamInfo<ReservedDataCase>& info) { return info.param.name; });
 
 class NalvoTest : public bbtest::SchemeFixture {};
 

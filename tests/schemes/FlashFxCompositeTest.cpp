@@ -96,6 +96,52 @@ TEST_F(QmpFxJobTest, PartitionsBelowTheLastStartAndFlashFxFromThere) {
     }
 }
 
+// The FlashFX part from block 600: 424 blocks, a reserve of 9, its BMP blocks
+// are its 415 and 416, composite 1015 and 1016 on the part's last two blocks
+// (physical 1022 and 1023). Composite blocks 415 and 416
+// belong to the front layout, which leaves them unused: they must stay so.
+struct FrontLayoutCase {
+    const char* name;
+    std::vector<bbtest::Part> parts;
+};
+
+class QmpFxLayoutTest : public QmpFxJobTest, public ::testing::WithParamInterface<FrontLayoutCase> {};
+
+TEST_P(QmpFxLayoutTest, TheFlashFxPartSwitchesOnlyItsOwnBlocks) {
+    Settings settings = {{"QMP Max Partitions", 3}, {"QMP Data Offset", 0}};
+    for (uint32_t n = 0; n < GetParam().parts.size(); ++n) {
+        const std::string name = "QMP Partition " + std::to_string(n);
+        settings[name + " Start"] = GetParam().parts[n].start;
+        settings[name + " End"] = GetParam().parts[n].end;
+        settings[name + " Length"] = GetParam().parts[n].length;
+    }
+    Begin(kQmpFx, settings);  // the next job takes the same settings
+    Bytes image = RandomImage(12);
+    const Bytes unused = RandomImage(2, 9);  // data the front layout has no place for
+    image.resize(size_t{417} * BLOCK_BYTES, 0xFF);
+    std::copy(unused.begin(), unused.end(), image.begin() + Offset(415, 0));
+    SetImage(image);
+    ASSERT_EQ(Road({{0, 12}, {415, 2}, {1015, 2}}), "");
+    EXPECT_FALSE(Host().BlockEnabled(BLOCK_PROGRAM, 415));
+    EXPECT_FALSE(Host().BlockEnabled(BLOCK_PROGRAM, 416));
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        for (uint32_t b = 0; b < 12; ++b) EXPECT_EQ(Flash(dut, b, 0), ImagePage(b, 0)) << b;
+        for (uint32_t b : {415u, 416u})
+            for (uint32_t page : {0u, 63u}) EXPECT_TRUE(Erased(dut, b, page)) << b;
+        for (int copy = 0; copy < 2; ++copy)
+            EXPECT_EQ(Flash(dut, 1022 + copy, 0), CompositeBmpPage(424, 9, {{0, kBmp}, {1, kBmp}}, copy));
+    }
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    ASSERT_EQ(NextJobPowerUp(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, QmpFxLayoutTest,
+    ::testing::Values(FrontLayoutCase{"AGapBetweenThePartitions", {{0, 199, 100}, {500, 599, 90}, {600, 1023, 400}}},
+                      FrontLayoutCase{"PastAPartitionsLength", {{0, 99, 90}, {100, 599, 300}, {600, 1023, 400}}}),
+    [](const ::testing::TestParamInfo<FrontLayoutCase>& info) { return std::string(info.param.name); });
+
 class CompositeSchemeTest : public bbtest::SchemeFixture {};
 
 TEST_F(CompositeSchemeTest, PartsLiveInThePoolAndGoWithTheComposite) {
@@ -135,6 +181,17 @@ TEST_F(CompositeSchemeTest, RefusalsBeforeAnythingIsProgrammed) {
     error = ErrorOf([&] { Build(kQmpFx); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, "Missing parameter: QMP Max Partitions");
+    Destroy();
+    // A FlashFX start whose sum with the device's blocks would wrap.
+    Setting("QMP Max Partitions", 3);
+    Setting("QMP Data Offset", 0);
+    for (uint32_t start : {1024u, 0xFFFFFFFFu}) {
+        Setting("QMP Partition 2 Start", start);
+        error = ErrorOf([&] { Build(kQmpFx); });
+        ASSERT_TRUE(error) << start;
+        EXPECT_EQ(error->message, "The front blocks leave no room for the FlashFX area");
+        Destroy();
+    }
 }
 
 }  // namespace
