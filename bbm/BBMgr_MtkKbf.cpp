@@ -236,7 +236,7 @@ void BBMgr_MtkKbf::Initialize() {
         if (uint64_t{m_FS_Start_L} + m_logical_blk_num + m_region_num > m_dev_blocks)
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FielSystem Start Block: the FS blocks exceed the device");
         m_fmd4_table.Read(m_flashapi_p, uint64_t{m_map_table_offset} + 4, m_logical_blk_num, m_region_num,
-                          m_dev_word_size == 2);
+                          m_dev_word_size == 2, mtk::FsMapTable::ASCENDING);
         for (uint32_t r = 0; r < m_region_num; ++r) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, area.PatternLogical(r), 1);
         m_flashapi_p->BlockEnableCommit();
         for (uint32_t b = area.PatternLogical(m_region_num); b < m_dev_blocks; ++b)
@@ -385,9 +385,9 @@ bool BBMgr_MtkKbf::FMD4MapBlocks() {
         const mtk::RegionArea area{m_FS_Start_L, m_FS_Start_P, m_region_num, m_logical_blk_num};
         mtk::CountBadPerRegion(*this, dut, area, m_BadBlksInRegion[dut]);
         uint32_t entry = 0;
-        if (!mtk::PlaceRegions(*this, dut, area, m_fmd4_table, m_BadBlksInRegion[dut], m_dwBlockMap[dut], &entry) &&
-            FailSocketF(dut, "FS map table entry %d has no room in the FS regions on DUT%d \n", static_cast<int>(entry), socket))
-            stop = true;
+        const mtk::PlaceResult placed =
+            mtk::PlaceRegions(*this, dut, area, m_fmd4_table, m_BadBlksInRegion[dut], m_dwBlockMap[dut], &entry);
+        if (placed != mtk::PlaceResult::PLACED && mtk::FailPlacement(*this, dut, placed, entry)) stop = true;
     }
     return stop;
 }

@@ -57,7 +57,7 @@ void BBMgr_MtkPartitions::Initialize() {
         m_BadBlksInRegion.Allocate(m_flashapi_p, m_region_num, 0);
         const uint64_t table_block = uint64_t{m_FS_Start} + m_logical_blk_num + m_region_num;
         m_fs_table.Read(m_flashapi_p, table_block * m_pages_per_blk * m_page_sz_bytes, m_logical_blk_num,
-                        m_region_num, false);
+                        m_region_num, false, mtk::FsMapTable::REGION_BY_REGION);
     }
     SetProgramList();
 }
@@ -141,8 +141,10 @@ bool BBMgr_MtkPartitions::BadBlocksReadNotify() {
 bool BBMgr_MtkPartitions::CheckFileSystemBadBlocks() {
     if (!m_fs_exist) return false;
     bool no_socket_left = false;
-    // The regions' blocks: FS_Start .. FS_Start + 256 R - 1.
-    const uint32_t end = m_FS_Start + mtk::REGION_BLOCKS * m_region_num;
+    // The regions' blocks: FS_Start .. FS_Start + 256 R - 1, in one layout
+    // with the block after them.
+    const uint64_t end = uint64_t{m_FS_Start} + uint64_t{mtk::REGION_BLOCKS} * m_region_num +
+                         (m_format.fs_bound_counted ? 1 : 0);
     const int64_t limit = int64_t{mtk::REGION_DATA_BLOCKS} * m_region_num - m_logical_blk_num;
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         m_fs_over[dut] = false;
@@ -207,11 +209,9 @@ bool BBMgr_MtkPartitions::MapBlocks() {
         if (!m_fs_exist || m_fs_over[dut]) continue;
         mtk::CountBadPerRegion(*this, dut, area, m_BadBlksInRegion[dut]);
         uint32_t entry = 0;
-        if (!mtk::PlaceRegions(*this, dut, area, m_fs_table, m_BadBlksInRegion[dut], m_map_p[dut], &entry)) {
-            std::snprintf(text, sizeof text, "FS map table entry %d has no room in the FS regions on DUT%d \n",
-                          static_cast<int>(entry), static_cast<int>(SocketNumChange(dut + 1)));
-            if (FailSocket(dut, text)) no_socket_left = true;
-        }
+        const mtk::PlaceResult placed =
+            mtk::PlaceRegions(*this, dut, area, m_fs_table, m_BadBlksInRegion[dut], m_map_p[dut], &entry);
+        if (placed != mtk::PlaceResult::PLACED && mtk::FailPlacement(*this, dut, placed, entry)) no_socket_left = true;
     }
     return no_socket_left;
 }

@@ -32,6 +32,7 @@ public:
         bool max_blocks;           // "MTK Partition %d Max blocks" is read
         mtk::SpareRules spare;
         bool empty_table_page;     // the table page just past the last entry is generated too
+        bool fs_bound_counted;     // the block just past the FS regions counts towards their bad-block limit
     };
 
     BBMgr_MtkPartitions(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,

@@ -22,7 +22,7 @@
 
 class BBMgr_MTK_FDM45 : public BBMgr_MtkPartitions {
 public:
-    static constexpr Format kFormat{"MTK NAND FDM 4.5", "MRFlag", true, {2, true}, true};
+    static constexpr Format kFormat{"MTK NAND FDM 4.5", "MRFlag", true, {2, true}, true, true};
 
     template <class... Values>
     explicit BBMgr_MTK_FDM45(Values... values) : BBMgr_MtkPartitions(values..., kFormat) {}

@@ -11,6 +11,7 @@
 
 #include "MtkPartitionImage.h"
 #include "sim/host/DeviceModels.h"
+#include "support/HostErrors.h"
 #include "stdnand/devices/DeviceFiles.h"
 #include "support/SchemeJob.h"
 
@@ -19,6 +20,28 @@ namespace {
 using mtktest::Partition;
 using Bytes = std::vector<uint8_t>;
 using Blocks = std::vector<uint32_t>;
+using Placement = test::SchemeJobTest::BlockPlacement;
+
+// Logical blocks first, first + 1, ... on the physical blocks given, in order.
+Placement Laid(uint32_t first, const Blocks& phys) {
+    Placement p;
+    for (uint32_t k = 0; k < phys.size(); ++k) p[first + k] = phys[k];
+    return p;
+}
+Placement operator+(Placement a, const Placement& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+// Blocks from, from + 1, ..., to.
+Blocks Range(uint32_t from, uint32_t to) {
+    Blocks b;
+    for (uint32_t k = from; k <= to; ++k) b.push_back(k);
+    return b;
+}
+Blocks operator+(Blocks a, const Blocks& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 constexpr uint32_t kMain = 2048;
 constexpr uint32_t kSpare = 64;
@@ -46,6 +69,13 @@ protected:
     void ExpectSameBadBlocksAfterPowerUp(const std::vector<Blocks>& bad) {
         ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
         for (size_t dut = 0; dut < bad.size(); ++dut) EXPECT_EQ(ListedBad(static_cast<int>(dut)), bad[dut]) << dut;
+    }
+    // The generated pages at these places as DUT `dut`'s flash holds them (their
+    // contents are looked at by the tests of each page).
+    PageMap AsFlashHolds(int dut, const std::vector<std::pair<uint32_t, uint32_t>>& places) {
+        PageMap pages;
+        for (const auto& at : places) pages[at] = Flash(dut, at.first, at.second);
+        return pages;
     }
     // Pages of data blocks read back as the image.
     void ExpectReadBack(uint32_t block, uint32_t page) {
@@ -172,6 +202,137 @@ TEST_F(MtkX8JobTest, Fdm45FotaLayoutWholeRoad) {
     for (uint32_t block : {8u, 14u, 17u, 19u, 42u}) EXPECT_TRUE(Erased(0, block, 0)) << block;
     ExpectReadBack(5, 3);
     ExpectSameBadBlocksAfterPowerUp({{1}, {6, 300}});
+}
+
+// The file-system map table of the File Trans format: a value only picks its
+// region, and the blocks of a region are handed out in table order, so the
+// order of the values within a region changes nothing.
+struct FsTableCase {
+    const char* name;
+    std::vector<uint32_t> table;
+    Blocks fs_on_clean_dut;  // logical 20 .. 39 on DUT 3 (no bad block)
+    Blocks fs_on_dut1;       // and on DUT 1 (bad 25: region 0 holds 243 values)
+};
+
+TEST_F(MtkX8JobTest, FileTransFsTableInAnyOrderWithinARegionWholeRoad) {
+    auto swapped = [](std::vector<uint32_t> t, size_t a, size_t b) {
+        std::swap(t[a], t[b]);
+        return t;
+    };
+    std::vector<uint32_t> first_high = TransTable();
+    first_high[0] = 19;
+    const Blocks two_regions = Range(21, 34) + Range(277, 282);
+    const Blocks two_regions_dut1 = Range(21, 24) + Range(26, 34) + Range(277, 283);
+    const FsTableCase cases[] = {
+        {"a high value first", first_high, two_regions, two_regions_dut1},
+        {"all in one region", std::vector<uint32_t>(20, 0), Range(21, 40), Range(21, 24) + Range(26, 41)},
+        {"two values swapped", swapped(TransTable(), 3, 4), two_regions, two_regions_dut1},
+    };
+    for (const FsTableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BadBlocks(1, {25});
+        Start(99, kTransParts, "MFlag", false, {}, 42, c.table);
+        ASSERT_EQ(Road({{0, 18}, {20, 22}}), "");
+        EXPECT_TRUE(Host().SocketFailures().empty());
+        const Placement code = Laid(0, Range(0, 17));
+        const Placement patterns = Laid(40, {20, 276});
+        const std::vector<std::pair<uint32_t, uint32_t>> generated = {{0, 0}, {4, 0}, {4, 63}, {8, 0}, {20, 0}, {276, 0}};
+        ExpectFlash(3, code + Laid(20, c.fs_on_clean_dut) + patterns, AsFlashHolds(3, generated));
+        const Placement code1 = Laid(0, Range(0, 17));
+        ExpectFlash(1, code1 + Laid(20, c.fs_on_dut1) + patterns, AsFlashHolds(1, generated));
+        EXPECT_EQ(LoadLE32(&Flash(1, 20, 0)[0x40]), 13u);  // region 0's pattern page counts the bad block
+        ExpectReadBack(30, 0);
+        ASSERT_EQ(NextJobPowerUp(), "");
+        EXPECT_EQ(ListedBad(1), (Blocks{25}));
+    }
+}
+
+// FDM 4.5 places its file-system blocks as the File Trans format: region 0's
+// values in descending order still fill region 0 from its pattern block up.
+TEST_F(MtkX8JobTest, Fdm45FsTableDescendingWithinARegionWholeRoad) {
+    BadBlocks(0, {1});
+    std::vector<uint32_t> table;
+    for (uint32_t j = 0; j < 13; ++j) table.push_back(240 - 20 * j);  // region 0, highest first
+    for (uint32_t j = 13; j < 20; ++j) table.push_back(20 * j);      // region 1
+    Start(157, kFdmParts, "MRFlag", true, {{"Version", 2}, {"Feature set", 0}}, 42, table);
+    ASSERT_EQ(Road({{0, 7}, {14, 2}, {20, 22}}), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    // Code skips bad block 1; partition 3 (logical 4..6) in its window from 5, partition 4 at 5 + 10.
+    const Placement code = Laid(0, {0, 2, 3, 4, 5, 6, 7}) + Laid(14, {15, 16});
+    const Placement fs = Laid(20, Range(21, 33) + Range(277, 283)) + Laid(40, {20, 276});
+    ExpectFlash(0, code + fs, AsFlashHolds(0, {{0, 0}, {3, 0}, {3, 1}, {3, 2}, {5, 0}, {20, 0}, {276, 0}}));
+    ExpectFlash(3, Laid(0, Range(0, 6)) + Laid(14, {14, 15}) + Laid(20, Range(21, 33) + Range(277, 283)) +
+                       Laid(40, {20, 276}),
+                AsFlashHolds(3, {{0, 0}, {2, 0}, {2, 1}, {2, 2}, {4, 0}, {20, 0}, {276, 0}}));
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(0), (Blocks{1}));
+}
+
+// A table whose values go back to an earlier region would give a block of
+// that region a second time: refused before anything is programmed, and a
+// socket whose bad blocks move a value back into an earlier region is failed.
+TEST_F(MtkX8JobTest, FileTransFsTableSteppingBackToAnEarlierRegion) {
+    std::vector<uint32_t> back = TransTable();
+    back[19] = 3;  // after 249 in region 1
+    Start(99, kTransParts, "MFlag", false, {}, 42, back);
+    EXPECT_EQ(Road({{0, 18}, {20, 22}}).substr(0, 21), "Initialize: error 553");
+    EXPECT_EQ(LastError()->message, "FS map table: entry 19 steps back to an earlier FS region");
+
+    // 243 and 242 lie in region 0 of a clean device; DUT 1's bad block 25
+    // leaves region 0 243 values, so 243 moves to region 1 and 242 stays.
+    std::vector<uint32_t> shifted = Range(0, 8) + Blocks{243, 242} + Range(244, 252);
+    BadBlocks(1, {25});
+    Start(99, kTransParts, "MFlag", false, {}, 42, shifted);
+    ASSERT_EQ(Road({{0, 18}, {20, 22}}), "");
+    ASSERT_EQ(Host().SocketFailures().size(), 1u);
+    EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 1);
+    EXPECT_TRUE(test::Contains(Host().EventLog(), "FS map table entry 10 steps back to an earlier FS region on DUT3 \n"));
+    ExpectFlash(0, Laid(0, Range(0, 17)) + Laid(20, Range(21, 31) + Range(277, 285)) + Laid(40, {20, 276}),
+                AsFlashHolds(0, {{0, 0}, {4, 0}, {4, 63}, {8, 0}, {20, 0}, {276, 0}}));
+}
+
+// FDM 4.5 counts the bad blocks of its file-system area up to the block
+// just past the regions, that block included: on the small-page device, one
+// region at 4 with 230 blocks, 14 bad blocks allowed.
+class MtkSmallPageJobTest : public test::SchemeJobTest {
+protected:
+    MtkSmallPageJobTest() { UseDevice("X8_512_16"); }
+    PageMap AsFlashHolds(int dut, const std::vector<std::pair<uint32_t, uint32_t>>& places) {
+        PageMap pages;
+        for (const auto& at : places) pages[at] = Flash(dut, at.first, at.second);
+        return pages;
+    }
+};
+
+TEST_F(MtkSmallPageJobTest, Fdm45FsBadBlockLimitCountsTheBlockPastTheRegions) {
+    const std::vector<Partition> parts = {{0, 2, 1, 0, 0}, {2, 2, 1, 0, 0}, {4, 256, 0, 0, 230}};
+    BadBlocks(0, Range(10, 23) + Blocks{260});  // 14 in the region and the block past it
+    BadBlocks(1, Range(10, 23) + Blocks{261});  // 14 in the region and one further on
+    BadBlocks(2, {259, 260});                   // the region's last block and the block past it
+    test::Settings settings = mtktest::PartitionSettings(parts, "MRFlag", true);
+    settings["Version"] = 1;
+    settings["Feature set"] = 1;  // plain layout
+    Begin(157, settings);
+    Bytes image = DeviceImage(236);
+    for (uint32_t j = 0; j < 230; ++j) StoreLE32(&image[At(235, 0) + 4 * j], j);  // the map table after the pattern block
+    SetImage(image);
+    ASSERT_EQ(Road(), "");
+
+    ASSERT_EQ(Host().SocketFailures().size(), 1u);
+    EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 0);
+    EXPECT_TRUE(test::Contains(Host().EventLog(), "Found too many bad blocks in FS area: 15, on DUT4, max allowed is 14 \n"));
+    // DUT 1: the file-system blocks after the pattern block at 4, past the bad run 10..23.
+    const std::vector<std::pair<uint32_t, uint32_t>> generated = {{0, 0}, {2, 31}, {4, 0}};
+    ExpectFlash(1, Laid(0, Range(0, 3)) + Laid(4, Range(5, 9) + Range(24, 248)) + Laid(234, {4}),
+                AsFlashHolds(1, generated));
+    EXPECT_EQ(LoadLE32(&Flash(1, 4, 0)[0x40]), 26u);
+    ExpectFlash(2, Laid(0, Range(0, 3)) + Laid(4, Range(5, 234)) + Laid(234, {4}), AsFlashHolds(2, generated));
+    EXPECT_EQ(LoadLE32(&Flash(2, 4, 0)[0x40]), 13u);
+    for (uint32_t block : {0u, 4u, 100u}) EXPECT_TRUE(Erased(0, block, 0)) << block;
+
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(1), Range(10, 23) + Blocks{261});
+    EXPECT_EQ(Host().SocketFailures().size(), 1u);
 }
 
 }  // namespace
