@@ -112,6 +112,13 @@ void BBMgr_MtkKbf::ReadSettings() {
             break;
         }
     }
+    // A partition's reserved window starts the next one and is named in the
+    // space page; format 3 of FMD 4 has neither.
+    if (Fmd5() || Format() != 3) {
+        for (uint32_t i = 0; i < m_num_code_partitions; ++i)
+            if (m_dwPartitionMaxblocks[i] > m_dev_blocks)
+                Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "MTK Partition %u Max Blks exceeds device size", i);
+    }
     m_num_fs_partitions = partitions - m_num_code_partitions;
     m_header_blocks = m_dwPartitionStartBlock[0];
     if (m_header_blocks == UNUSED || m_header_blocks >= m_dev_blocks)
@@ -342,8 +349,9 @@ bool BBMgr_MtkKbf::FMD4MapCode(int dut, bool* stop) {
     for (uint32_t p = q; p < n; ++p) {
         if (Start(p) == UNUSED || Start(p - 1) == UNUSED || Size(p - 1) == 0) continue;
         const uint32_t prev_last = Map(dut, Start(p - 1) + Size(p - 1) - 1);
-        const uint32_t base = m_dwPartitionMaxblocks[p - 1] != 0 ? Map(dut, Start(p - 1)) + m_dwPartitionMaxblocks[p - 1]
-                                                                 : prev_last + 1;
+        const uint64_t base = m_dwPartitionMaxblocks[p - 1] != 0
+                                  ? uint64_t{Map(dut, Start(p - 1))} + m_dwPartitionMaxblocks[p - 1]
+                                  : uint64_t{prev_last} + 1;
         // The previous partition must end inside its reserved window.
         if (prev_last == UNUSED || prev_last >= base || base >= m_dev_blocks) {
             if (FailSocketF(dut, "MTK Partition %d exceeds its Max Blks on DUT%d \n", static_cast<int>(p - 1),
@@ -351,7 +359,7 @@ bool BBMgr_MtkKbf::FMD4MapCode(int dut, bool* stop) {
                 *stop = true;
             return false;
         }
-        for (uint32_t k = 0; k < Size(p); ++k) Place(dut, Start(p) + k, base, k);
+        for (uint32_t k = 0; k < Size(p); ++k) Place(dut, Start(p) + k, static_cast<uint32_t>(base), k);
     }
     // Every code block needs a block of its own.
     const uint32_t last = LastCodeBlock();

@@ -50,6 +50,7 @@ void BBMgr_MtkPartitions::Initialize() {
     ReadPartitions();
     ReadLayoutSettings();
     FindFileSystem();
+    CheckCodePartitions();
 
     m_map_p.Allocate(m_flashapi_p, m_dev_blocks, UNUSED);
     m_page_buf_p.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0xFF);
@@ -106,6 +107,26 @@ void BBMgr_MtkPartitions::FindFileSystem() {
                       m_Codepart_num + 1);
         Refuse(text);
     }
+}
+
+// Every code partition lies below the file-system partition (on the device
+// without one): the code area is skip-mapped up to there, and the block
+// tables name the blocks of their partition only.
+void BBMgr_MtkPartitions::CheckCodePartitions() const {
+    for (uint32_t i = 0; i < m_Codepart_num; ++i) {
+        if (!IsCodePartition(i)) continue;
+        const uint64_t end = uint64_t{m_part_start[i]} + m_part_size[i];
+        char text[96];
+        if (end > m_dev_blocks) {
+            std::snprintf(text, sizeof text, "MTK Partition %u Size exceeds device size", i + 1);
+            Refuse(text);
+        }
+        if (m_fs_exist && end > m_FS_Start) {
+            std::snprintf(text, sizeof text, "MTK Partition %u Size: the partition runs into the FS partition", i + 1);
+            Refuse(text);
+        }
+    }
+    CheckLayoutPartitions();
 }
 
 void BBMgr_MtkPartitions::SetProgramList() {

@@ -66,6 +66,8 @@ public:
 protected:
     // Settings after the partitions (the FDM 4.5 layout's "Version" and "Feature set").
     virtual void ReadLayoutSettings() {}
+    // The layout's own checks of the partition settings, after the common ones.
+    virtual void CheckLayoutPartitions() const {}
     // Program-list changes of the layout before the list is committed.
     virtual void LayoutProgramList() {}
     // Maps the code area of DUT `dut` (logical blocks below m_FS_Start); by
@@ -97,6 +99,7 @@ protected:
 private:
     void ReadPartitions();
     void FindFileSystem();
+    void CheckCodePartitions() const;
     void SetProgramList();
     bool CheckFileSystemBadBlocks();
     bool MapBlocks();

@@ -268,6 +268,67 @@ TEST_F(MtkX8JobTest, Fdm45FsTableDescendingWithinARegionWholeRoad) {
     EXPECT_EQ(ListedBad(0), (Blocks{1}));
 }
 
+// Partition ends worked out from Start and Size (and the FOTA layout's
+// windows from Max blocks) that do not fit are refused before anything is
+// programmed; those that fit run the whole road.
+struct PartitionFitCase {
+    const char* name;
+    uint32_t id;
+    std::vector<Partition> parts;
+    test::Settings extra;
+    std::string refusal;  // "": the job runs
+    std::vector<std::pair<uint32_t, uint32_t>> placed = {};  // logical -> physical on every socket, when it runs
+};
+
+TEST_F(MtkX8JobTest, PartitionEndsAreWorkedOutWithoutWrapping) {
+    auto with = [](std::vector<Partition> parts, size_t i, uint32_t Partition::*field, uint32_t value) {
+        parts[i].*field = value;
+        return parts;
+    };
+    std::vector<Partition> no_fs = kTransParts;
+    no_fs[3].start = mtktest::UNUSED;
+    const test::Settings fota = {{"Version", 1}, {"Feature set", 0}}, plain = {{"Version", 1}, {"Feature set", 1}};
+    const PartitionFitCase cases[] = {
+        {"File Trans: Size all ones", 99, with(kTransParts, 1, &Partition::size, 0xFFFFFFFF), {},
+         "MTK File Trans format: MTK Partition 2 Size exceeds device size"},
+        {"File Trans: Size one past the FS start", 99, with(kTransParts, 2, &Partition::size, 13), {},
+         "MTK File Trans format: MTK Partition 3 Size: the partition runs into the FS partition"},
+        {"File Trans: Size up to the FS start", 99, with(kTransParts, 2, &Partition::size, 12), {}, "",
+         {{18, 18}, {19, 19}, {20, 21}}},
+        {"File Trans without FS: Size all ones", 99, with(no_fs, 2, &Partition::size, 0xFFFFFFFE), {},
+         "MTK File Trans format: MTK Partition 3 Size exceeds device size"},
+        {"FDM 4.5: Size all ones", 157, with(kFdmParts, 2, &Partition::size, 0xFFFFFFFF), fota,
+         "MTK NAND FDM 4.5: MTK Partition 3 Size exceeds device size"},
+        {"FDM 4.5 FOTA: Max blocks all ones", 157, with(kFdmParts, 2, &Partition::max_blocks, 0xFFFFFFFF), fota,
+         "MTK NAND FDM 4.5: MTK Partition 3 Max blocks exceeds device size"},
+        {"FDM 4.5 plain: Max blocks not used", 157, with(kFdmParts, 2, &Partition::max_blocks, 0xFFFFFFFF), plain, "",
+         {{6, 6}, {14, 14}, {20, 21}}},
+    };
+    for (const PartitionFitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BadBlocks(0, {300});
+        const bool fdm = c.id == 157;
+        std::vector<uint32_t> table;
+        for (uint32_t j = 0; j < 20; ++j) table.push_back(fdm ? 20 * j : TransTable()[j]);
+        Start(c.id, c.parts, fdm ? "MRFlag" : "MFlag", fdm, c.extra, 42, table);
+        const std::string road = Road({{0, 20}, {20, 22}});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(road, "");
+            EXPECT_TRUE(Host().SocketFailures().empty());
+            for (int dut = 0; dut < 4; ++dut)
+                for (const auto& [logical, phys] : c.placed)
+                    EXPECT_EQ(Flash(dut, phys, 5), ImagePage(logical, 5)) << dut << ": " << logical;
+            ExpectReadBack(30, 0);
+            EXPECT_EQ(NextJobPowerUp(), "");
+            continue;
+        }
+        EXPECT_EQ(road.substr(0, 21), "Initialize: error 553") << road;
+        ASSERT_TRUE(LastError());
+        EXPECT_EQ(LastError()->message, c.refusal);
+        for (uint32_t block : {0u, 5u, 9u, 21u}) EXPECT_TRUE(Erased(0, block, 0)) << block;
+    }
+}
+
 // A table whose values go back to an earlier region would give a block of
 // that region a second time: refused before anything is programmed, and a
 // socket whose bad blocks move a value back into an earlier region is failed.
