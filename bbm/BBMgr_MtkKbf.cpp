@@ -292,8 +292,11 @@ bool BBMgr_MtkKbf::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     if (CheckFileSystemBadBlocks()) return true;
     const bool stop = Fmd5() ? FMD5MapBlocks() : FMD4MapBlocks();
-    if (!stop && Format() == 1) MakeExHeaderPage();
-    return stop;
+    if (stop) return true;
+    // Blocks past the layout (after the last file-system region, say) get no data.
+    SwitchOffUnplacedBlocks(m_flashapi_p, m_dwBlockMap, NumBlocksProgGet(), UNUSED);
+    if (Format() == 1) MakeExHeaderPage();
+    return false;
 }
 
 bool BBMgr_MtkKbf::CheckFileSystemBadBlocks() {

@@ -137,11 +137,13 @@ void BBMgr_MtkPartitions::SetProgramList() {
     if (m_fs_exist) {
         const mtk::RegionArea area = Area();
         for (uint32_t r = 0; r < m_region_num; ++r) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, area.PatternLogical(r), 1);
-        if (m_Codepart_num > 0 && IsCodePartition(m_Codepart_num - 1)) {
-            const uint64_t gap = uint64_t{m_part_start[m_Codepart_num - 1]} + m_part_size[m_Codepart_num - 1];
-            for (uint64_t b = gap; b < m_FS_Start; ++b)
-                m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, static_cast<uint32_t>(b), 0);
-            dbgprintf("nBlk = %d, m_FS_Start = %d\n", static_cast<int>(gap), static_cast<int>(m_FS_Start));
+        // The gap after the last code partition (an unused partition before
+        // the file system closes none): its skip-mapped blocks could reach the
+        // FS regions.
+        const uint32_t last = LastCodeBlock();
+        if (last != UNUSED) {
+            for (uint32_t b = last + 1; b < m_FS_Start; ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
+            dbgprintf("nBlk = %d, m_FS_Start = %d\n", static_cast<int>(last + 1), static_cast<int>(m_FS_Start));
         }
         const uint32_t rest = area.PatternLogical(m_region_num);
         for (uint32_t b = rest; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
@@ -156,7 +158,11 @@ void BBMgr_MtkPartitions::SetProgramList() {
 bool BBMgr_MtkPartitions::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     if (CheckFileSystemBadBlocks()) return true;
-    return MapBlocks();
+    if (MapBlocks()) return true;
+    // Blocks the layout leaves out (past the last partition of a layout
+    // without file system, say) get no data.
+    SwitchOffUnplacedBlocks(m_flashapi_p, m_map_p, NumBlocksProgGet(), UNUSED);
+    return false;
 }
 
 bool BBMgr_MtkPartitions::CheckFileSystemBadBlocks() {

@@ -48,7 +48,7 @@ Bytes Fmd4Image() {
     return image;
 }
 
-class KbfJobTest : public test::SchemeJobTest {};
+class KbfJobTest : public KbfJob {};
 
 TEST_F(KbfJobTest, Fmd4FormatTwoWholeRoad) {
     BadBlocks(0, {1});
@@ -224,6 +224,23 @@ TEST_F(KbfJobTest, Fmd5FormatOneWholeRoad) {
     EXPECT_EQ(View32(map, kMain + 4), View32(map_image, kMain + 4));  // FMD 5: no value in the spare
     ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
     EXPECT_EQ(ListedBad(1), (Blocks{101}));
+}
+
+// The whole image of 44 blocks, longer than the layout (which ends with the
+// file system at 20; the map table lies in block 40): the blocks past the
+// layout are programmed nowhere, the device's last block least of all.
+TEST_F(KbfJobTest, Fmd5ImageLongerThanTheLayoutWholeRoad) {
+    BadBlocks(2, {1023});
+    Begin(kKbf, Fmd5Settings());
+    SetImage(Fmd5Image());
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    BlockPlacement placed = {{2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 10}, {8, 11}, {9, 12}, {10, 13}, {12, 114}};
+    for (uint32_t j = 0; j < 8; ++j) placed[13 + j] = 100 + j;
+    ExpectEverySocket(placed, {{0, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}, {4, 2}, {12, 0}, {114, 0}});
+    for (uint32_t page = 2; page < 64; ++page) EXPECT_TRUE(Erased(2, 1023, page)) << page;
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(2), (Blocks{1023}));
 }
 
 TEST_F(KbfJobTest, FormatOneWithFmd4FailsEverySocket) {

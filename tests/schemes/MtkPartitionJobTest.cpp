@@ -53,7 +53,18 @@ Blocks TooManyBadBlocks() {
     return b;
 }
 
-class MtkX8JobTest : public test::SchemeJobTest {
+class MtkJobTest : public test::SchemeJobTest {
+protected:
+    // The generated pages at these places as DUT `dut`'s flash holds them (their
+    // contents are looked at by the tests of each page).
+    PageMap AsFlashHolds(int dut, const std::vector<std::pair<uint32_t, uint32_t>>& places) {
+        PageMap pages;
+        for (const auto& at : places) pages[at] = Flash(dut, at.first, at.second);
+        return pages;
+    }
+};
+
+class MtkX8JobTest : public MtkJobTest {
 protected:
     MtkX8JobTest() { sim::UseDeviceFile(config.nand, *FindDeviceFile("X8_2048_64")); }
     AlgoCreator Creator() override { return &X8_2048_64::AlgoCreate; }
@@ -69,13 +80,6 @@ protected:
     void ExpectSameBadBlocksAfterPowerUp(const std::vector<Blocks>& bad) {
         ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
         for (size_t dut = 0; dut < bad.size(); ++dut) EXPECT_EQ(ListedBad(static_cast<int>(dut)), bad[dut]) << dut;
-    }
-    // The generated pages at these places as DUT `dut`'s flash holds them (their
-    // contents are looked at by the tests of each page).
-    PageMap AsFlashHolds(int dut, const std::vector<std::pair<uint32_t, uint32_t>>& places) {
-        PageMap pages;
-        for (const auto& at : places) pages[at] = Flash(dut, at.first, at.second);
-        return pages;
     }
     // Pages of data blocks read back as the image.
     void ExpectReadBack(uint32_t block, uint32_t page) {
@@ -329,6 +333,52 @@ TEST_F(MtkX8JobTest, PartitionEndsAreWorkedOutWithoutWrapping) {
     }
 }
 
+// Image blocks the layout places nowhere are not programmed (never onto the
+// device's last block): an unused partition before the file system leaves
+// the gap after the code partitions out, and an image longer than the layout
+// has its tail left out.
+TEST_F(MtkX8JobTest, FileTransUnusedPartitionAndImageLongerThanTheLayoutWholeRoad) {
+    std::vector<Partition> parts = kTransParts;
+    parts.insert(parts.begin() + 3, Partition{});  // partition 4 unused, the file system partition 5
+    BadBlocks(0, {2});
+    BadBlocks(2, {1023});
+    Start(99, parts, "MFlag", false, {}, 42, TransTable());
+    SetImage(mtktest::Image(50, PAGE_BYTES, kMain, PAGES, Offset(42, 0), TransTable()));
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    const Placement fs = Laid(20, Range(21, 34) + Range(277, 282)) + Laid(40, {20, 276});
+    // DUT 0: code skips bad block 2 up to 18; the gap 18, 19 stays out of the pattern block 20.
+    ExpectFlash(0, Laid(0, Blocks{0, 1} + Range(3, 18)) + fs,
+                AsFlashHolds(0, {{0, 0}, {5, 0}, {5, 63}, {9, 0}, {20, 0}, {276, 0}}));
+    for (int dut : {1, 2, 3})
+        ExpectFlash(dut, Laid(0, Range(0, 17)) + fs, AsFlashHolds(dut, {{0, 0}, {4, 0}, {4, 63}, {8, 0}, {20, 0}, {276, 0}}));
+    for (uint32_t page = 2; page < PAGES; ++page) EXPECT_TRUE(Erased(2, 1023, page)) << page;
+    ExpectReadBack(30, 0);
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(2), (Blocks{1023}));
+}
+
+// FDM 4.5's FOTA layout without a file-system area places the windowed
+// partitions only: the image's blocks after them are not programmed.
+TEST_F(MtkX8JobTest, Fdm45FotaLayoutWithoutFsAndImageLongerThanTheLayoutWholeRoad) {
+    std::vector<Partition> parts = kFdmParts;
+    parts[4].start = mtktest::UNUSED;
+    BadBlocks(0, {1});
+    BadBlocks(2, {1023});
+    Start(157, parts, "MRFlag", true, {{"Version", 1}, {"Feature set", 0}}, 19, {});
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    ExpectFlash(0, Laid(0, {0, 2, 3, 4, 5, 6, 7}) + Laid(14, {15, 16}),
+                AsFlashHolds(0, {{0, 0}, {3, 0}, {3, 1}, {3, 2}, {5, 0}}));
+    for (int dut : {1, 2, 3})
+        ExpectFlash(dut, Laid(0, Range(0, 6)) + Laid(14, {14, 15}),
+                    AsFlashHolds(dut, {{0, 0}, {2, 0}, {2, 1}, {2, 2}, {4, 0}}));
+    for (uint32_t page = 2; page < PAGES; ++page) EXPECT_TRUE(Erased(2, 1023, page)) << page;
+    ExpectReadBack(15, 7);
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(0), (Blocks{1}));
+}
+
 // A table whose values go back to an earlier region would give a block of
 // that region a second time: refused before anything is programmed, and a
 // socket whose bad blocks move a value back into an earlier region is failed.
@@ -355,14 +405,9 @@ TEST_F(MtkX8JobTest, FileTransFsTableSteppingBackToAnEarlierRegion) {
 // FDM 4.5 counts the bad blocks of its file-system area up to the block
 // just past the regions, that block included: on the small-page device, one
 // region at 4 with 230 blocks, 14 bad blocks allowed.
-class MtkSmallPageJobTest : public test::SchemeJobTest {
+class MtkSmallPageJobTest : public MtkJobTest {
 protected:
     MtkSmallPageJobTest() { UseDevice("X8_512_16"); }
-    PageMap AsFlashHolds(int dut, const std::vector<std::pair<uint32_t, uint32_t>>& places) {
-        PageMap pages;
-        for (const auto& at : places) pages[at] = Flash(dut, at.first, at.second);
-        return pages;
-    }
 };
 
 TEST_F(MtkSmallPageJobTest, Fdm45FsBadBlockLimitCountsTheBlockPastTheRegions) {
