@@ -112,13 +112,6 @@ void BBMgr_MtkKbf::ReadSettings() {
             break;
         }
     }
-    // A partition's reserved window starts the next one and is named in the
-    // space page; format 3 of FMD 4 has neither.
-    if (Fmd5() || Format() != 3) {
-        for (uint32_t i = 0; i < m_num_code_partitions; ++i)
-            if (m_dwPartitionMaxblocks[i] > m_dev_blocks)
-                Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "MTK Partition %u Max Blks exceeds device size", i);
-    }
     m_num_fs_partitions = partitions - m_num_code_partitions;
     m_header_blocks = m_dwPartitionStartBlock[0];
     if (m_header_blocks == UNUSED || m_header_blocks >= m_dev_blocks)
@@ -260,6 +253,31 @@ void BBMgr_MtkKbf::Initialize() {
         m_ex_header.Allocate(m_flashapi_p, EX_HEADER_BYTES, 0);
         CheckCodeImages();
     }
+    CheckReservedWindows();
+}
+
+bool BBMgr_MtkKbf::MaxBlksUsed(uint32_t i) const {
+    const uint32_t n = m_num_code_partitions, f = Format();
+    // A window starts the next partition: in FMD 5 from partition 1 on; in
+    // FMD 4 from the first partition with one (searched from 2 in format 2,
+    // from 4 in format 1) on, or the one before that.
+    bool window = false;
+    if (i + 1 < n && m_dwPartitionMaxblocks[i] != 0) {
+        if (Fmd5()) {
+            window = i >= 1;
+        } else if (f == 2 || f == 1) {
+            const uint32_t from = f == 2 ? 2 : 4;
+            window = i >= from || (i + 1 == from && m_dwPartitionMaxblocks[from] != 0);
+        }
+    }
+    const bool space = (f == 1 || f == 2) && i >= (f == 1 ? 3u : 2u) && i < ListedEnd() && i != LeftOut();
+    return window || space;
+}
+
+void BBMgr_MtkKbf::CheckReservedWindows() const {
+    for (uint32_t i = 0; i < m_num_code_partitions; ++i)
+        if (m_dwPartitionMaxblocks[i] > m_dev_blocks && MaxBlksUsed(i))
+            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "MTK Partition %u Max Blks exceeds device size", i);
 }
 
 void BBMgr_MtkKbf::CheckCodeImages() {

@@ -123,6 +123,10 @@ private:
 
     void ReadSettings();
     void CheckCodeImages();
+    // Whether the layout uses partition i's "Max Blks" (a window that starts
+    // the next partition, or the space page); one beyond the device is refused.
+    bool MaxBlksUsed(uint32_t i) const;
+    void CheckReservedWindows() const;
     void ReadImage(uint64_t offset, uint8_t* dst, uint32_t length, const char* what);
     uint32_t ReadImageLE32(uint64_t offset, const char* what);
     void ReadFmd5MapTable();

@@ -66,8 +66,10 @@ void BBMgr_MTK_FDM45::ReadLayoutSettings() {
 // and names each window's last block in the space page.
 void BBMgr_MTK_FDM45::CheckLayoutPartitions() const {
     if (Plain()) return;
+    // Partition 2's window starts partition 3 only when that is the first with one.
+    const bool second_starts_third = FirstWindow(FirstNonCode()) == 2;
     for (uint32_t i = 1; i < m_Codepart_num; ++i) {
-        if (!IsCodePartition(i) || m_part_maxblocks[i] <= m_dev_blocks) continue;
+        if (!IsCodePartition(i) || m_part_maxblocks[i] <= m_dev_blocks || (i == 1 && !second_starts_third)) continue;
         char text[96];
         std::snprintf(text, sizeof text, "MTK Partition %u Max blocks exceeds device size", i + 1);
         Refuse(text);

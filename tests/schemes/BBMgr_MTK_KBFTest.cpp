@@ -133,6 +133,22 @@ TEST_F(KbfJobTest, Fmd4FormatTwoWholeRoad) {
     EXPECT_EQ(ListedBad(2), (Blocks{45}));
 }
 
+// A "Max Blks" that the layout does not use (partition 0's in format 2) may
+// be anything; one it uses is refused when it passes the device (the table
+// of refused settings below).
+TEST_F(KbfJobTest, Fmd4UnusedMaxBlksBeyondTheDeviceRuns) {
+    Settings s = Fmd4Settings();
+    s["MTK Partition 0 Max Blks"] = 0xFFFFFFFF;
+    Begin(kKbf, s);
+    SetImage(Fmd4Image());
+    ASSERT_EQ(Road({{2, 13}, {20, 22}}), "");
+    for (int dut = 0; dut < 4; ++dut) {
+        EXPECT_EQ(Flash(dut, 2, 5), ImagePage(4, 5)) << dut;
+        EXPECT_EQ(Flash(dut, 10, 0), ImagePage(10, 0)) << dut;  // partition 3 at partition 2's first block + 6
+        EXPECT_EQ(Flash(dut, 41, 0), ImagePage(20, 0)) << dut;
+    }
+}
+
 // ---- FMD 5, format 1 ----
 // Header blocks 0, 1; partition 1 the ex-header partition (the ex-header
 // 100 bytes before the end of page 0 of blocks 4 and 5), partition 2 the

@@ -305,6 +305,11 @@ TEST_F(MtkX8JobTest, PartitionEndsAreWorkedOutWithoutWrapping) {
          "MTK NAND FDM 4.5: MTK Partition 3 Size exceeds device size"},
         {"FDM 4.5 FOTA: Max blocks all ones", 157, with(kFdmParts, 2, &Partition::max_blocks, 0xFFFFFFFF), fota,
          "MTK NAND FDM 4.5: MTK Partition 3 Max blocks exceeds device size"},
+        {"FDM 4.5 FOTA: partition 1's Max blocks not used", 157, with(kFdmParts, 0, &Partition::max_blocks, 0xFFFFFFFF),
+         fota, "", {{6, 6}, {14, 14}, {20, 21}}},
+        {"FDM 4.5 FOTA: partition 2's window starts partition 3", 157,
+         with(kFdmParts, 1, &Partition::max_blocks, 0xFFFFFFFF), fota,
+         "MTK NAND FDM 4.5: MTK Partition 2 Max blocks exceeds device size"},
         {"FDM 4.5 plain: Max blocks not used", 157, with(kFdmParts, 2, &Partition::max_blocks, 0xFFFFFFFF), plain, "",
          {{6, 6}, {14, 14}, {20, 21}}},
     };
