@@ -12,6 +12,7 @@
 //   logical  0 .. start[0] - 1      header blocks, not programmed
 //            start[0] ..            code partitions (gaps not programmed)
 //            FS start ..            file-system regions
+//            the rest               placed on no socket: not programmed
 //
 // Per socket the pages that name physical blocks are rewritten (boot records,
 // FOTA header, space and list pages, block tables, ex-header, pattern and

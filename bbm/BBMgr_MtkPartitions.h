@@ -9,6 +9,8 @@
 //            FS_Start .. + L - 1          file-system blocks, placed into regions
 //            FS_Start + L + r             pattern block of region r
 //            FS_Start + L + R             the map table (read, not programmed)
+//   blocks that no socket's map places (past the partitions of a layout
+//   without file system) are not programmed
 //   block 0, page 0: boot records, six 16-bit physical blocks per 64-byte record
 //
 // Each scheme of the family gives its record and writes its own list pages.
