@@ -236,7 +236,7 @@ void BBMgr_MtkKbf::Initialize() {
         if (uint64_t{m_FS_Start_L} + m_logical_blk_num + m_region_num > m_dev_blocks)
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FielSystem Start Block: the FS blocks exceed the device");
         m_fmd4_table.Read(m_flashapi_p, uint64_t{m_map_table_offset} + 4, m_logical_blk_num, m_region_num,
-                          m_dev_word_size == 2);
+                          m_dev_word_size == 2, mtk::FsMapTable::ASCENDING);
         for (uint32_t r = 0; r < m_region_num; ++r) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, area.PatternLogical(r), 1);
         m_flashapi_p->BlockEnableCommit();
         for (uint32_t b = area.PatternLogical(m_region_num); b < m_dev_blocks; ++b)
@@ -253,6 +253,31 @@ void BBMgr_MtkKbf::Initialize() {
         m_ex_header.Allocate(m_flashapi_p, EX_HEADER_BYTES, 0);
         CheckCodeImages();
     }
+    CheckReservedWindows();
+}
+
+bool BBMgr_MtkKbf::MaxBlksUsed(uint32_t i) const {
+    const uint32_t n = m_num_code_partitions, f = Format();
+    // A window starts the next partition: in FMD 5 from partition 1 on; in
+    // FMD 4 from the first partition with one (searched from 2 in format 2,
+    // from 4 in format 1) on, or the one before that.
+    bool window = false;
+    if (i + 1 < n && m_dwPartitionMaxblocks[i] != 0) {
+        if (Fmd5()) {
+            window = i >= 1;
+        } else if (f == 2 || f == 1) {
+            const uint32_t from = f == 2 ? 2 : 4;
+            window = i >= from || (i + 1 == from && m_dwPartitionMaxblocks[from] != 0);
+        }
+    }
+    const bool space = (f == 1 || f == 2) && i >= (f == 1 ? 3u : 2u) && i < ListedEnd() && i != LeftOut();
+    return window || space;
+}
+
+void BBMgr_MtkKbf::CheckReservedWindows() const {
+    for (uint32_t i = 0; i < m_num_code_partitions; ++i)
+        if (m_dwPartitionMaxblocks[i] > m_dev_blocks && MaxBlksUsed(i))
+            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "MTK Partition %u Max Blks exceeds device size", i);
 }
 
 void BBMgr_MtkKbf::CheckCodeImages() {
@@ -285,8 +310,11 @@ bool BBMgr_MtkKbf::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     if (CheckFileSystemBadBlocks()) return true;
     const bool stop = Fmd5() ? FMD5MapBlocks() : FMD4MapBlocks();
-    if (!stop && Format() == 1) MakeExHeaderPage();
-    return stop;
+    if (stop) return true;
+    // Blocks past the layout (after the last file-system region, say) get no data.
+    SwitchOffUnplacedBlocks(m_flashapi_p, m_dwBlockMap, NumBlocksProgGet(), UNUSED);
+    if (Format() == 1) MakeExHeaderPage();
+    return false;
 }
 
 bool BBMgr_MtkKbf::CheckFileSystemBadBlocks() {
@@ -342,8 +370,9 @@ bool BBMgr_MtkKbf::FMD4MapCode(int dut, bool* stop) {
     for (uint32_t p = q; p < n; ++p) {
         if (Start(p) == UNUSED || Start(p - 1) == UNUSED || Size(p - 1) == 0) continue;
         const uint32_t prev_last = Map(dut, Start(p - 1) + Size(p - 1) - 1);
-        const uint32_t base = m_dwPartitionMaxblocks[p - 1] != 0 ? Map(dut, Start(p - 1)) + m_dwPartitionMaxblocks[p - 1]
-                                                                 : prev_last + 1;
+        const uint64_t base = m_dwPartitionMaxblocks[p - 1] != 0
+                                  ? uint64_t{Map(dut, Start(p - 1))} + m_dwPartitionMaxblocks[p - 1]
+                                  : uint64_t{prev_last} + 1;
         // The previous partition must end inside its reserved window.
         if (prev_last == UNUSED || prev_last >= base || base >= m_dev_blocks) {
             if (FailSocketF(dut, "MTK Partition %d exceeds its Max Blks on DUT%d \n", static_cast<int>(p - 1),
@@ -351,7 +380,7 @@ bool BBMgr_MtkKbf::FMD4MapCode(int dut, bool* stop) {
                 *stop = true;
             return false;
         }
-        for (uint32_t k = 0; k < Size(p); ++k) Place(dut, Start(p) + k, base, k);
+        for (uint32_t k = 0; k < Size(p); ++k) Place(dut, Start(p) + k, static_cast<uint32_t>(base), k);
     }
     // Every code block needs a block of its own.
     const uint32_t last = LastCodeBlock();
@@ -385,9 +414,9 @@ bool BBMgr_MtkKbf::FMD4MapBlocks() {
         const mtk::RegionArea area{m_FS_Start_L, m_FS_Start_P, m_region_num, m_logical_blk_num};
         mtk::CountBadPerRegion(*this, dut, area, m_BadBlksInRegion[dut]);
         uint32_t entry = 0;
-        if (!mtk::PlaceRegions(*this, dut, area, m_fmd4_table, m_BadBlksInRegion[dut], m_dwBlockMap[dut], &entry) &&
-            FailSocketF(dut, "FS map table entry %d has no room in the FS regions on DUT%d \n", static_cast<int>(entry), socket))
-            stop = true;
+        const mtk::PlaceResult placed =
+            mtk::PlaceRegions(*this, dut, area, m_fmd4_table, m_BadBlksInRegion[dut], m_dwBlockMap[dut], &entry);
+        if (placed != mtk::PlaceResult::PLACED && mtk::FailPlacement(*this, dut, placed, entry)) stop = true;
     }
     return stop;
 }

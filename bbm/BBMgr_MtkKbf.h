@@ -12,6 +12,7 @@
 //   logical  0 .. start[0] - 1      header blocks, not programmed
 //            start[0] ..            code partitions (gaps not programmed)
 //            FS start ..            file-system regions
+//            the rest               placed on no socket: not programmed
 //
 // Per socket the pages that name physical blocks are rewritten (boot records,
 // FOTA header, space and list pages, block tables, ex-header, pattern and
@@ -123,6 +124,10 @@ private:
 
     void ReadSettings();
     void CheckCodeImages();
+    // Whether the layout uses partition i's "Max Blks" (a window that starts
+    // the next partition, or the space page); one beyond the device is refused.
+    bool MaxBlksUsed(uint32_t i) const;
+    void CheckReservedWindows() const;
     void ReadImage(uint64_t offset, uint8_t* dst, uint32_t length, const char* what);
     uint32_t ReadImageLE32(uint64_t offset, const char* what);
     void ReadFmd5MapTable();

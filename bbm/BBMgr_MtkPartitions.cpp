@@ -50,6 +50,7 @@ void BBMgr_MtkPartitions::Initialize() {
     ReadPartitions();
     ReadLayoutSettings();
     FindFileSystem();
+    CheckCodePartitions();
 
     m_map_p.Allocate(m_flashapi_p, m_dev_blocks, UNUSED);
     m_page_buf_p.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0xFF);
@@ -57,7 +58,7 @@ void BBMgr_MtkPartitions::Initialize() {
         m_BadBlksInRegion.Allocate(m_flashapi_p, m_region_num, 0);
         const uint64_t table_block = uint64_t{m_FS_Start} + m_logical_blk_num + m_region_num;
         m_fs_table.Read(m_flashapi_p, table_block * m_pages_per_blk * m_page_sz_bytes, m_logical_blk_num,
-                        m_region_num, false);
+                        m_region_num, false, mtk::FsMapTable::REGION_BY_REGION);
     }
     SetProgramList();
 }
@@ -108,6 +109,26 @@ void BBMgr_MtkPartitions::FindFileSystem() {
     }
 }
 
+// Every code partition lies below the file-system partition (on the device
+// without one): the code area is skip-mapped up to there, and the block
+// tables name the blocks of their partition only.
+void BBMgr_MtkPartitions::CheckCodePartitions() const {
+    for (uint32_t i = 0; i < m_Codepart_num; ++i) {
+        if (!IsCodePartition(i)) continue;
+        const uint64_t end = uint64_t{m_part_start[i]} + m_part_size[i];
+        char text[96];
+        if (end > m_dev_blocks) {
+            std::snprintf(text, sizeof text, "MTK Partition %u Size exceeds device size", i + 1);
+            Refuse(text);
+        }
+        if (m_fs_exist && end > m_FS_Start) {
+            std::snprintf(text, sizeof text, "MTK Partition %u Size: the partition runs into the FS partition", i + 1);
+            Refuse(text);
+        }
+    }
+    CheckLayoutPartitions();
+}
+
 void BBMgr_MtkPartitions::SetProgramList() {
     for (uint32_t i = 0; i < m_Codepart_num; ++i) {
         if (IsCodePartition(i) && m_part_start[i] < m_dev_blocks)
@@ -116,11 +137,13 @@ void BBMgr_MtkPartitions::SetProgramList() {
     if (m_fs_exist) {
         const mtk::RegionArea area = Area();
         for (uint32_t r = 0; r < m_region_num; ++r) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, area.PatternLogical(r), 1);
-        if (m_Codepart_num > 0 && IsCodePartition(m_Codepart_num - 1)) {
-            const uint64_t gap = uint64_t{m_part_start[m_Codepart_num - 1]} + m_part_size[m_Codepart_num - 1];
-            for (uint64_t b = gap; b < m_FS_Start; ++b)
-                m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, static_cast<uint32_t>(b), 0);
-            dbgprintf("nBlk = %d, m_FS_Start = %d\n", static_cast<int>(gap), static_cast<int>(m_FS_Start));
+        // The gap after the last code partition (an unused partition before
+        // the file system closes none): its skip-mapped blocks could reach the
+        // FS regions.
+        const uint32_t last = LastCodeBlock();
+        if (last != UNUSED) {
+            for (uint32_t b = last + 1; b < m_FS_Start; ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
+            dbgprintf("nBlk = %d, m_FS_Start = %d\n", static_cast<int>(last + 1), static_cast<int>(m_FS_Start));
         }
         const uint32_t rest = area.PatternLogical(m_region_num);
         for (uint32_t b = rest; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
@@ -135,14 +158,20 @@ void BBMgr_MtkPartitions::SetProgramList() {
 bool BBMgr_MtkPartitions::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     if (CheckFileSystemBadBlocks()) return true;
-    return MapBlocks();
+    if (MapBlocks()) return true;
+    // Blocks the layout leaves out (past the last partition of a layout
+    // without file system, say) get no data.
+    SwitchOffUnplacedBlocks(m_flashapi_p, m_map_p, NumBlocksProgGet(), UNUSED);
+    return false;
 }
 
 bool BBMgr_MtkPartitions::CheckFileSystemBadBlocks() {
     if (!m_fs_exist) return false;
     bool no_socket_left = false;
-    // The regions' blocks: FS_Start .. FS_Start + 256 R - 1.
-    const uint32_t end = m_FS_Start + mtk::REGION_BLOCKS * m_region_num;
+    // The regions' blocks: FS_Start .. FS_Start + 256 R - 1, in one layout
+    // with the block after them.
+    const uint64_t end = uint64_t{m_FS_Start} + uint64_t{mtk::REGION_BLOCKS} * m_region_num +
+                         (m_format.fs_bound_counted ? 1 : 0);
     const int64_t limit = int64_t{mtk::REGION_DATA_BLOCKS} * m_region_num - m_logical_blk_num;
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         m_fs_over[dut] = false;
@@ -207,11 +236,9 @@ bool BBMgr_MtkPartitions::MapBlocks() {
         if (!m_fs_exist || m_fs_over[dut]) continue;
         mtk::CountBadPerRegion(*this, dut, area, m_BadBlksInRegion[dut]);
         uint32_t entry = 0;
-        if (!mtk::PlaceRegions(*this, dut, area, m_fs_table, m_BadBlksInRegion[dut], m_map_p[dut], &entry)) {
-            std::snprintf(text, sizeof text, "FS map table entry %d has no room in the FS regions on DUT%d \n",
-                          static_cast<int>(entry), static_cast<int>(SocketNumChange(dut + 1)));
-            if (FailSocket(dut, text)) no_socket_left = true;
-        }
+        const mtk::PlaceResult placed =
+            mtk::PlaceRegions(*this, dut, area, m_fs_table, m_BadBlksInRegion[dut], m_map_p[dut], &entry);
+        if (placed != mtk::PlaceResult::PLACED && mtk::FailPlacement(*this, dut, placed, entry)) no_socket_left = true;
     }
     return no_socket_left;
 }

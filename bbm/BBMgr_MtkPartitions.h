@@ -9,6 +9,8 @@
 //            FS_Start .. + L - 1          file-system blocks, placed into regions
 //            FS_Start + L + r             pattern block of region r
 //            FS_Start + L + R             the map table (read, not programmed)
+//   blocks that no socket's map places (past the partitions of a layout
+//   without file system) are not programmed
 //   block 0, page 0: boot records, six 16-bit physical blocks per 64-byte record
 //
 // Each scheme of the family gives its record and writes its own list pages.
@@ -32,6 +34,7 @@ public:
         bool max_blocks;           // "MTK Partition %d Max blocks" is read
         mtk::SpareRules spare;
         bool empty_table_page;     // the table page just past the last entry is generated too
+        bool fs_bound_counted;     // the block just past the FS regions counts towards their bad-block limit
     };
 
     BBMgr_MtkPartitions(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
@@ -65,6 +68,8 @@ public:
 protected:
     // Settings after the partitions (the FDM 4.5 layout's "Version" and "Feature set").
     virtual void ReadLayoutSettings() {}
+    // The layout's own checks of the partition settings, after the common ones.
+    virtual void CheckLayoutPartitions() const {}
     // Program-list changes of the layout before the list is committed.
     virtual void LayoutProgramList() {}
     // Maps the code area of DUT `dut` (logical blocks below m_FS_Start); by
@@ -96,6 +101,7 @@ protected:
 private:
     void ReadPartitions();
     void FindFileSystem();
+    void CheckCodePartitions() const;
     void SetProgramList();
     bool CheckFileSystemBadBlocks();
     bool MapBlocks();

@@ -15,7 +15,8 @@ namespace {
 
 }  // namespace
 
-void FsMapTable::Read(FlashProgAPI* host, uint64_t offset, uint32_t count, uint32_t regions, bool swap16) {
+void FsMapTable::Read(FlashProgAPI* host, uint64_t offset, uint32_t count, uint32_t regions, bool swap16,
+                      Order order) {
     Release(host);
     const uint64_t usable = uint64_t{regions} * REGION_DATA_BLOCKS;
     if (count > usable) FailTable("FS map table: block count exceeds the usable blocks of the FS regions");
@@ -42,8 +43,14 @@ void FsMapTable::Read(FlashProgAPI* host, uint64_t offset, uint32_t count, uint3
             std::snprintf(text, sizeof text, "FS map table: entry %u beyond the last FS region", j);
             FailTable(text);
         }
-        if (j > 0 && m_entry[j] <= m_entry[j - 1]) {
+        if (j == 0) continue;
+        if (order == ASCENDING && m_entry[j] <= m_entry[j - 1]) {
             std::snprintf(text, sizeof text, "FS map table: entry %u does not ascend", j);
+            FailTable(text);
+        }
+        // Without bad blocks region r holds the values 244 r .. 244 r + 243.
+        if (order == REGION_BY_REGION && m_entry[j] / REGION_DATA_BLOCKS < m_entry[j - 1] / REGION_DATA_BLOCKS) {
+            std::snprintf(text, sizeof text, "FS map table: entry %u steps back to an earlier FS region", j);
             FailTable(text);
         }
     }
@@ -65,8 +72,8 @@ void CountBadPerRegion(const BadBlockMgr& mgr, int dut, const RegionArea& area, 
     }
 }
 
-bool PlaceRegions(const BadBlockMgr& mgr, int dut, const RegionArea& area, const FsMapTable& table,
-                  const uint32_t* bad, uint32_t* map, uint32_t* entry) {
+PlaceResult PlaceRegions(const BadBlockMgr& mgr, int dut, const RegionArea& area, const FsMapTable& table,
+                         const uint32_t* bad, uint32_t* map, uint32_t* entry) {
     auto region_start = [&](uint32_t r) { return area.phys_start + REGION_BLOCKS * r; };
     auto place_pattern = [&](uint32_t r) {
         map[area.PatternLogical(r)] = mgr.SkipListedBadBlocks(dut, region_start(r), region_start(r));
@@ -81,10 +88,9 @@ bool PlaceRegions(const BadBlockMgr& mgr, int dut, const RegionArea& area, const
             usable += int64_t{REGION_DATA_BLOCKS} - int64_t{bad[t]};
             if (usable <= int64_t{w}) ++region;
         }
-        if (region >= area.regions || region + 1 < next_pattern) {
-            *entry = j;
-            return false;
-        }
+        *entry = j;
+        if (region >= area.regions) return PlaceResult::NO_ROOM;
+        if (region + 1 < next_pattern) return PlaceResult::STEPS_BACK;
         if (region >= next_pattern) {
             while (next_pattern <= region) place_pattern(next_pattern++);
             placed = 0;
@@ -92,14 +98,20 @@ bool PlaceRegions(const BadBlockMgr& mgr, int dut, const RegionArea& area, const
         ++placed;
         const uint32_t block = mgr.SkipListedBadBlocks(dut, region_start(region) + placed, region_start(region));
         // A region with more bad blocks than its spare ones cannot take the block.
-        if (block >= region_start(region) + REGION_BLOCKS) {
-            *entry = j;
-            return false;
-        }
+        if (block >= region_start(region) + REGION_BLOCKS) return PlaceResult::NO_ROOM;
         map[area.logical_start + j] = block;
     }
     while (next_pattern < area.regions) place_pattern(next_pattern++);
-    return true;
+    return PlaceResult::PLACED;
+}
+
+bool FailPlacement(BadBlockMgr& mgr, int dut, PlaceResult result, uint32_t entry) {
+    const int socket = static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1));
+    if (result == PlaceResult::STEPS_BACK)
+        return mgr.FailSocketF(dut, "FS map table entry %d steps back to an earlier FS region on DUT%d \n",
+                               static_cast<int>(entry), socket);
+    return mgr.FailSocketF(dut, "FS map table entry %d has no room in the FS regions on DUT%d \n", static_cast<int>(entry),
+                           socket);
 }
 
 Fmd5Region DecodeFmd5Header(const uint32_t (&words)[FMD5_HEADER_WORDS], uint32_t first, uint32_t block_main_bytes,

@@ -23,15 +23,21 @@ constexpr uint32_t REGION_BLOCKS = 256;
 constexpr uint32_t REGION_DATA_BLOCKS = 244;
 
 // The map table of the file-system area, read once from the image and checked
-// before any entry is used: entries strictly ascending (each region then
-// takes no more blocks than it offers) and below the area's usable count.
+// before any entry is used: entries below the area's usable count, and in an
+// order the regions can take (Order).
 class FsMapTable {
 public:
+    enum Order {
+        ASCENDING,       // strictly ascending
+        REGION_BY_REGION // a value only picks its region, but no entry goes back to an earlier region
+    };
     // `count` little-endian 32-bit entries from image byte `offset` on (image
     // bytes as they lie, main and spare); `swap16` exchanges the two bytes of
     // every 16-bit word first. A table that does not fit the image or the
-    // regions, or a bad entry, is error 553 naming the field.
-    void Read(FlashProgAPI* host, uint64_t offset, uint32_t count, uint32_t regions, bool swap16);
+    // regions, or a bad entry, is error 553 naming the field. REGION_BY_REGION
+    // holds the regions of a device without bad blocks against the order;
+    // PlaceRegions holds each socket's.
+    void Read(FlashProgAPI* host, uint64_t offset, uint32_t count, uint32_t regions, bool swap16, Order order);
     void Release(FlashProgAPI* host);
     uint32_t Count() const { return m_count; }
     uint32_t Entry(uint32_t j) const { return m_entry[j]; }
@@ -54,10 +60,16 @@ void CountBadPerRegion(const BadBlockMgr& mgr, int dut, const RegionArea& area, 
 
 // Places the file-system blocks and every region's pattern block of DUT `dut`
 // into `map` (indexed by logical block, at least logical_start +
-// logical_blocks + regions entries). False when an entry lies beyond the
-// usable blocks of this DUT's regions; its index goes to *entry.
-bool PlaceRegions(const BadBlockMgr& mgr, int dut, const RegionArea& area, const FsMapTable& table,
-                  const uint32_t* bad, uint32_t* map, uint32_t* entry);
+// logical_blocks + regions entries). The blocks of a region are handed out in
+// table order, so a later entry in an earlier region would take a block again.
+enum class PlaceResult { PLACED, NO_ROOM, STEPS_BACK };
+// Not PLACED: the entry that lies beyond the usable blocks of this DUT's
+// regions (NO_ROOM) or falls into a region before the previous entry's
+// (STEPS_BACK) goes to *entry.
+PlaceResult PlaceRegions(const BadBlockMgr& mgr, int dut, const RegionArea& area, const FsMapTable& table,
+                         const uint32_t* bad, uint32_t* map, uint32_t* entry);
+// Fails DUT `dut` for a placement that did not succeed; true when the host has no socket left.
+bool FailPlacement(BadBlockMgr& mgr, int dut, PlaceResult result, uint32_t entry);
 
 // ---- FMD 5: regions described inside the image ----
 // A region begins at the first byte of its first block with a header of

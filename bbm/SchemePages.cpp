@@ -39,6 +39,20 @@ void FailAllocation(const char* text) {
                 text != nullptr ? text : "Host memory for the scheme's tables not available");
 }
 
+uint32_t SwitchOffUnplacedBlocks(FlashProgAPI* host, const DutArrays<uint32_t>& map, uint32_t count,
+                                 uint32_t unmapped) {
+    uint32_t off = 0;
+    for (uint32_t b = 0; b < count; ++b) {
+        bool placed = false;
+        for (int dut = 0; dut < MAX_SOCKET_NUM && !placed; ++dut) placed = map[dut][b] != unmapped;
+        if (placed || host->BlockEnableGet(BLOCK_PROGRAM, b) == 0) continue;
+        host->BlockEnableSet(BLOCK_PROGRAM, b, 0);
+        ++off;
+    }
+    if (off > 0) host->BlockEnableCommit();
+    return off;
+}
+
 uint8_t* WorkSpaceOfAtLeast(FlashProgAPI* host, uint32_t need) {
     void* space = nullptr;
     const uint32_t size = host->WorkSpaceGet(&space);

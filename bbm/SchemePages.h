@@ -67,6 +67,13 @@ private:
     uint32_t m_count = 0;
 };
 
+// Switches off in the host's program list every enabled block below `count`
+// that no DUT's map places (`unmapped` on all four), so that no image block
+// is sent to a block of the translation's choosing; commits when it changed
+// any. Returns the number switched off.
+uint32_t SwitchOffUnplacedBlocks(FlashProgAPI* host, const DutArrays<uint32_t>& map, uint32_t count,
+                                 uint32_t unmapped);
+
 // The host work space when it holds at least `need` bytes; otherwise error 545
 // "Work Space not large enough, check Database !!!".
 uint8_t* WorkSpaceOfAtLeast(FlashProgAPI* host, uint32_t need);

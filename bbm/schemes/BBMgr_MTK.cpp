@@ -14,7 +14,7 @@
 
 class BBMgr_MTK : public BBMgr_MtkPartitions {
 public:
-    static constexpr Format kFormat{"MTK File Trans format", "MFlag", false, {2, true}, false};
+    static constexpr Format kFormat{"MTK File Trans format", "MFlag", false, {2, true}, false, false};
 
     template <class... Values>
     explicit BBMgr_MTK(Values... values) : BBMgr_MtkPartitions(values..., kFormat) {}

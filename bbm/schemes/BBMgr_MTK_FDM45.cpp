@@ -22,7 +22,7 @@
 
 class BBMgr_MTK_FDM45 : public BBMgr_MtkPartitions {
 public:
-    static constexpr Format kFormat{"MTK NAND FDM 4.5", "MRFlag", true, {2, true}, true};
+    static constexpr Format kFormat{"MTK NAND FDM 4.5", "MRFlag", true, {2, true}, true, true};
 
     template <class... Values>
     explicit BBMgr_MTK_FDM45(Values... values) : BBMgr_MtkPartitions(values..., kFormat) {}
@@ -34,6 +34,7 @@ public:
 
 protected:
     void ReadLayoutSettings() override;
+    void CheckLayoutPartitions() const override;
     uint32_t EccVersion() const override { return m_ecc_version == 2 ? 2 : 1; }
     void LayoutProgramList() override;
     bool MapCodeArea(int dut, bool* no_socket_left) override;
@@ -59,6 +60,20 @@ private:
 void BBMgr_MTK_FDM45::ReadLayoutSettings() {
     SFValueGetPrivate("Version", &m_ecc_version, __LINE__, __FILE_NAME__);
     SFValueGetPrivate("Feature set", &m_feature_set, __LINE__, __FILE_NAME__);
+}
+
+// The FOTA layout starts a partition at the end of the previous one's window
+// and names each window's last block in the space page.
+void BBMgr_MTK_FDM45::CheckLayoutPartitions() const {
+    if (Plain()) return;
+    // Partition 2's window starts partition 3 only when that is the first with one.
+    const bool second_starts_third = FirstWindow(FirstNonCode()) == 2;
+    for (uint32_t i = 1; i < m_Codepart_num; ++i) {
+        if (!IsCodePartition(i) || m_part_maxblocks[i] <= m_dev_blocks || (i == 1 && !second_starts_third)) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "MTK Partition %u Max blocks exceeds device size", i + 1);
+        Refuse(text);
+    }
 }
 
 uint32_t BBMgr_MTK_FDM45::FirstNonCode() const {
@@ -94,17 +109,19 @@ bool BBMgr_MTK_FDM45::MapCodeArea(int dut, bool* no_socket_left) {
         const uint32_t prev = q - 1;
         if (m_part_start[q] == UNUSED || m_part_start[prev] == UNUSED) continue;
         const uint32_t prev_last = Phys(dut, m_part_start[prev] + m_part_size[prev] - 1);
-        const uint32_t origin = m_part_maxblocks[prev] != 0 ? Phys(dut, m_part_start[prev]) + m_part_maxblocks[prev]
-                                                            : prev_last + 1;
+        const uint64_t window_end = m_part_maxblocks[prev] != 0
+                                        ? uint64_t{Phys(dut, m_part_start[prev])} + m_part_maxblocks[prev]
+                                        : uint64_t{prev_last} + 1;
         // The previous partition must end inside its window, or its last
         // blocks would be shared with this one.
-        if (prev_last == UNUSED || prev_last >= origin || origin >= m_dev_blocks) {
+        if (prev_last == UNUSED || prev_last >= window_end || window_end >= m_dev_blocks) {
             char text[96];
             std::snprintf(text, sizeof text, "MTK Partition %d exceeds its Max blocks on DUT%d \n",
                           static_cast<int>(prev + 1), static_cast<int>(SocketNumChange(dut + 1)));
             if (FailSocket(dut, text)) *no_socket_left = true;
             return false;
         }
+        const uint32_t origin = static_cast<uint32_t>(window_end);
         for (uint32_t k = 0; k < m_part_size[q] && m_part_start[q] + k < m_dev_blocks; ++k) {
             const uint32_t p = SkipListedBadBlocks(dut, origin + k, origin);
             m_map_p[dut][m_part_start[q] + k] = p < m_dev_blocks ? p : UNUSED;

@@ -115,6 +115,7 @@ private:
     void ReadRecords(uint32_t offset, uint32_t count, const char* what, Record** out);
     void ReadControlInformation();
     void CheckCodeImages();
+    void CheckRecords() const;
     void ReadFsRegions();
     mtk::Fmd5Region ReadRegion(uint32_t image, uint32_t first, uint32_t room);
     void SetProgramList();
@@ -366,17 +367,7 @@ void BBMgr_MTK_KBF_V310::Initialize() {
     m_fsImageCnt = m_image_num - m_codeImageCnt;
     if (m_codeImageCnt > 0) CheckCodeImages();
 
-    // Boot regions, then the images, each after the one before and on the device.
-    uint32_t end = 0;
-    auto check = [&](const Record& r, const char* what, uint32_t k) {
-        if (r.start >= m_dev_blocks || r.blocks > m_dev_blocks - r.start)
-            ImFileError("%s %u: blocks beyond the device", what, k);
-        if (r.reserve > m_dev_blocks) ImFileError("%s %u: reserve beyond the device", what, k);
-        if (r.blocks > 0 && r.start < end) ImFileError("%s %u: overlaps the one before", what, k);
-        if (r.blocks > 0) end = r.End();
-    };
-    for (uint32_t k = 0; k < m_boot_num; ++k) check(m_boot[k], "boot region", k);
-    for (uint32_t k = 0; k < m_image_num; ++k) check(m_images[k], "image", k);
+    CheckRecords();
     if (m_fsImageCnt > 0) ReadFsRegions();
 
     m_dwBlockMap.Allocate(m_flashapi_p, m_dev_blocks, UNUSED);
@@ -400,6 +391,35 @@ void BBMgr_MTK_KBF_V310::Initialize() {
     uint32_t bi = m_rmark_bi;
     if (m_flashapi_p->SFValueGet("MTK: Rmark pattern BI", &bi) != 0) m_rmark_bi = static_cast<uint16_t>(bi);
     MakeRemarkPage();
+}
+
+// Boot regions and images on the device, in any order, no two of them sharing a logical block.
+void BBMgr_MTK_KBF_V310::CheckRecords() const {
+    const struct {
+        const Record* records;
+        uint32_t count;
+        const char* what;
+    } tables[] = {{m_boot, m_boot_num, "boot region"}, {m_images, m_image_num, "image"}};
+    for (const auto& t : tables) {
+        for (uint32_t k = 0; k < t.count; ++k) {
+            const Record& r = t.records[k];
+            if (r.start >= m_dev_blocks || r.blocks > m_dev_blocks - r.start)
+                ImFileError("%s %u: blocks beyond the device", t.what, k);
+            if (r.reserve > m_dev_blocks) ImFileError("%s %u: reserve beyond the device", t.what, k);
+        }
+    }
+    for (uint32_t ta = 0; ta < 2; ++ta) {
+        for (uint32_t a = 0; a < tables[ta].count; ++a) {
+            const Record& ra = tables[ta].records[a];
+            for (uint32_t tb = 0; tb <= ta; ++tb) {
+                for (uint32_t b = 0; b < (tb == ta ? a : tables[tb].count); ++b) {
+                    const Record& rb = tables[tb].records[b];
+                    if (ra.blocks > 0 && rb.blocks > 0 && ra.start < rb.End() && rb.start < ra.End())
+                        ImFileError("%s %u: overlaps %s %u", tables[ta].what, a, tables[tb].what, b);
+                }
+            }
+        }
+    }
 }
 
 void BBMgr_MTK_KBF_V310::SetProgramList() {

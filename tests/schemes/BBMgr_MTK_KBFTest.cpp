@@ -48,7 +48,7 @@ Bytes Fmd4Image() {
     return image;
 }
 
-class KbfJobTest : public test::SchemeJobTest {};
+class KbfJobTest : public KbfJob {};
 
 TEST_F(KbfJobTest, Fmd4FormatTwoWholeRoad) {
     BadBlocks(0, {1});
@@ -131,6 +131,22 @@ TEST_F(KbfJobTest, Fmd4FormatTwoWholeRoad) {
     ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
     EXPECT_EQ(ListedBad(0), (Blocks{1}));
     EXPECT_EQ(ListedBad(2), (Blocks{45}));
+}
+
+// A "Max Blks" that the layout does not use (partition 0's in format 2) may
+// be anything; one it uses is refused when it passes the device (the table
+// of refused settings below).
+TEST_F(KbfJobTest, Fmd4UnusedMaxBlksBeyondTheDeviceRuns) {
+    Settings s = Fmd4Settings();
+    s["MTK Partition 0 Max Blks"] = 0xFFFFFFFF;
+    Begin(kKbf, s);
+    SetImage(Fmd4Image());
+    ASSERT_EQ(Road({{2, 13}, {20, 22}}), "");
+    for (int dut = 0; dut < 4; ++dut) {
+        EXPECT_EQ(Flash(dut, 2, 5), ImagePage(4, 5)) << dut;
+        EXPECT_EQ(Flash(dut, 10, 0), ImagePage(10, 0)) << dut;  // partition 3 at partition 2's first block + 6
+        EXPECT_EQ(Flash(dut, 41, 0), ImagePage(20, 0)) << dut;
+    }
 }
 
 // ---- FMD 5, format 1 ----
@@ -226,6 +242,23 @@ TEST_F(KbfJobTest, Fmd5FormatOneWholeRoad) {
     EXPECT_EQ(ListedBad(1), (Blocks{101}));
 }
 
+// The whole image of 44 blocks, longer than the layout (which ends with the
+// file system at 20; the map table lies in block 40): the blocks past the
+// layout are programmed nowhere, the device's last block least of all.
+TEST_F(KbfJobTest, Fmd5ImageLongerThanTheLayoutWholeRoad) {
+    BadBlocks(2, {1023});
+    Begin(kKbf, Fmd5Settings());
+    SetImage(Fmd5Image());
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    BlockPlacement placed = {{2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 10}, {8, 11}, {9, 12}, {10, 13}, {12, 114}};
+    for (uint32_t j = 0; j < 8; ++j) placed[13 + j] = 100 + j;
+    ExpectEverySocket(placed, {{0, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}, {4, 2}, {12, 0}, {114, 0}});
+    for (uint32_t page = 2; page < 64; ++page) EXPECT_TRUE(Erased(2, 1023, page)) << page;
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(2), (Blocks{1023}));
+}
+
 TEST_F(KbfJobTest, FormatOneWithFmd4FailsEverySocket) {
     Settings s = Fmd5Settings();
     s["FMD Version"] = 0;
@@ -279,6 +312,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "Partition Address exceeds device size."},
         BadImageCase{"size beyond the device", false, [](Settings& s, Bytes&) { s["MTK Partition 4 Size"] = 1020; },
                      "MTK Partition 4 Size exceeds device size"},
+        BadImageCase{"size all ones", false, [](Settings& s, Bytes&) { s["MTK Partition 3 Size"] = 0xFFFFFFFF; },
+                     "MTK Partition 3 Size exceeds device size"},
+        BadImageCase{"reserved window beyond the device", false,
+                     [](Settings& s, Bytes&) { s["MTK Partition 2 Max Blks"] = 0xFFFFFFFF; },
+                     "MTK Partition 2 Max Blks exceeds device size"},
+        BadImageCase{"FMD5 reserved window beyond the device", true,
+                     [](Settings& s, Bytes&) { s["MTK Partition 3 Max Blks"] = 1025; },
+                     "MTK Partition 3 Max Blks exceeds device size"},
         BadImageCase{"map table beyond the image", false, [](Settings&, Bytes& i) { i.resize(42 * kBlockBytes); },
                      "Map Table Offset: the map table lies beyond the image"},
         BadImageCase{"map table entries not ascending", false,

@@ -29,7 +29,7 @@ constexpr uint32_t kV306 = 185;
 const std::vector<Part> kParts = {{2, 2},          {4, 2},       {6, 1},        {7, 2, 0x01},
                                   {9, 2, 0x10},    {11, 3, 0x41}, {14, 1, 0x80}, {15, 10, 0x04}};
 
-class KbfV306JobTest : public test::SchemeJobTest {};
+class KbfV306JobTest : public KbfJob {};
 
 TEST_F(KbfV306JobTest, UImageBeforeTheBImageAndARotatedPartitionWholeRoad) {
     BadBlocks(1, {15});   // a code block: the map table's index 15 is skipped
@@ -127,6 +127,23 @@ TEST_F(KbfV306JobTest, UImageBeforeTheBImageAndARotatedPartitionWholeRoad) {
 }
 
 // Format 1, a U-image on the last partition and no B-image: listed like any other.
+// The whole image of 44 blocks, longer than the layout (which ends with the
+// file system at 24): the blocks past the layout are programmed nowhere.
+TEST_F(KbfV306JobTest, ImageLongerThanTheLayoutWholeRoad) {
+    BadBlocks(2, {1023});
+    Begin(kV306, Fmd5Settings(kParts));
+    SetImage(Fmd5Image(15));
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    BlockPlacement placed = {{2, 0},   {3, 1},   {4, 2},   {5, 3},   {6, 4},   {7, 10}, {8, 11},
+                             {9, 12},  {10, 13}, {11, 15}, {12, 16}, {13, 14}, {14, 17}, {16, 114}};
+    for (uint32_t j = 0; j < 8; ++j) placed[17 + j] = 100 + j;
+    ExpectEverySocket(placed, {{0, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}, {4, 2}, {15, 0}, {114, 0}});
+    for (uint32_t page = 2; page < 64; ++page) EXPECT_TRUE(Erased(2, 1023, page)) << page;
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(2), (Blocks{1023}));
+}
+
 TEST_F(KbfV306JobTest, UImageClosingTheCodePartitionsIsListed) {
     std::vector<Part> parts = kParts;
     parts[4].attr = 0;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ using test::Settings;
 
 constexpr uint32_t kV310 = 232;
 constexpr uint32_t P = 64;
+constexpr uint32_t UNUSED = 0xFFFFFFFF;
 
 // Where the structures lie in image block 0 (main-data offsets).
 constexpr uint32_t kBootTableAt = 64, kImageTableAt = 128, kControlAt = 1024;
@@ -110,6 +112,21 @@ Bytes Unsectored(const Bytes& flash_view) {
     return page;
 }
 
+// The view with little-endian 32-bit fields at the byte offsets given.
+using Fields = std::vector<std::pair<uint32_t, uint32_t>>;
+Bytes With32(Bytes view, const Fields& fields) {
+    for (const auto& [at, v] : fields) StoreLE32(&view[at], v);
+    return view;
+}
+// A space page: the words given, then the sum of words 0..66 in word 67.
+Bytes SpacePage(Bytes view, const Fields& words) {
+    for (const auto& [w, v] : words) StoreLE32(&view[4 * w], v);
+    uint32_t sum = 0;
+    for (uint32_t w = 0; w < 67; ++w) sum += View32(view, 4 * w);
+    StoreLE32(&view[268], sum);
+    return view;
+}
+
 // The job of this format: the pages go out in 528-byte sectors, so the
 // image's byte 2048 is sector data, not a mark the module could check.
 const Settings kJob = {{"Check BB Marker In DataFile", 0}};
@@ -189,22 +206,15 @@ TEST_F(KbfV310JobTest, ImageLayoutWholeRoad) {
     ExpectGenerated(0, 6, 0, cbr);
 
     // List page: 5, 6, 11; image 1 at pages 768 .. 1087, image 3 at 1216 .. 1407; U and B left as the image has them.
-    Bytes list = View(ImagePage(5, 2));
-    for (const auto& [at, v] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {20, 5}, {24, 6}, {28, 11}, {52, 12 * P}, {56, 17 * P - 1}, {84, 19 * P}, {88, 22 * P - 1}})
-        StoreLE32(&list[at], v);
-    ExpectGenerated(0, 6, 2, list);
+    ExpectGenerated(0, 6, 2,
+                    With32(View(ImagePage(5, 2)),
+                           {{20, 5}, {24, 6}, {28, 11}, {52, 12 * P}, {56, 17 * P - 1}, {84, 19 * P}, {88, 22 * P - 1}}));
 
     // Space page: image 1's slot (12, 14, 16), image 3's (19, 21, 21); the
     // U-image (17, 18) and the B-image (22, 22) in words 32..35; the sum.
-    Bytes space = View(ImagePage(5, 3));
-    for (const auto& [w, v] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {2, 12}, {3, 14}, {4, 16}, {8, 19}, {9, 21}, {10, 21}, {32, 17}, {33, 18}, {34, 22}, {35, 22}})
-        StoreLE32(&space[4 * w], v);
-    uint32_t sum = 0;
-    for (uint32_t w = 0; w < 67; ++w) sum += View32(space, 4 * w);
-    StoreLE32(&space[268], sum);
-    ExpectGenerated(0, 6, 3, space);
+    ExpectGenerated(0, 6, 3,
+                    SpacePage(View(ImagePage(5, 3)), {{2, 12}, {3, 14}, {4, 16}, {8, 19}, {9, 21}, {10, 21}, {32, 17},
+                                                      {33, 18}, {34, 22}, {35, 22}}));
     EXPECT_EQ(View32(Generated(1, 6, 3), 12), 15u);  // DUT 1: image 1 ends one index later
 
     // Block tables: the indexes of the blocks after each table block.
@@ -305,6 +315,55 @@ TEST_F(KbfV310JobTest, ShortBlockIndexListFailsTheSockets) {
     EXPECT_TRUE(test::Contains(Host().EventLog(), "Not enough blocks on SKT 4 \n"));
 }
 
+// The records are placed in table order, whatever their logical blocks: an
+// image listed after a higher one and a boot region above the code images.
+TEST_F(KbfV310JobTest, RecordsOutOfLogicalOrderArePlacedInTableOrderWholeRoad) {
+    Layout layout;
+    layout.boot = {{1, 2, 0, 0}, {17, 2, 0, 0}};
+    layout.images = {{5, 6, 0, 0}, {12, 5, 0x01, 0}, {9, 3, 0x01, 0}, {20, 10, 0x04, 0}};
+    Bad(1, {21});  // image 1's second block
+    Begin(kV310, test::operator+(kJob, {{"bad block detection", 2}}));  // a later job finds the remark blocks
+    SetImage(layout.Image());
+    ASSERT_EQ(Road(), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+
+    // DUT 0: boot region 0 on 0, 1; boot region 1 on indexes 2, 3; the CBR
+    // on indexes 4..7, its window of 6 up to index 9; image 1 on indexes
+    // 10..14 (blocks 20..24), image 2 on 15..17 (25..27); the file system's
+    // data on 200.., its mapping table on 214; the remark block on 1023.
+    const std::vector<std::pair<uint32_t, uint32_t>> placed = {
+        {1, 0},   {2, 1},   {17, 2},  {18, 3},  {5, 4},   {6, 5},   {7, 6},   {8, 7},   {12, 20}, {13, 21},
+        {14, 22}, {15, 23}, {16, 24}, {9, 25},  {10, 26}, {11, 27}, {21, 214}, {22, 200}, {29, 207}};
+    const std::set<std::pair<uint32_t, uint32_t>> generated = {{0, 1}, {4, 0}, {4, 2}, {4, 3}, {20, 0}, {25, 0}};
+    for (const auto& [logical, phys] : placed)
+        for (uint32_t page = 0; page < P; ++page)
+            if (!generated.count({phys, page})) ExpectImagePage(0, phys, logical, page);
+    for (uint32_t block : {8u, 9u, 10u, 19u, 28u, 208u, 1022u}) EXPECT_TRUE(Erased(0, block, 0)) << block;
+    EXPECT_EQ(View(Flash(0, 1023, 0))[0], 'R');
+
+    ExpectGenerated(0, 0, 1, With32(View(ImagePage(1, 1)), {{12, 2 * P}, {16, 4 * P}, {28, 2 * P}, {32, 4 * P}}));
+    ExpectGenerated(0, 4, 0, With32(View(ImagePage(5, 0)), {{64, 4}}));
+    ExpectGenerated(0, 4, 2,
+                    With32(View(ImagePage(5, 2)),
+                           {{20, 3}, {24, 4}, {28, 9}, {52, 10 * P}, {56, 15 * P - 1}, {68, 15 * P}, {72, 18 * P - 1}}));
+    ExpectGenerated(0, 4, 3,
+                    SpacePage(View(ImagePage(5, 3)), {{2, 10}, {3, 14}, {4, 14}, {5, 15}, {6, 17}, {7, 17}, {32, UNUSED},
+                                                      {33, UNUSED}, {34, UNUSED}, {35, UNUSED}}));
+    // The tables name the indexes of the blocks after each table block (13..17, 10..12).
+    ExpectGenerated(0, 20, 0, With32(View(ImagePage(12, 0)), {{0, 11}, {4, 12}, {8, 13}, {12, 14}, {16, 2}}));
+    ExpectGenerated(0, 25, 0, With32(View(ImagePage(9, 0)), {{0, 16}, {4, 17}, {8, 10}}));
+
+    // DUT 1 skips its bad 21: image 1 on 20, 22..25, image 2 on 26..28.
+    for (const auto& [logical, phys] : std::vector<std::pair<uint32_t, uint32_t>>{{13, 22}, {16, 25}, {9, 26}, {11, 28}})
+        ExpectImagePage(1, phys, logical, 5);
+    EXPECT_EQ(View32(Generated(1, 26, 0), 0), 17u);
+
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_FALSE(test::Contains(Host().EventLog(), "Use BBMARK_DEFAULT BB mark style As error met\n"));
+    EXPECT_EQ(ListedBad(1), (Blocks{21}));
+    EXPECT_EQ(Translate(17), (Blocks{2, 2, 2, 2}));
+}
+
 // ---- malformed images, refused before anything is programmed ----
 
 struct BadImageCase {
@@ -348,9 +407,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "control information: phyBlkIdx 7 names a block beyond the device"},
         BadImageCase{"image beyond the device", [](Layout& l) { l.images[1].blocks = 1020; },
                      "image 1: blocks beyond the device"},
-        BadImageCase{"overlapping images", [](Layout& l) { l.images[1].start = 8; }, "image 1: overlaps the one before"},
-        BadImageCase{"unordered boot regions", [](Layout& l) { l.boot[1].start = 2; },
-                     "boot region 1: overlaps the one before"},
+        BadImageCase{"overlapping images", [](Layout& l) { l.images[1].start = 8; }, "image 1: overlaps image 0"},
+        BadImageCase{"overlapping boot regions", [](Layout& l) { l.boot[1].start = 2; },
+                     "boot region 1: overlaps boot region 0"},
+        BadImageCase{"an image over a boot region listed before it", [](Layout& l) { l.images[3].start = 2; },
+                     "image 3: overlaps boot region 0"},
+        BadImageCase{"an image inside a later one", [](Layout& l) { l.images[1] = {17, 1, 0x01, 0}; },
+                     "image 3: overlaps image 1"},
         BadImageCase{"boot region on the remark block", [](Layout& l) { l.boot[0].start = 0; },
                      "DummyBlk shouldn't be programmed!"},
         BadImageCase{"no CBR count", [](Layout& l) { l.cbr_count = 0; }, "Invalid mImage[0] blocks"},

@@ -72,6 +72,21 @@ inline std::vector<uint32_t> TooManyBadBlocks() {
     return b;
 }
 
+// Whole jobs of the feature-phone layouts.
+class KbfJob : public SchemeJobTest {
+protected:
+    // Every socket's flash holds the image blocks where `placed` puts them,
+    // the generated pages at `generated` (their contents are the other
+    // tests' business) and nothing else.
+    void ExpectEverySocket(const BlockPlacement& placed, const std::vector<std::pair<uint32_t, uint32_t>>& generated) {
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+            PageMap pages;
+            for (const auto& at : generated) pages[at] = Flash(dut, at.first, at.second);
+            ExpectFlash(dut, placed, pages);
+        }
+    }
+};
+
 // ---- FMD 5 ----
 constexpr uint32_t kMapTableMain = 40 * 64 * kMain;  // main-data offset of the map table
 constexpr uint32_t kExAddr = kMain - 100;           // the ex-header: 100 bytes before the end of page 0
