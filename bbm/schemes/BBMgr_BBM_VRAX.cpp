@@ -1,7 +1,8 @@
 // "BBM VRAX" (ID 75): up to 16 "QMP Partition N" partitions with bad blocks
 // skipped inside each; each socket's two-bit bad-block table (primary and
 // mirror, CRC-protected) on its two top good blocks; and a 128 KB block head
-// in the first three blocks of two partitions, holding a software version
+// in the first three blocks of two partitions (of one when the head's
+// partition is the last used one), holding a software version
 // and, for each logical block that follows, its physical distance from the
 // head's own block, so that a boot loader finds the blocks without scanning.
 //
@@ -76,7 +77,13 @@ protected:
     }
 
 private:
+    static constexpr uint32_t NO_PARTITION = 0xFFFFFFFF;
     bool InBlockHead(uint32_t block) const;
+    bool IsDataBlock(uint32_t block) const;
+    // The used partition after the head partition that holds the second
+    // block head, NO_PARTITION when there is none.
+    uint32_t SecondHeadPartition() const;
+    void CheckSecondHead() const;
     void ReadBlockHeadSettings();
     void mapBBT();
     void GenerateBlockHead();
@@ -135,19 +142,21 @@ void BBMgr_BBM_VRAX::ReadBlockHeadSettings() {
         dbgprintf("VRAX: TotalBlocks = 0x%X\n", m_TotalBlocks);
     if (m_flashapi_p->SFValueGet("VRAX: BlockHeadStartPartition", &m_BlockHeadStartPartition))
         dbgprintf("VRAX: BlockHeadStartPartition = 0x%X\n", m_BlockHeadStartPartition);
-    // The head partition and the one after it must be used; the distances
-    // must end before the CRC word and name blocks of the device.
+    // The head partition must be used; the distances must end before the
+    // CRC word and name blocks of the device.
     const uint32_t p = m_BlockHeadStartPartition;
-    if (p < 1 || p >= BBMgr_QualcommMPF::QMP_PARTITIONS || !IsPartitionUsed(p - 1) || !IsPartitionUsed(p))
+    if (p < 1 || p > BBMgr_QualcommMPF::QMP_PARTITIONS || !IsPartitionUsed(p - 1))
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-              "VRAX: BlockHeadStartPartition %u does not name a used partition followed by another", p);
+              "\"VRAX: BlockHeadStartPartition\" %u does not name a used partition", p);
+    CheckSecondHead();
     const uint32_t b0 = m_part_start[p - 1];
     if (m_TotalBlocks > MAX_HEAD_DISTANCES || uint64_t{b0} + HEAD_BLOCKS + m_TotalBlocks > m_dev_blocks)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
               "VRAX: TotalBlocks %u does not fit the block head or the device", m_TotalBlocks);
     dbgprintf("m_dwDevicePartitionStartBlock[m_BlockHeadStartPartition] = 0x%X\n", b0);
     dbgprintf("BLOCKHEADTOTAL = 0x%X\n", HEAD_BLOCKS);
-    for (uint32_t n : {p - 1, p}) {
+    for (uint32_t n : {p - 1, SecondHeadPartition()}) {
+        if (n == NO_PARTITION) continue;
         for (uint32_t k = 0; k < HEAD_BLOCKS && m_part_start[n] + k < m_dev_blocks; ++k)
             m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_part_start[n] + k, 1);
     }
@@ -249,9 +258,36 @@ void BBMgr_BBM_VRAX::SetSpareBBTSignature(uint8_t* page, linuxbbt::Table table) 
     at[linuxbbt::kPatternBytes] = linuxbbt::kVersion;
 }
 
+uint32_t BBMgr_BBM_VRAX::SecondHeadPartition() const {
+    const uint32_t n = m_BlockHeadStartPartition;  // the partition after the head's, 0-based
+    return n < BBMgr_QualcommMPF::QMP_PARTITIONS && IsPartitionUsed(n) ? n : NO_PARTITION;
+}
+
+// Without a used partition after the head's, the second head's three blocks
+// from an unused partition's start (all ones) would wrap onto blocks 0 and 1.
+// There is then no second head; that is sound only where blocks 0 and 1
+// hold partition data or the first head anyway, so that the wrap would
+// change nothing on them.
+void BBMgr_BBM_VRAX::CheckSecondHead() const {
+    if (SecondHeadPartition() != NO_PARTITION) return;
+    for (uint32_t b = 0; b + 1 < HEAD_BLOCKS; ++b) {
+        if (IsDataBlock(b) || InBlockHead(b)) continue;
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "\"VRAX: BlockHeadStartPartition\" %u is followed by no used partition: its second block head "
+              "would wrap onto block %u, which holds no partition data",
+              m_BlockHeadStartPartition, b);
+    }
+}
+
+bool BBMgr_BBM_VRAX::IsDataBlock(uint32_t block) const {
+    for (uint32_t n = 0; n < m_part_count; ++n)
+        if (IsPartitionUsed(n) && block >= m_part_start[n] && block - m_part_start[n] < m_part_length[n]) return true;
+    return false;
+}
+
 bool BBMgr_BBM_VRAX::InBlockHead(uint32_t block) const {
-    for (uint32_t n : {m_BlockHeadStartPartition - 1, m_BlockHeadStartPartition}) {
-        if (block >= m_part_start[n] && block < m_part_start[n] + HEAD_BLOCKS) return true;
+    for (uint32_t n : {m_BlockHeadStartPartition - 1, SecondHeadPartition()}) {
+        if (n != NO_PARTITION && block >= m_part_start[n] && block - m_part_start[n] < HEAD_BLOCKS) return true;
     }
     return false;
 }
