@@ -15,9 +15,11 @@
 // Table words are 32 bits in the byte order of "Yor: Data Swap Mode" (2
 // little-endian, 1 two low-byte-first halves high half first, otherwise
 // big-endian); the read-back decodes them in the same order and the same byte
-// view in which they were written. A replacement chain that comes back to a
-// block already visited fails the socket, as does a list longer than the
-// table page holds.
+// view in which they were written; a power-up takes 64 entries. A
+// replacement chain of a block in use that comes back to a block already
+// visited fails the socket (chains that loop inside the unprogrammed reserve
+// do not), as does a list longer than the 64 entries.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +42,7 @@ const char* const kNoMemory = "No Enough memory allocated\n";
 constexpr uint32_t kSmallMain = 512;
 constexpr uint32_t kLargeMain = 2048;
 constexpr uint32_t kEntriesAt = 176;  // prepared-page byte of entry 0
+constexpr uint32_t kReadBackEntries = 64;  // entries a power-up takes from the table page
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kCodeGroupBytes = 16;
 constexpr uint32_t kSwapLittle = 2;
@@ -117,15 +120,18 @@ public:
 
 private:
     const TableLayout* Layout() const;
-    // Entries the table page holds: in the prepared page and in the main area behind the table's start.
+    // Entries the table page holds: in the prepared page, in the main area
+    // behind the table's start, and in the 64 entries a power-up reads back.
     uint32_t TableCapacity() const;
     void RequiredSetting(const char* name, uint32_t* value);
     void StoreWord(uint8_t* p, uint32_t value) const;
     uint32_t LoadWord(const uint8_t* p) const;
     // The end of `logical`'s chain on DUT `dut`, or UINT32_MAX when the chain loops.
     uint32_t FollowChain(int dut, uint32_t logical) const;
-    // A listed block whose chain loops, or UINT32_MAX.
-    uint32_t LoopingBlock(int dut) const;
+    // A listed block in use (below NumBlocksProgGet) whose chain loops, or
+    // UINT32_MAX. Chains inside the reserved area are never followed: the
+    // reserve is not programmed and no block in use reaches a loop there.
+    uint32_t LoopingBlock(int dut);
     void Prepare(int dut);
     void StoreCodeGroup(uint8_t* page, uint32_t main_from, uint32_t spare_at) const;
 };
@@ -188,7 +194,7 @@ const TableLayout* BBMgrYorventRBA::Layout() const {
 uint32_t BBMgrYorventRBA::TableCapacity() const {
     const uint32_t prepared = (m_page_sz_bytes - kEntriesAt) / 4;
     const uint32_t page = Layout() != nullptr ? (m_mainarea_sz_bytes - Layout()->entries_at) / 4 : prepared;
-    return prepared < page ? prepared : page;
+    return std::min({prepared, page, kReadBackEntries});
 }
 
 // ---------------------------------------------------------------- table words
@@ -224,10 +230,10 @@ uint32_t BBMgrYorventRBA::FollowChain(int dut, uint32_t logical) const {
     return UINT32_MAX;
 }
 
-uint32_t BBMgrYorventRBA::LoopingBlock(int dut) const {
+uint32_t BBMgrYorventRBA::LoopingBlock(int dut) {
     for (uint32_t k = 0; k < m_replaced[dut]; ++k) {
         const uint32_t bad = m_bad_blk_table[dut][k].bad_blk;
-        if (FollowChain(dut, bad) == UINT32_MAX) return bad;
+        if (bad < NumBlocksProgGet() && FollowChain(dut, bad) == UINT32_MAX) return bad;
     }
     return UINT32_MAX;
 }

@@ -163,6 +163,48 @@ TEST_F(YorventJobTest, AReplacementChainThatLoopsFailsTheSocket) {
     EXPECT_EQ(Flash(0, 8, 0), ImagePage(8, 0));
 }
 
+// With the default N, bad blocks 1021 and 1022 of the reserve replace each
+// other (1021 -> 1022 -> 1021), but the reserve is never programmed and the
+// chain of block 10 ends at 1023: the socket passes.
+TEST_F(YorventJobTest, AChainThatLoopsOnlyInsideTheReserveLeavesTheSocketGoing) {
+    BadBlocks(2, {10, 1021, 1022});
+    Run();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_EQ(Flash(2, 0, kTablePage), TablePage({{10, 1023}, {1021, 1022}, {1022, 1021}}));
+    BlockPlacement placement;
+    for (uint32_t l = 0; l < kImageBlocks; ++l) placement[l] = l == 10 ? 1023 : l;
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        BlockPlacement own = dut == 2 ? placement : ImagePlacement(dut, kImageBlocks);
+        ExpectFlash(dut, own, {{{0, 0}, HeaderPage()}, {{0, kTablePage}, Flash(dut, 0, kTablePage)}});
+    }
+    TableDetectionOn();
+    ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
+    EXPECT_EQ(ListedBad(2), (Blocks{10, 1021, 1022}));
+    EXPECT_TRUE(Host().SocketFailures().empty());
+}
+
+// The read-back takes the table page's first 64 entries; image bytes behind
+// them are no entries, and reprogramming the devices keeps the bad blocks
+// the table holds.
+TEST_F(YorventJobTest, TheReadBackTakesSixtyFourEntries) {
+    BadBlocks(1, {5, 9});
+    Begin(kYorvent, kRequired + kNoMarkCheck);
+    Bytes image = RandomImage(kImageBlocks);
+    std::fill_n(image.begin() + Offset(0, kTablePage) + 1024, 4 * 64, 0xFF);
+    SetImage(image);
+    ASSERT_EQ(Road({{0, kImageBlocks}}), "");
+    EXPECT_EQ(Flash(1, 0, kTablePage), TablePage({{5, 1023}, {9, 1022}}));
+    TableDetectionOn();
+    ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+        EXPECT_EQ(ListedBad(dut), dut == 1 ? (Blocks{5, 9}) : Blocks{}) << dut;
+    ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks}}), ALG_OK) << LastErrorText();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_EQ(Flash(1, 0, kTablePage), TablePage({{5, 1023}, {9, 1022}}));
+    EXPECT_EQ(Flash(0, 0, kTablePage), TablePage({}));
+}
+
 class YorventSchemeTest : public bbtest::SchemeFixture {};
 
 TEST_F(YorventSchemeTest, RequiredSettingsAndTheirRange) {
@@ -222,10 +264,11 @@ TEST_F(YorventSchemeTest, SmallPageTableAndItsRoom) {
     EXPECT_EQ(Scheme()->BB_TableQueryPage(0, block, page), 1);
     EXPECT_EQ(page, 30);
     Blocks many;
-    for (uint32_t b = 100; b < 189; ++b) many.push_back(b);
+    // The page holds 88 entries, a power-up reads 64 back.
+    for (uint32_t b = 100; b < 165; ++b) many.push_back(b);
     EXPECT_FALSE(ReportBadBlocks({{0, many}, {1, {7}}}));
     const auto& log = EventLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Found too many bad blocks for the table page: 89, on DUT4, it holds 88 \n"),
+    EXPECT_NE(std::find(log.begin(), log.end(), "Found too many bad blocks for the table page: 65, on DUT4, it holds 64 \n"),
               log.end());
     ASSERT_EQ(SocketFailures().size(), 1u);
     EXPECT_EQ(bbtest::Slice(PageBytes(1, 0, 30), 0, 4), (Bytes{0xFF, 0x03, 0x07, 0x00}));
