@@ -124,6 +124,15 @@ void BBMgr_BBM_VRAX::Initialize() {
         m_spare_sz_bytes < 16 || linuxbbt::MapBytes(m_dev_blocks) > TABLE_CRC_AT || m_dev_blocks < 3)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
               "BBM VRAX needs 2048-byte main areas, 64 pages per block and at most 8176 blocks");
+    // Every generated page starts its spare area with sector 0's ECC, where
+    // the data-file check and a later default mark scan read the bad-block
+    // mark: the check must be off, and later jobs take the bad blocks from
+    // the tables ("bad block detection" 2: the tables where the devices hold
+    // them, the factory marks on fresh devices).
+    if (ImageMarkCheckOn())
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                    "BBM VRAX writes the ECC of its table and block-head pages on the bad block mark: "
+                    "set \"Check BB Marker In DataFile\" to 0 (and \"bad block detection\" to 2)");
     InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
     if (m_bbt_bad_info == nullptr) m_bbt_bad_info = static_cast<uint8_t*>(m_flashapi_p->Malloc(m_dev_blocks));
     if (m_bbt_bad_info == nullptr) FailAllocation();

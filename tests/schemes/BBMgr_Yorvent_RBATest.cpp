@@ -205,7 +205,13 @@ TEST_F(YorventJobTest, TheReadBackTakesSixtyFourEntries) {
     EXPECT_EQ(Flash(0, 0, kTablePage), TablePage({}));
 }
 
-class YorventSchemeTest : public bbtest::SchemeFixture {};
+class YorventSchemeTest : public bbtest::SchemeFixture {
+protected:
+    void SetUp() override {
+        bbtest::SchemeFixture::SetUp();
+        for (const auto& [name, value] : kNoMarkCheck) Setting(name, value);
+    }
+};
 
 TEST_F(YorventSchemeTest, RequiredSettingsAndTheirRange) {
     struct Case {
@@ -278,16 +284,20 @@ TEST_F(YorventSchemeTest, ReadBackOnlyWithEveryActiveSocketRead) {
     for (const auto& [name, value] : kRequired) Setting(name, value);
     Build(kYorvent);
     EXPECT_EQ(Scheme()->BB_InitialHandleBBMark(), 1);
-    std::vector<uint16_t> words(1056, 0xFFFF);
-    words[512] = 0xFF03, words[513] = 0x0500;  // entry 5 -> 1023 (bytes FF 03 05 00)
-    words[514] = 0x0000, words[515] = 0xBC02;  // entry 700 -> 0
-    words[516] = 0x0000, words[517] = 0x0070;  // entry 0x7000: past the device, ignored
+    Bytes page(test::SchemeJobTest::PAGE_BYTES, 0xFF);
+    const uint8_t entries[] = {0xFF, 0x03, 0x05, 0x00,   // entry 5 -> 1023
+                               0x00, 0x00, 0xBC, 0x02,   // entry 700 -> 0
+                               0x00, 0x00, 0x00, 0x70};  // entry 0x7000: past the device, ignored
+    std::copy(std::begin(entries), std::end(entries), page.begin() + 1024);
+    CodeGroup(page, 1024, 32);
+    std::vector<uint16_t> words(1056);
+    for (size_t j = 0; j < words.size(); ++j) words[j] = static_cast<uint16_t>(page[2 * j] << 8 | page[2 * j + 1]);
+    // A fresh device's page: no code group, no table.
     std::vector<uint16_t> blank(1056, 0xFFFF);
     uint16_t* data[MAX_SOCKET_NUM] = {words.data(), blank.data(), blank.data(), blank.data()};
     std::vector<uint8_t> info(1024, 0xAA);
-    ActiveDuts(0x1);
-    EXPECT_EQ(Scheme()->BB_TableAnalyzeResult(0, data), 1);
     ActiveDuts(0x3);
+    EXPECT_EQ(Scheme()->BB_TableAnalyzeResult(0, data), 1);
     EXPECT_FALSE(Scheme()->BB_GetBadBlockInfo(info.data()));
     ActiveDuts(0x1);
     EXPECT_TRUE(Scheme()->BB_GetBadBlockInfo(info.data()));
