@@ -69,8 +69,9 @@ protected:
     Bytes HeaderPage() {
         Bytes page = ImagePage(0, 0);
         StoreLE32(&page[68], 0xEC + 256 * 0xDA);
-        StoreLE32(&page[72], 1024 * 64);
-        StoreLE32(&page[76], 1024 * 1024 * 64);
+        const uint32_t block_words = MainBytes() / Device().WordBytes() * PAGES;  // main-area words of a block
+        StoreLE32(&page[72], block_words);
+        StoreLE32(&page[76], 1024 * block_words);
         StoreLE32(&page[104], 20);
         StoreLE32(&page[108], 63 * 2048 + 1024);
         StoreLE32(&page[132], 2048);
@@ -203,6 +204,37 @@ TEST_F(YorventJobTest, TheReadBackTakesSixtyFourEntries) {
     EXPECT_TRUE(Host().SocketFailures().empty());
     EXPECT_EQ(Flash(1, 0, kTablePage), TablePage({{5, 1023}, {9, 1022}}));
     EXPECT_EQ(Flash(0, 0, kTablePage), TablePage({}));
+}
+
+// The settings the scheme needs, on the 8-bit device it serves: the
+// data-file check off and "bad block detection" 2 in every job. Fresh devices
+// hold no table (their page 63 has no code group) and keep their factory
+// marks; the next job takes the bad blocks from the tables.
+TEST_F(YorventJobTest, WithTableDetectionInEveryJobFreshAndProgrammedDevicesKeepTheirBadBlocks) {
+    UseDevice("X8_2048_64");
+    BadBlocks(1, {5, 9});
+    BadBlocks(3, {700});
+    Begin(kYorvent, kRequired + kNoMarkCheck + Settings{{"bad block detection", 2}});
+    Bytes image = DeviceImage(kImageBlocks);
+    std::fill_n(image.begin() + At(0, kTablePage) + 1024, 4 * 64, 0xFF);
+    SetImage(image);
+    ASSERT_EQ(Road({{0, kImageBlocks}}), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_EQ(ListedBad(1), (Blocks{5, 9}));
+    EXPECT_EQ(ListedBad(3), Blocks{700});
+    const std::vector<Entry> entries[MAX_SOCKET_NUM] = {{}, {{5, 1023}, {9, 1022}}, {}, {{700, 1023}}};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        BlockPlacement placement;
+        for (uint32_t l = 0; l < kImageBlocks; ++l) placement[l] = l;
+        if (dut == 1) placement[5] = 1023, placement[9] = 1022;
+        ExpectFlash(dut, placement, {{{0, 0}, HeaderPage()}, {{0, kTablePage}, TablePage(entries[dut])}});
+    }
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_FALSE(test::AnyContains(Host().EventLog(), "As error met"));
+    EXPECT_EQ(ListedBad(0), Blocks{});
+    EXPECT_EQ(ListedBad(1), (Blocks{5, 9}));
+    EXPECT_EQ(ListedBad(3), Blocks{700});
 }
 
 class YorventSchemeTest : public bbtest::SchemeFixture {
