@@ -11,7 +11,8 @@
 // Table (main area of page 0, 2048 bytes): the two-bit map, each group of four
 // bytes stored reversed, and crc32word of the first 511 words (read as on the
 // target) in bytes 2044-2047 low byte first; spare bytes 8-12 "Bbt0" 01 or
-// "1tbB" 01. Every generated page carries, per 512-byte sector, its 3-byte
+// "1tbB" 01; a power-up looks for them from the top block down (a socket's
+// top blocks may be bad). Every generated page carries, per 512-byte sector, its 3-byte
 // Hamming code, "QJH" and the two top line parities in its spare slice.
 #include <algorithm>
 #include <cstdio>
@@ -52,7 +53,10 @@ public:
     int BB_InitialHandleBBMark() override;
     int BB_TableQueryPage(int index, int& block, int& page) override;
     int BB_TableAnalyzeResult(int index, uint16_t** data) override;
-    int BB_TableGetNumPages() override { return 2; }
+    // Page 0 of the top blocks, downward: a socket's two top good blocks
+    // hold its tables, and with at most m_blk_bad_max bad blocks they lie
+    // within the top m_blk_bad_max + 2 blocks.
+    int BB_TableGetNumPages() override { return static_cast<int>(TableSearchBlocks()); }
     bool BB_GetBadBlockInfo(uint8_t* info) override;
     ~BBMgr_BBM_VRAX() override;
 
@@ -65,6 +69,7 @@ public:
     uint32_t m_BlockHeadStartPartition = 2;  // 1-based
     int32_t m_bbt_found_index = -1;
     uint32_t m_bbt_found_blk[MAX_SOCKET_NUM] = {};
+    bool m_bbt_primary_found[MAX_SOCKET_NUM] = {};  // the socket's "Bbt0" table was taken
     uint32_t m_debug = 0;  // "Debug Messages in Eventlog", read at each table analysis
 
 protected:
@@ -79,6 +84,7 @@ protected:
 private:
     static constexpr uint32_t NO_PARTITION = 0xFFFFFFFF;
     bool InBlockHead(uint32_t block) const;
+    uint32_t TableSearchBlocks() const { return std::min<uint64_t>(uint64_t{m_blk_bad_max} + 2, m_dev_blocks); }
     bool IsDataBlock(uint32_t block) const;
     // The used partition after the head partition that holds the second
     // block head, NO_PARTITION when there is none.
@@ -211,6 +217,7 @@ void BBMgr_BBM_VRAX::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKE
 void BBMgr_BBM_VRAX::NewDevicesNotify() {
     BadBlockMgr::NewDevicesNotify();
     for (uint32_t& block : m_bbt_found_blk) block = 0;
+    for (bool& found : m_bbt_primary_found) found = false;
 }
 
 // ---------------------------------------------------------------- generated data
@@ -328,12 +335,13 @@ int BBMgr_BBM_VRAX::BB_InitialHandleBBMark() {
     m_bbt_found_index = -1;
     // Each scan judges the devices now in the sockets.
     for (uint32_t& block : m_bbt_found_blk) block = 0;
+    for (bool& found : m_bbt_primary_found) found = false;
     if (m_bbt_bad_info != nullptr) std::memset(m_bbt_bad_info, 0, m_dev_blocks);
     return 1;
 }
 
 int BBMgr_BBM_VRAX::BB_TableQueryPage(int index, int& block, int& page) {
-    if (index < 0 || index > 1) return 0;
+    if (index < 0 || static_cast<uint32_t>(index) >= TableSearchBlocks()) return 0;
     block = static_cast<int>(m_dev_blocks) - 1 - index;
     page = 0;
     return 1;
@@ -352,11 +360,11 @@ void BBMgr_BBM_VRAX::OwnBlockMarked(int dut, int index) {
 
 int BBMgr_BBM_VRAX::BB_TableAnalyzeResult(int index, uint16_t** data) {
     m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_debug);
-    if (index < 0 || index >= 2 || data == nullptr) return 0;
+    if (index < 0 || static_cast<uint32_t>(index) >= TableSearchBlocks() || data == nullptr) return 0;
     const uint32_t block = m_dev_blocks - 1 - static_cast<uint32_t>(index);
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        if ((active & (1u << i)) == 0 || data[i] == nullptr) continue;
+        if ((active & (1u << i)) == 0 || data[i] == nullptr || m_bbt_primary_found[i]) continue;
         uint8_t* page = m_read_buf[i];
         // The bytes as the writer laid them out (it writes bytes, on x16 too).
         BBTable_Flexmemcpy(page, data[i], m_page_sz_words, 0);
@@ -383,6 +391,7 @@ int BBMgr_BBM_VRAX::BB_TableAnalyzeResult(int index, uint16_t** data) {
             }
         }
         m_bbt_found_blk[i] = block;
+        m_bbt_primary_found[i] = main;
         m_bbt_found_index = index;
     }
     for (int i = 0; i < MAX_SOCKET_NUM; ++i)

@@ -214,6 +214,35 @@ TEST_F(VraxJobTest, ASecondHeadThatWouldWrapOntoBlocksOutsideThePartitionsIsRefu
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectFlash(dut, {});
 }
 
+// The settings the scheme needs on the 8-bit device: the data-file check
+// off, "bad block detection" 2 in every job. A socket whose top two blocks
+// are bad keeps its tables on the next good blocks down, and the next job
+// finds them there.
+TEST_F(VraxJobTest, OnTheEightBitDeviceEveryJobReadsTheTablesWhereTheyAre) {
+    UseDevice("X8_2048_64");
+    BadBlocks(1, {kTop, kTop - 1});
+    BadBlocks(2, {45});
+    Begin(kScheme, Layout());
+    SetImage(DeviceImage(60));
+    ASSERT_EQ(SchemeJobTest::Road({{0, 60}, {kTop - 1, 2}}), "") << LastErrorText();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    const Blocks bad[4] = {{}, {kTop - 1, kTop}, {45}, {}};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        const uint32_t primary = dut == 1 ? kTop - 2 : kTop;
+        const Bytes page = Flash(dut, primary, 0);
+        EXPECT_EQ(Bytes(page.begin(), page.begin() + kMain), ExpectedTable(bad[dut]));
+        EXPECT_EQ(page[kMain + 8], 'B');
+        EXPECT_EQ(Flash(dut, primary - 1, 0)[kMain + 8], '1');
+        EXPECT_EQ(Flash(dut, 14, 0), ImagePage(14, 0));
+    }
+    EXPECT_EQ(Flash(2, 50, 0), ImagePage(49, 0));
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_FALSE(test::AnyContains(Host().EventLog(), "Fresh and Reprogram"));
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), bad[dut]) << dut;
+}
+
 TEST_F(VraxJobTest, BlockHeadSettingsThatDoNotFitAreRefused) {
     struct Case {
         const char* name;
