@@ -84,7 +84,9 @@ protected:
 private:
     static constexpr uint32_t NO_PARTITION = 0xFFFFFFFF;
     bool InBlockHead(uint32_t block) const;
-    uint32_t TableSearchBlocks() const { return std::min<uint64_t>(uint64_t{m_blk_bad_max} + 2, m_dev_blocks); }
+    uint32_t TableSearchBlocks() const {
+        return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{m_blk_bad_max} + 2, m_dev_blocks));
+    }
     bool IsDataBlock(uint32_t block) const;
     // The used partition after the head partition that holds the second
     // block head, NO_PARTITION when there is none.
