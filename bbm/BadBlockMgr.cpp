@@ -514,6 +514,12 @@ uint32_t BadBlockMgr::HostImageBlocks() const {
     return static_cast<uint32_t>(std::min<uint64_t>(blocks, m_img_blocks));
 }
 
+bool BadBlockMgr::ImageMarkCheckOn() const {
+    uint32_t check = 1;
+    m_flashapi_p->SFValueGet("Check BB Marker In DataFile", &check);
+    return check != 0;
+}
+
 uint32_t BadBlockMgr::ImageBlocksWithinAllowance() const {
     // A device with more bad blocks than allowed is failed, so this count always fits.
     return std::min(m_img_blocks, m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0u);

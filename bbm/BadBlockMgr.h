@@ -170,6 +170,10 @@ public:
     // The image's blocks, at most the device's blocks less the bad-block
     // allowance: what a skip layout can place whatever the bad blocks.
     uint32_t ImageBlocksWithinAllowance() const;
+    // The data-file mark check ("Check BB Marker In DataFile", on unless the
+    // host sets 0): StdNand refuses every programmed page whose bad-block
+    // mark is not erased, the pages a scheme generates included.
+    bool ImageMarkCheckOn() const;
     // One past the highest logical block below `count` that the host's program
     // list enables (the end of what the job programs there); 0 when none is.
     uint32_t ProgramListEnd(uint32_t count) const;

@@ -81,6 +81,15 @@ void BlockMaps::TakeOutUnmapped(uint32_t logical, BadBlockMgr::DATA_MODE_E& mode
     }
 }
 
+void BlockMaps::TakeOutBadInPlace(uint32_t logical, BadBlockMgr::DATA_MODE_E& mode,
+                                  uint8_t* data[MAX_SOCKET_NUM]) const {
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+        if (At(i, logical) != UNMAPPED || !IsBad(i, logical)) continue;
+        mode = BadBlockMgr::DATA_MODE_PER_DUT;
+        data[i] = nullptr;
+    }
+}
+
 void BlockMaps::TranslateChecked(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const {
     Translate(logical, phys);
     RefuseUnmapped(logical, phys);

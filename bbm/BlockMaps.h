@@ -46,11 +46,16 @@ public:
     // error 40; elsewhere (a block left out of the program list, a DUT that
     // takes no part) an unmapped entry reads as the logical block itself.
     void TranslateChecked(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const;
-    // As Translate, but an unmapped entry reads as the logical block itself.
+    // As Translate, but an unmapped entry reads as the logical block itself
+    // (pair it with TakeOutUnmapped or TakeOutBadInPlace for the page data).
     void TranslateInPlace(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const;
     // Takes every DUT whose entry of `logical` is unmapped out of a page's
     // data (per-DUT mode, NULL for that DUT).
     void TakeOutUnmapped(uint32_t logical, BadBlockMgr::DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const;
+    // Takes every DUT on which `logical` has no map entry and is listed bad
+    // out of a page's data: a block addressed in place (TranslateInPlace)
+    // never receives data on a socket where it is bad.
+    void TakeOutBadInPlace(uint32_t logical, BadBlockMgr::DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const;
     // The check of TranslateChecked on a translation made otherwise.
     void RefuseUnmapped(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) const;
 

@@ -1,7 +1,8 @@
 // "BBM VRAX" (ID 75): up to 16 "QMP Partition N" partitions with bad blocks
 // skipped inside each; each socket's two-bit bad-block table (primary and
 // mirror, CRC-protected) on its two top good blocks; and a 128 KB block head
-// in the first three blocks of two partitions, holding a software version
+// in the first three blocks of two partitions (of one when the head's
+// partition is the last used one), holding a software version
 // and, for each logical block that follows, its physical distance from the
 // head's own block, so that a boot loader finds the blocks without scanning.
 //
@@ -10,7 +11,8 @@
 // Table (main area of page 0, 2048 bytes): the two-bit map, each group of four
 // bytes stored reversed, and crc32word of the first 511 words (read as on the
 // target) in bytes 2044-2047 low byte first; spare bytes 8-12 "Bbt0" 01 or
-// "1tbB" 01. Every generated page carries, per 512-byte sector, its 3-byte
+// "1tbB" 01; a power-up looks for them from the top block down (a socket's
+// top blocks may be bad). Every generated page carries, per 512-byte sector, its 3-byte
 // Hamming code, "QJH" and the two top line parities in its spare slice.
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +53,10 @@ public:
     int BB_InitialHandleBBMark() override;
     int BB_TableQueryPage(int index, int& block, int& page) override;
     int BB_TableAnalyzeResult(int index, uint16_t** data) override;
-    int BB_TableGetNumPages() override { return 2; }
+    // Page 0 of the top blocks, downward: a socket's two top good blocks
+    // hold its tables, and with at most m_blk_bad_max bad blocks they lie
+    // within the top m_blk_bad_max + 2 blocks.
+    int BB_TableGetNumPages() override { return static_cast<int>(TableSearchBlocks()); }
     bool BB_GetBadBlockInfo(uint8_t* info) override;
     ~BBMgr_BBM_VRAX() override;
 
@@ -64,6 +69,7 @@ public:
     uint32_t m_BlockHeadStartPartition = 2;  // 1-based
     int32_t m_bbt_found_index = -1;
     uint32_t m_bbt_found_blk[MAX_SOCKET_NUM] = {};
+    bool m_bbt_primary_found[MAX_SOCKET_NUM] = {};  // the socket's "Bbt0" table was taken
     uint32_t m_debug = 0;  // "Debug Messages in Eventlog", read at each table analysis
 
 protected:
@@ -76,7 +82,16 @@ protected:
     }
 
 private:
+    static constexpr uint32_t NO_PARTITION = 0xFFFFFFFF;
     bool InBlockHead(uint32_t block) const;
+    uint32_t TableSearchBlocks() const {
+        return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{m_blk_bad_max} + 2, m_dev_blocks));
+    }
+    bool IsDataBlock(uint32_t block) const;
+    // The used partition after the head partition that holds the second
+    // block head, NO_PARTITION when there is none.
+    uint32_t SecondHeadPartition() const;
+    void CheckSecondHead() const;
     void ReadBlockHeadSettings();
     void mapBBT();
     void GenerateBlockHead();
@@ -117,6 +132,15 @@ void BBMgr_BBM_VRAX::Initialize() {
         m_spare_sz_bytes < 16 || linuxbbt::MapBytes(m_dev_blocks) > TABLE_CRC_AT || m_dev_blocks < 3)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
               "BBM VRAX needs 2048-byte main areas, 64 pages per block and at most 8176 blocks");
+    // Every generated page starts its spare area with sector 0's ECC, where
+    // the data-file check and a later default mark scan read the bad-block
+    // mark: the check must be off, and later jobs take the bad blocks from
+    // the tables ("bad block detection" 2: the tables where the devices hold
+    // them, the factory marks on fresh devices).
+    if (ImageMarkCheckOn())
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                    "BBM VRAX writes the ECC of its table and block-head pages on the bad block mark: "
+                    "set \"Check BB Marker In DataFile\" to 0 (and \"bad block detection\" to 2)");
     InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
     if (m_bbt_bad_info == nullptr) m_bbt_bad_info = static_cast<uint8_t*>(m_flashapi_p->Malloc(m_dev_blocks));
     if (m_bbt_bad_info == nullptr) FailAllocation();
@@ -135,19 +159,21 @@ void BBMgr_BBM_VRAX::ReadBlockHeadSettings() {
         dbgprintf("VRAX: TotalBlocks = 0x%X\n", m_TotalBlocks);
     if (m_flashapi_p->SFValueGet("VRAX: BlockHeadStartPartition", &m_BlockHeadStartPartition))
         dbgprintf("VRAX: BlockHeadStartPartition = 0x%X\n", m_BlockHeadStartPartition);
-    // The head partition and the one after it must be used; the distances
-    // must end before the CRC word and name blocks of the device.
+    // The head partition must be used; the distances must end before the
+    // CRC word and name blocks of the device.
     const uint32_t p = m_BlockHeadStartPartition;
-    if (p < 1 || p >= BBMgr_QualcommMPF::QMP_PARTITIONS || !IsPartitionUsed(p - 1) || !IsPartitionUsed(p))
+    if (p < 1 || p > BBMgr_QualcommMPF::QMP_PARTITIONS || !IsPartitionUsed(p - 1))
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-              "VRAX: BlockHeadStartPartition %u does not name a used partition followed by another", p);
+              "\"VRAX: BlockHeadStartPartition\" %u does not name a used partition", p);
+    CheckSecondHead();
     const uint32_t b0 = m_part_start[p - 1];
     if (m_TotalBlocks > MAX_HEAD_DISTANCES || uint64_t{b0} + HEAD_BLOCKS + m_TotalBlocks > m_dev_blocks)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
               "VRAX: TotalBlocks %u does not fit the block head or the device", m_TotalBlocks);
     dbgprintf("m_dwDevicePartitionStartBlock[m_BlockHeadStartPartition] = 0x%X\n", b0);
     dbgprintf("BLOCKHEADTOTAL = 0x%X\n", HEAD_BLOCKS);
-    for (uint32_t n : {p - 1, p}) {
+    for (uint32_t n : {p - 1, SecondHeadPartition()}) {
+        if (n == NO_PARTITION) continue;
         for (uint32_t k = 0; k < HEAD_BLOCKS && m_part_start[n] + k < m_dev_blocks; ++k)
             m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, m_part_start[n] + k, 1);
     }
@@ -193,6 +219,7 @@ void BBMgr_BBM_VRAX::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKE
 void BBMgr_BBM_VRAX::NewDevicesNotify() {
     BadBlockMgr::NewDevicesNotify();
     for (uint32_t& block : m_bbt_found_blk) block = 0;
+    for (bool& found : m_bbt_primary_found) found = false;
 }
 
 // ---------------------------------------------------------------- generated data
@@ -249,9 +276,36 @@ void BBMgr_BBM_VRAX::SetSpareBBTSignature(uint8_t* page, linuxbbt::Table table) 
     at[linuxbbt::kPatternBytes] = linuxbbt::kVersion;
 }
 
+uint32_t BBMgr_BBM_VRAX::SecondHeadPartition() const {
+    const uint32_t n = m_BlockHeadStartPartition;  // the partition after the head's, 0-based
+    return n < BBMgr_QualcommMPF::QMP_PARTITIONS && IsPartitionUsed(n) ? n : NO_PARTITION;
+}
+
+// Without a used partition after the head's, the second head's three blocks
+// from an unused partition's start (all ones) would wrap onto blocks 0 and 1.
+// There is then no second head; that is sound only where blocks 0 and 1
+// hold partition data or the first head anyway, so that the wrap would
+// change nothing on them.
+void BBMgr_BBM_VRAX::CheckSecondHead() const {
+    if (SecondHeadPartition() != NO_PARTITION) return;
+    for (uint32_t b = 0; b + 1 < HEAD_BLOCKS; ++b) {
+        if (IsDataBlock(b) || InBlockHead(b)) continue;
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "\"VRAX: BlockHeadStartPartition\" %u is followed by no used partition: its second block head "
+              "would wrap onto block %u, which holds no partition data",
+              m_BlockHeadStartPartition, b);
+    }
+}
+
+bool BBMgr_BBM_VRAX::IsDataBlock(uint32_t block) const {
+    for (uint32_t n = 0; n < m_part_count; ++n)
+        if (IsPartitionUsed(n) && block >= m_part_start[n] && block - m_part_start[n] < m_part_length[n]) return true;
+    return false;
+}
+
 bool BBMgr_BBM_VRAX::InBlockHead(uint32_t block) const {
-    for (uint32_t n : {m_BlockHeadStartPartition - 1, m_BlockHeadStartPartition}) {
-        if (block >= m_part_start[n] && block < m_part_start[n] + HEAD_BLOCKS) return true;
+    for (uint32_t n : {m_BlockHeadStartPartition - 1, SecondHeadPartition()}) {
+        if (n != NO_PARTITION && block >= m_part_start[n] && block - m_part_start[n] < HEAD_BLOCKS) return true;
     }
     return false;
 }
@@ -283,12 +337,13 @@ int BBMgr_BBM_VRAX::BB_InitialHandleBBMark() {
     m_bbt_found_index = -1;
     // Each scan judges the devices now in the sockets.
     for (uint32_t& block : m_bbt_found_blk) block = 0;
+    for (bool& found : m_bbt_primary_found) found = false;
     if (m_bbt_bad_info != nullptr) std::memset(m_bbt_bad_info, 0, m_dev_blocks);
     return 1;
 }
 
 int BBMgr_BBM_VRAX::BB_TableQueryPage(int index, int& block, int& page) {
-    if (index < 0 || index > 1) return 0;
+    if (index < 0 || static_cast<uint32_t>(index) >= TableSearchBlocks()) return 0;
     block = static_cast<int>(m_dev_blocks) - 1 - index;
     page = 0;
     return 1;
@@ -307,11 +362,11 @@ void BBMgr_BBM_VRAX::OwnBlockMarked(int dut, int index) {
 
 int BBMgr_BBM_VRAX::BB_TableAnalyzeResult(int index, uint16_t** data) {
     m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_debug);
-    if (index < 0 || index >= 2 || data == nullptr) return 0;
+    if (index < 0 || static_cast<uint32_t>(index) >= TableSearchBlocks() || data == nullptr) return 0;
     const uint32_t block = m_dev_blocks - 1 - static_cast<uint32_t>(index);
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        if ((active & (1u << i)) == 0 || data[i] == nullptr) continue;
+        if ((active & (1u << i)) == 0 || data[i] == nullptr || m_bbt_primary_found[i]) continue;
         uint8_t* page = m_read_buf[i];
         // The bytes as the writer laid them out (it writes bytes, on x16 too).
         BBTable_Flexmemcpy(page, data[i], m_page_sz_words, 0);
@@ -338,6 +393,7 @@ int BBMgr_BBM_VRAX::BB_TableAnalyzeResult(int index, uint16_t** data) {
             }
         }
         m_bbt_found_blk[i] = block;
+        m_bbt_primary_found[i] = main;
         m_bbt_found_index = index;
     }
     for (int i = 0; i < MAX_SOCKET_NUM; ++i)

@@ -16,8 +16,10 @@
 //
 // The layout is that of 8-bit devices with 2048 + 64-byte pages; other
 // geometries are refused. The image's data must keep clear of the two table
-// blocks: a partition whose data reaches them is refused, and a socket whose
-// bad blocks push a partition's data onto them fails.
+// blocks: a partition whose image data reaches them is refused, and a socket
+// whose bad blocks push a partition's image data onto them fails (a data
+// block past the image pushed there gets no data).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -88,6 +90,8 @@ public:
 private:
     void CheckGeometry() const;
     void CheckDataClearOfTables() const;
+    // One past partition n's last data block that the host's image holds (0: none).
+    uint32_t ImageDataEnd(uint32_t n) const;
     void Allocate();
     uint32_t FirstTableBlock() const { return m_dev_blocks - kTableBlocks; }
     // True when the host answers that no socket is left.
@@ -121,16 +125,23 @@ void BBMgr_MPF_Uboot::CheckGeometry() const {
               static_cast<unsigned>(m_dev_bus_width), m_mainarea_sz_bytes, m_spare_sz_bytes, m_dev_blocks);
 }
 
-// Image data on a table block would be replaced by the table.
+// Image data on a table block would be replaced by the table. Only the data
+// blocks the host's image holds carry image data: a partition whose range
+// (or Length) reaches the tables while the image ends below them is sound.
 void BBMgr_MPF_Uboot::CheckDataClearOfTables() const {
     for (uint32_t n = 0; n < m_part_count; ++n) {
-        if (!IsPartitionUsed(n) || m_part_length[n] == 0) continue;
-        if (m_part_start[n] + m_part_length[n] > FirstTableBlock())
-            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                  "QMP Partition %u data (blocks %u to %u) reaches the bad block table blocks %u and %u.",
-                  static_cast<unsigned>(n + 1), m_part_start[n], m_part_start[n] + m_part_length[n] - 1,
-                  FirstTableBlock(), m_dev_blocks - 1);
+        const uint32_t end = ImageDataEnd(n);
+        if (end <= FirstTableBlock()) continue;
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "QMP Partition %u data (blocks %u to %u) reaches the bad block table blocks %u and %u.",
+              static_cast<unsigned>(n + 1), m_part_start[n], end - 1, FirstTableBlock(), m_dev_blocks - 1);
     }
+}
+
+uint32_t BBMgr_MPF_Uboot::ImageDataEnd(uint32_t n) const {
+    if (!IsPartitionUsed(n) || m_part_length[n] == 0) return 0;
+    const uint64_t end = std::min<uint64_t>(uint64_t{m_part_start[n]} + m_part_length[n], HostImageBlocks());
+    return end > m_part_start[n] ? static_cast<uint32_t>(end) : 0;
 }
 
 void BBMgr_MPF_Uboot::Allocate() {
@@ -160,6 +171,14 @@ void BBMgr_MPF_Uboot::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
                                   ImagePageInfo& window) {
     if (block < FirstTableBlock()) {
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        // A data block past the image that a socket's bad blocks push onto a
+        // table block holds nothing: the table goes there.
+        for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
+            const uint32_t phys = m_maps.At(i, block);
+            if (phys == BlockMaps::UNMAPPED || phys < FirstTableBlock()) continue;
+            mode = DATA_MODE_PER_DUT;
+            data[i] = nullptr;
+        }
         return;
     }
     if (block >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
@@ -239,13 +258,13 @@ bool BBMgr_MPF_Uboot::FailTableArea(int dut) {
     return false;
 }
 
-// A partition reaching into the table area whose bad blocks push its data
-// onto a table block has no room for it below the tables.
+// A partition reaching into the table area whose bad blocks push its image
+// data onto a table block has no room for it below the tables.
 bool BBMgr_MPF_Uboot::FailDataOnTables(int dut) {
     for (uint32_t n = 0; n < m_part_count; ++n) {
         if (!IsPartitionUsed(n) || m_part_end[n] < FirstTableBlock()) continue;
-        for (uint32_t j = 0; j < m_part_length[n]; ++j) {
-            const uint32_t phys = m_maps.At(dut, m_part_start[n] + j);
+        for (uint32_t logical = m_part_start[n]; logical < ImageDataEnd(n); ++logical) {
+            const uint32_t phys = m_maps.At(dut, logical);
             if (phys == BlockMaps::UNMAPPED || phys < FirstTableBlock()) continue;
             char text[96];
             std::snprintf(text, sizeof text, ShortPartitionFormat(), static_cast<int>(n),

@@ -59,6 +59,8 @@ public:
     virtual void UPDATE_BBT(uint32_t block, uint8_t* bbt);
     virtual uint16_t UPDATE_BBM(uint32_t block, uint8_t* bbm, uint32_t replacement);
     virtual void InsertTableMarker(uint32_t logical, uint8_t* page);
+    // Refuses a job whose data-file check would refuse the table pages (553).
+    void CheckTableMarkerAgainstTemplate();
 
     uint8_t* m_BlankPage_p = nullptr;
     uint32_t m_dwBBTPages = 0;
@@ -108,6 +110,7 @@ void BBMgr_Ombrisk_NAND::Initialize() {
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image blks exceed device blks");
     // A template the heap cannot supply is error 553: the scheme always claims one.
     BuildQmpMarkTemplate(m_SpecialMark, *this, kTemplateEntries);
+    CheckTableMarkerAgainstTemplate();
 
     // Image blocks behind the table blocks have no place in the layout.
     for (uint32_t l = TableStart(); l < NumBlocksProgGet(); ++l) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, l, 0);
@@ -188,6 +191,22 @@ uint16_t BBMgr_Ombrisk_NAND::UPDATE_BBM(uint32_t block, uint8_t* bbm, uint32_t r
     entry[0] = static_cast<uint8_t>(low_first ? value : value >> 8);
     entry[1] = static_cast<uint8_t>(low_first ? value >> 8 : value);
     return value;
+}
+
+// On a 16-bit device spare byte 1, which the table pages' page 0 sets to 0,
+// is the second byte of mark word 0. A template judging that byte (the
+// default SBM_AND_0000, or SBM_AND_FF00) makes the data-file check refuse the
+// scheme's own table pages; "Bad Block Mark Masks" 2 with "Special BB Mark
+// Valid" judges the first byte only, which the table pages leave erased, and
+// the later mark scan does the same with "BB: mark mask" 0x00FF.
+void BBMgr_Ombrisk_NAND::CheckTableMarkerAgainstTemplate() {
+    if (m_dev_word_size != 2 || !ImageMarkCheckOn() || !m_SpecialMark.Exists()) return;
+    const uint16_t code = m_SpecialMark.Codes()[0];
+    if (code < SBM_AND_0000 || code > SBM_OR_FF00) return;
+    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                "Ombrisk NAND on a 16-bit device writes 0 to spare byte 1 of its table pages, in the bad block mark "
+                "word: set \"Bad Block Mark Masks\" to 2 with \"Special BB Mark Valid\" 1 (and \"BB: mark mask\" "
+                "0x00FF), or \"Check BB Marker In DataFile\" to 0");
 }
 
 void BBMgr_Ombrisk_NAND::InsertTableMarker(uint32_t logical, uint8_t* page) {

@@ -16,11 +16,13 @@
 // area is skipped. A filled table page carries the spare area of the image's
 // page 0 with make_ecc_512 of its first sector at spare bytes 8 to 10.
 //
-// A socket passes with up to M bad blocks, each counted once; every bad
-// block of the image area then finds a good reserve block. Bad reserve
-// blocks get replacements too while the reserve has good blocks left, and
-// an entry naming the block itself (bad, nothing to replace it) once it has
-// none, so that no entry ever names a block outside the reserve.
+// The count stored in position 0 takes each bad block above the BBFI once,
+// then again (with every bad block of the device) when the table walk
+// reaches it, and every bad reserve block passed over. A socket passes only
+// with a count below M, so that every bad block finds a good reserve block
+// at or above D - M. Should the walk of a failed socket use the reserve up,
+// the remaining bad blocks name themselves, so that no entry ever names a
+// block outside the reserve.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,7 +171,7 @@ private:
         return FailSocketF(dut, "Number of bad blocks exceeds maximum on dut%u", SocketNumChange(dut + 1));
     }
 
-    // The socket's BBFI block and table; false when its bad blocks exceed the maximum.
+    // The socket's BBFI block and table; false when its bad count reaches the maximum.
     bool BuildTable(int dut) {
         uint8_t* table = m_tables[dut];
         std::memset(table, 0xFF, TableBytes());
@@ -181,7 +183,7 @@ private:
             ++used;
             --bbfi;
         }
-        if (Bad(dut, bbfi)) return false;  // the whole reserve bad: more than the maximum
+        if (Bad(dut, bbfi) || used >= m_blk_bad_max) return false;  // the reserve's top used up by bad blocks
         m_bbfi[dut] = bbfi;
         uint32_t r = bbfi;  // the next candidate is r - 1
         for (uint32_t j = 0; j < m_dev_blocks; ++j) {
@@ -206,6 +208,7 @@ private:
             StoreLE16(GetPointerToBlockInBBFI(table, j), entry);
         }
         StoreLE16(table, static_cast<uint16_t>(used));
+        if (used >= m_blk_bad_max) return false;
         // Each filled page's code covers the page as programmed, the count included.
         for (uint32_t k = 0; (k + 1) * EntriesPerPage() <= m_dev_blocks + 1; ++k)
             CodePage(table + k * m_page_sz_bytes);

@@ -73,6 +73,7 @@ void BBMgr_SkipMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode
                                 ImagePageInfo& window) {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (PartitionOf(block) < m_part_count) m_maps.TakeOutUnmapped(block, mode, data);
+    else m_maps.TakeOutBadInPlace(block, mode, data);
 }
 
 const char* BBMgr_SkipMPF::ShortPartitionFormat() const { return "Not enough blocks in partition %d on DUT%d \n"; }

@@ -28,9 +28,15 @@ public:
     using BBMgr_MultiPartition::BlockNumTranslate;
     // The linear image; a block past its partition's good blocks on a socket
     // (a tail the layout keeps in the program list) gets no data there: its
-    // place in the device holds the partition's shifted data.
+    // place in the device holds the partition's shifted data. A block
+    // outside the partitions, programmed in place, gets no data on a socket
+    // where it is bad.
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
+    // Where the layout keeps blocks in the program list that not every socket
+    // programs (in-place blocks that are bad, partition tails past the good
+    // blocks), the blank check tests each block only on the sockets that get data.
+    bool BBMDisturbBlankCheck() override { return !Layout().sweep; }
     bool HasSpecialBBmark() override { return Layout().mark_template; }
     ~BBMgr_SkipMPF() override;
 

@@ -70,7 +70,7 @@ void BBMgr_SkipMPF_OMAP::ReadBootBlock() {
 void BBMgr_SkipMPF_OMAP::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                      uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
     if (block > m_part_end[0]) {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        BBMgr_SkipMPF::PageDataGet(block, page, mode, data, window);
         return;
     }
     if (page >= m_pages_per_blk) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);

@@ -104,6 +104,12 @@ void BBMgr_Skip_iMX51_2Kpage::ReadPartitions() {
         // Byte addresses to blocks: the end rounded to the block that holds
         // its last byte, the length up to whole blocks.
         m_part_start[k] = start / m_block_bytes;
+        // An end below the partition's first block (below one block, the end
+        // block would wrap to all ones) leaves it no block at all.
+        if ((uint64_t{end} + 1) / m_block_bytes <= m_part_start[k])
+            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                  "\"SMP Partition %u End\" (0x%X) lies below the first block of \"SMP Partition %u Start\" (0x%X)",
+                  k + 1, end, k + 1, start);
         m_part_end[k] = static_cast<uint32_t>((uint64_t{end} + 1) / m_block_bytes) - 1;
         m_part_length[k] = static_cast<uint32_t>((uint64_t{length} + m_block_bytes - 1) / m_block_bytes);
         m_part_size[k] = m_part_end[k] - m_part_start[k] + 1;

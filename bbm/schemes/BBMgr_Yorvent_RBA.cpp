@@ -15,9 +15,12 @@
 // Table words are 32 bits in the byte order of "Yor: Data Swap Mode" (2
 // little-endian, 1 two low-byte-first halves high half first, otherwise
 // big-endian); the read-back decodes them in the same order and the same byte
-// view in which they were written. A replacement chain that comes back to a
-// block already visited fails the socket, as does a list longer than the
-// table page holds.
+// view in which they were written; a power-up takes 64 entries, from a page
+// whose code group checks (a fresh device's page is no table). A
+// replacement chain of a block in use that comes back to a block already
+// visited fails the socket (chains that loop inside the unprogrammed reserve
+// do not), as does a list longer than the 64 entries.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +43,7 @@ const char* const kNoMemory = "No Enough memory allocated\n";
 constexpr uint32_t kSmallMain = 512;
 constexpr uint32_t kLargeMain = 2048;
 constexpr uint32_t kEntriesAt = 176;  // prepared-page byte of entry 0
+constexpr uint32_t kReadBackEntries = 64;  // entries a power-up takes from the table page
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kCodeGroupBytes = 16;
 constexpr uint32_t kSwapLittle = 2;
@@ -117,17 +121,24 @@ public:
 
 private:
     const TableLayout* Layout() const;
-    // Entries the table page holds: in the prepared page and in the main area behind the table's start.
+    // Entries the table page holds: in the prepared page, in the main area
+    // behind the table's start, and in the 64 entries a power-up reads back.
     uint32_t TableCapacity() const;
     void RequiredSetting(const char* name, uint32_t* value);
     void StoreWord(uint8_t* p, uint32_t value) const;
     uint32_t LoadWord(const uint8_t* p) const;
     // The end of `logical`'s chain on DUT `dut`, or UINT32_MAX when the chain loops.
     uint32_t FollowChain(int dut, uint32_t logical) const;
-    // A listed block whose chain loops, or UINT32_MAX.
-    uint32_t LoopingBlock(int dut) const;
+    // A listed block in use (below NumBlocksProgGet) whose chain loops, or
+    // UINT32_MAX. Chains inside the reserved area are never followed: the
+    // reserve is not programmed and no block in use reaches a loop there.
+    uint32_t LoopingBlock(int dut);
     void Prepare(int dut);
+    // The 16-byte code group of the 512-byte sector at `main`.
+    static void CodeGroupOf(const uint8_t* main, uint8_t* group);
     void StoreCodeGroup(uint8_t* page, uint32_t main_from, uint32_t spare_at) const;
+    // The table page read back carries the code group its writer stored.
+    bool HoldsTable(const uint8_t* page) const;
 };
 
 // ---------------------------------------------------------------- set-up
@@ -167,6 +178,14 @@ void BBMgrYorventRBA::Initialize() {
                   static_cast<int>(m_dwNoErrStart));
     MgrLogMsg(text, sizeof text);
 
+    // The header page's code group covers the bad-block mark (spare byte 0,
+    // or 5 on 512-byte pages; its first byte is 0): the data-file check must
+    // be off. Later jobs read the table page back ("bad block detection" 2:
+    // fresh devices, whose table page holds no table, keep their factory marks).
+    if (Layout() != nullptr && ImageMarkCheckOn())
+        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                    "Yorvent RBA style writes the code group of block 0's header page on the bad block mark: "
+                    "set \"Check BB Marker In DataFile\" to 0 (and \"bad block detection\" to 2)");
     m_dwTableAddr = Layout() != nullptr ? Layout()->table_addr : 0;
     for (uint32_t b = m_dev_blocks - m_dwRsvBlocks; b < m_dev_blocks; ++b)
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
@@ -188,7 +207,7 @@ const TableLayout* BBMgrYorventRBA::Layout() const {
 uint32_t BBMgrYorventRBA::TableCapacity() const {
     const uint32_t prepared = (m_page_sz_bytes - kEntriesAt) / 4;
     const uint32_t page = Layout() != nullptr ? (m_mainarea_sz_bytes - Layout()->entries_at) / 4 : prepared;
-    return prepared < page ? prepared : page;
+    return std::min({prepared, page, kReadBackEntries});
 }
 
 // ---------------------------------------------------------------- table words
@@ -224,10 +243,10 @@ uint32_t BBMgrYorventRBA::FollowChain(int dut, uint32_t logical) const {
     return UINT32_MAX;
 }
 
-uint32_t BBMgrYorventRBA::LoopingBlock(int dut) const {
+uint32_t BBMgrYorventRBA::LoopingBlock(int dut) {
     for (uint32_t k = 0; k < m_replaced[dut]; ++k) {
         const uint32_t bad = m_bad_blk_table[dut][k].bad_blk;
-        if (FollowChain(dut, bad) == UINT32_MAX) return bad;
+        if (bad < NumBlocksProgGet() && FollowChain(dut, bad) == UINT32_MAX) return bad;
     }
     return UINT32_MAX;
 }
@@ -295,18 +314,27 @@ void BBMgrYorventRBA::BlockNumTranslate(uint32_t logical, uint32_t* phys, uint32
 
 // ---------------------------------------------------------------- block 0's pages
 
-void BBMgrYorventRBA::StoreCodeGroup(uint8_t* page, uint32_t main_from, uint32_t spare_at) const {
+void BBMgrYorventRBA::CodeGroupOf(const uint8_t* main, uint8_t* group) {
     uint8_t sector[kSectorBytes];
-    for (uint32_t j = 0; j < kSectorBytes; ++j) sector[j] = page[main_from + (j ^ 3u)];
+    for (uint32_t j = 0; j < kSectorBytes; ++j) sector[j] = main[j ^ 3u];
     uint32_t code = 0;
     uint8_t crc = 0;
     GenerateECCandCRC_512(sector, &code, &crc);
-    uint8_t* group = page + m_mainarea_sz_bytes + spare_at;
     group[0] = 0;
     for (uint32_t c = 0; c < 3; ++c) {
         group[1 + c] = crc;
         StoreLE32(group + 4 + 4 * c, code);
     }
+}
+
+void BBMgrYorventRBA::StoreCodeGroup(uint8_t* page, uint32_t main_from, uint32_t spare_at) const {
+    CodeGroupOf(page + main_from, page + m_mainarea_sz_bytes + spare_at);
+}
+
+bool BBMgrYorventRBA::HoldsTable(const uint8_t* page) const {
+    uint8_t expected[kCodeGroupBytes];
+    CodeGroupOf(page + Layout()->entries_at, expected);
+    return std::memcmp(page + m_mainarea_sz_bytes + Layout()->table_code_at, expected, kCodeGroupBytes) == 0;
 }
 
 void BBMgrYorventRBA::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
@@ -356,6 +384,9 @@ int BBMgrYorventRBA::BB_TableAnalyzeResult(int index, uint16_t** data) {
         // The page in the byte view in which it was written.
         uint8_t* bytes = m_OutPage_p[i];
         BBTable_Flexmemcpy(bytes, data[i], 0, 0);
+        // A page without its code group (a fresh device's) holds no table:
+        // the socket stays unread and the factory marks count.
+        if (!HoldsTable(bytes)) continue;
         uint32_t copied = 0;
         for (uint32_t k = 0; k < TableCapacity(); ++k) {
             const uint8_t* entry = bytes + Layout()->entries_at + 4 * k;

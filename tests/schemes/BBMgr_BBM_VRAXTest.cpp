@@ -161,6 +161,88 @@ TEST_F(VraxJobTest, ASocketShortOfBlocksInAPartitionFailsAlone) {
     EXPECT_EQ(Flash(0, 7, 0), ImagePage(7, 0));
 }
 
+// Two used partitions with the default head partition 2: no partition
+// follows the head's, so there is one block head; blocks 0 and 1 keep
+// partition 1's image.
+TEST_F(VraxJobTest, TwoPartitionsWithTheDefaultHeadPartitionHaveOneHead) {
+    BadBlocks(0, {11});
+    BadBlocks(2, {1});
+    const test::Settings settings = Layout() + QmpPartitions({{0, 9, 8}, {10, 39, 20}});
+    test::Settings two = settings;
+    two.erase("VRAX: BlockHeadStartPartition");
+    Begin(kScheme, two);
+    SetImage(RandomImage(40));
+    ASSERT_EQ(SchemeJobTest::Road({{0, 8}, {10, 20}, {kTop - 1, 2}}), "") << LastErrorText();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        const uint32_t shift = dut == 0 ? 1 : 0;
+        BlockPlacement placement = SkipPlacement(dut, 8);
+        for (uint32_t l = 13; l < 30; ++l) placement[l] = l + shift;
+        PageMap generated;
+        const uint32_t primary = kTop;
+        for (uint32_t block : {primary, primary - 1}) generated[{block, 0}] = Flash(dut, block, 0);
+        for (uint32_t head : {10u, 11u + shift, 12u + shift})
+            for (uint32_t page = 0; page < PAGES; ++page) generated[{head, page}] = Flash(dut, head, page);
+        ExpectFlash(dut, placement, generated);
+        const Bytes head = Head(dut, 10);
+        EXPECT_EQ(LoadLE32(&head[0]), kVersion);
+        EXPECT_EQ(LoadLE32(&head[4]), 13 + shift - 10);
+        EXPECT_EQ(Head(dut, 12 + shift), head);
+        const Bytes table = Flash(dut, kTop, 0);
+        EXPECT_EQ(Bytes(table.begin(), table.begin() + kMain),
+                  ExpectedTable(dut == 0 ? Blocks{11} : dut == 2 ? Blocks{1} : Blocks{}));
+    }
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_FALSE(test::AnyContains(Host().EventLog(), "Fresh and Reprogram"));
+    EXPECT_EQ(ListedBad(0), Blocks{11});
+    EXPECT_EQ(ListedBad(2), Blocks{1});
+    EXPECT_EQ(ListedBad(3), Blocks{});
+}
+
+// The same two partitions with partition 1 from block 2: the second head's
+// wrapped blocks 0 and 1 hold no partition data, and the job is refused
+// before anything is programmed.
+TEST_F(VraxJobTest, ASecondHeadThatWouldWrapOntoBlocksOutsideThePartitionsIsRefused) {
+    test::Settings settings = Layout() + QmpPartitions({{2, 9, 6}, {10, 39, 20}});
+    settings.erase("VRAX: BlockHeadStartPartition");
+    Begin(kScheme, settings);
+    SetImage(RandomImage(40));
+    const std::string road = SchemeJobTest::Road({{0, 8}, {10, 20}, {kTop - 1, 2}});
+    EXPECT_NE(road.find("Initialize: error 553"), std::string::npos) << road;
+    EXPECT_NE(road.find("\"VRAX: BlockHeadStartPartition\" 2"), std::string::npos) << road;
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectFlash(dut, {});
+}
+
+// The settings the scheme needs on the 8-bit device: the data-file check
+// off, "bad block detection" 2 in every job. A socket whose top two blocks
+// are bad keeps its tables on the next good blocks down, and the next job
+// finds them there.
+TEST_F(VraxJobTest, OnTheEightBitDeviceEveryJobReadsTheTablesWhereTheyAre) {
+    UseDevice("X8_2048_64");
+    BadBlocks(1, {kTop, kTop - 1});
+    BadBlocks(2, {45});
+    Begin(kScheme, Layout());
+    SetImage(DeviceImage(60));
+    ASSERT_EQ(SchemeJobTest::Road({{0, 60}, {kTop - 1, 2}}), "") << LastErrorText();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    const Blocks bad[4] = {{}, {kTop - 1, kTop}, {45}, {}};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        const uint32_t primary = dut == 1 ? kTop - 2 : kTop;
+        const Bytes page = Flash(dut, primary, 0);
+        EXPECT_EQ(Bytes(page.begin(), page.begin() + kMain), ExpectedTable(bad[dut]));
+        EXPECT_EQ(page[kMain + 8], 'B');
+        EXPECT_EQ(Flash(dut, primary - 1, 0)[kMain + 8], '1');
+        EXPECT_EQ(Flash(dut, 14, 0), ImagePage(14, 0));
+    }
+    EXPECT_EQ(Flash(2, 50, 0), ImagePage(49, 0));
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_FALSE(test::AnyContains(Host().EventLog(), "Fresh and Reprogram"));
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), bad[dut]) << dut;
+}
+
 TEST_F(VraxJobTest, BlockHeadSettingsThatDoNotFitAreRefused) {
     struct Case {
         const char* name;

@@ -196,9 +196,9 @@ TEST_F(MpfUbootJobTest, DataPushedOntoATableBlockFailsItsSocket) {
     EXPECT_EQ(Flash(0, kMirrorTable, 0), ExpectedTable({1005}, false));
 }
 
-TEST_F(MpfUbootJobTest, PartitionDataOnTheTableBlocksIsRefused) {
+TEST_F(MpfUbootJobTest, ImageDataOnTheTableBlocksIsRefused) {
     Begin(kScheme, QmpPartitions({{0, 9, 8}, {1000, kBlocks - 1, 23}}));
-    SetImage(DeviceImage(30));
+    SetImage(DeviceImage(1023));
     auto error = InitializeError();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ALG_FAILURE);
@@ -206,6 +206,31 @@ TEST_F(MpfUbootJobTest, PartitionDataOnTheTableBlocksIsRefused) {
                                               "table blocks 1022 and 1023."),
               std::string::npos)
         << error->what();
+}
+
+// Partition 2's range and Length reach the tables, the image ends at block
+// 29: the job runs. The program list still holds partition 2's blocks past
+// the image, which the host programs from its padding; on DUT 1 a bad block
+// pushes the last of them onto the mirror table's block, where it gets no data.
+TEST_F(MpfUbootJobTest, APartitionReachingTheTablesRunsWhileTheImageEndsBelowThem) {
+    MarkedBad(1, {1005});
+    MarkedBad(2, {3});
+    Begin(kScheme, QmpPartitions({{0, 9, 8}, {1000, kBlocks - 1, 23}}) + test::Settings{{"bad block detection", 1}});
+    SetImage(DeviceImage(30));
+    ASSERT_EQ(Road({{0, 8}, {1000, 22}, {kMirrorTable, 2}}), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    const Blocks bad[4] = {{}, {1005}, {3}, {}};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        BlockPlacement placement = SkipPlacement(dut, 8);
+        for (auto [logical, phys] : ImagePlacement(dut, 22, 1000))
+            if (phys < kMirrorTable) placement[logical] = phys;
+        ExpectFlash(dut, placement,
+                    {{{kMainTable, 0}, ExpectedTable(bad[dut], true)}, {{kMirrorTable, 0}, ExpectedTable(bad[dut], false)}});
+    }
+    EXPECT_EQ(Translate(1021)[1], kMirrorTable);
+    ASSERT_EQ(NextJobPowerUp(), "");
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(ListedBad(dut), bad[dut]) << dut;
 }
 
 TEST_F(MpfUbootJobTest, OtherGeometriesAreRefusedBeforeAnythingIsProgrammed) {

@@ -134,7 +134,56 @@ TEST_F(OmbriskJobTest, TablesReplacementsAndMarkersPerSocket) {
     EXPECT_EQ(ReadBack(), Image());
 }
 
-class OmbriskTest : public bbtest::SchemeFixture {};
+// The 16-bit device with the template judging the first byte of mark word
+// 0 (the table pages set the second): the data-file check stays on, and the
+// next job's scan, judging the same byte, finds the factory bad blocks only.
+TEST_F(OmbriskJobTest, OnTheSixteenBitDeviceTheFirstByteOfTheMarkWordIsJudged) {
+    BadBlocks(1, {7, 1022});
+    Begin(kOmbrisk, {{"Special BB Mark Valid", 1}, {"Bad Block Mark Masks", 2}, {"BB: mark mask", 0x00FF}});
+    SetImage(RandomImage(kImageBlocks));
+    ReserveRoadJobTest::Road({{0, kImageBlocks}, {kT - 5, 5}});
+    EXPECT_TRUE(FailedMasks().empty());
+    ExpectTables(0, {1023, 1022, 1021, 1020, 1019}, {}, {});
+    ExpectTables(1, {1023, 1021, 1020, 1019, 1018}, {7, 1022}, {{7, 0x0000}});
+    ExpectImageBlock(1, 7, 999);
+    for (uint32_t b = 0; b < kImageBlocks; ++b) ExpectImageBlock(0, b, b);
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(0), Blocks{});
+    EXPECT_EQ(ListedBad(1), (Blocks{7, 1022}));
+    EXPECT_EQ(Translate(kT - 5), (Blocks{1023, 1023, 1023, 1023}));
+}
+
+// On an 8-bit device the mark is spare byte 0, which the table pages leave
+// erased: the default settings run, and the next job finds the factory bad blocks only.
+TEST_F(OmbriskJobTest, OnAnEightBitDeviceTheDefaultsRun) {
+    UseDevice("X8_2048_64");
+    BadBlocks(2, {7, 1021});
+    Begin(kOmbrisk);
+    SetImage(DeviceImage(kImageBlocks));
+    ReserveRoadJobTest::Road({{0, kImageBlocks}, {kT - 5, 5}});
+    EXPECT_TRUE(FailedMasks().empty());
+    for (int dut : {0, 2}) {
+        const Bytes nfi = Flash(dut, 1023, 0);
+        EXPECT_EQ(nfi[kMain], 0xFF);
+        EXPECT_EQ(nfi[kMain + 1], 0x00);
+        EXPECT_EQ(std::string(nfi.end() - 4, nfi.end()), "fN0i");
+    }
+    const Bytes bbt1 = Flash(2, 1020, 0);
+    EXPECT_EQ(std::string(bbt1.end() - 4, bbt1.end()), "t1Bb");
+    ExpectImageBlock(2, 7, 999);
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(0), Blocks{});
+    EXPECT_EQ(ListedBad(2), (Blocks{7, 1021}));
+}
+
+// On this build's 16-bit device the table pages' spare byte 1 lies in the mark word.
+class OmbriskTest : public bbtest::SchemeFixture {
+protected:
+    void SetUp() override {
+        bbtest::SchemeFixture::SetUp();
+        Setting("Check BB Marker In DataFile", 0);
+    }
+};
 
 TEST_F(OmbriskTest, LayoutOfAFullImage) {
     Build(kOmbrisk);

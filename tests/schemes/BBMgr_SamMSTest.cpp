@@ -108,33 +108,37 @@ TEST_F(SamMSJobTest, ImageShiftsByOnePageAndEachSocketGetsItsBbfiTable) {
     EXPECT_EQ(ListedBad(0), Blocks{});
 }
 
-TEST_F(SamMSJobTest, TwentyBadBlocksPassAndTwentyOneFailThatSocketAlone) {
-    // DUT 2: the maximum, ten in the image area and ten in the reserve (three
-    // of them at the top); each image block finds a good reserve block, and
-    // the bad reserve blocks that come after the reserve is used up name themselves.
-    const Blocks image_bad = {1, 2, 3, 9, 100, 200, 300, 400, 500, 600};
-    const Blocks reserve_bad = {1005, 1009, 1011, 1013, 1015, 1017, 1019, 1021, 1022, 1023};
+// A socket passes only with a bad count below the maximum (20), the top bad
+// blocks counted twice: DUT 1 lists 18 blocks, two of them the top ones
+// (count 20), DUT 3 lists 20 image-area blocks; both fail alone. DUT 2 with
+// 19 passes, its replacements running down to block 1004.
+TEST_F(SamMSJobTest, ASocketPassesOnlyWithABadCountBelowTheMaximum) {
+    const Blocks image_bad = {1, 2, 3, 9, 100, 200, 300, 400, 500, 600, 601, 602, 603, 604, 605, 606, 607, 608, 609};
+    BadBlocks(2, image_bad);
+    Blocks top_and_sixteen = {1022, 1023};
+    top_and_sixteen.insert(top_and_sixteen.end(), image_bad.begin(), image_bad.begin() + 16);
+    BadBlocks(1, top_and_sixteen);
     Blocks twenty = image_bad;
-    twenty.insert(twenty.end(), reserve_bad.begin(), reserve_bad.end());
-    BadBlocks(2, twenty);
-    Blocks twenty_one = twenty;
-    twenty_one.push_back(700);
-    BadBlocks(3, twenty_one);
+    twenty.push_back(700);
+    BadBlocks(3, twenty);
     ASSERT_EQ(Run(), "");
 
     Entries entries;
-    const Blocks replacements = {1018, 1016, 1014, 1012, 1010, 1008, 1007, 1006, 1004, 1003};
-    for (size_t k = 0; k < image_bad.size(); ++k) entries[image_bad[k]] = replacements[k];
-    for (uint32_t b : reserve_bad) entries[b] = b;
-    // Used: three blocks above the BBFI, ten replacements and seven bad blocks passed over.
-    ExpectSocket(2, 1020, 20, entries);
+    for (size_t k = 0; k < image_bad.size(); ++k) entries[image_bad[k]] = 1022 - static_cast<uint32_t>(k);
+    ExpectSocket(2, 1023, 19, entries);
     ExpectSocket(0, 1023, 0, {});
-    ExpectSocket(1, 1023, 0, {});
 
-    ASSERT_FALSE(Host().SocketFailures().empty());
-    for (const auto& failure : Host().SocketFailures()) EXPECT_EQ(failure.mask, 1u << 3);
-    EXPECT_EQ(EventLines("Number of bad blocks"), (std::vector<std::string>{"Number of bad blocks exceeds maximum on dut1"}));
-    for (uint32_t b : {0u, 4u, 5u, 6u, 7u, 8u, 10u, 11u}) EXPECT_TRUE(Erased(3, b, 0)) << b;
+    ASSERT_EQ(Host().SocketFailures().size(), 2u);
+    EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 1);
+    EXPECT_EQ(Host().SocketFailures()[1].mask, 1u << 3);
+    EXPECT_EQ(EventLines("Number of bad blocks"), (std::vector<std::string>{"Number of bad blocks exceeds maximum on dut3",
+                                                                             "Number of bad blocks exceeds maximum on dut1"}));
+    for (int dut : {1, 3})
+        for (uint32_t b : {0u, 4u, 5u, 6u, 7u, 8u, 10u, 11u}) EXPECT_TRUE(Erased(dut, b, 0)) << dut << " " << b;
+
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(2), image_bad);
+    EXPECT_EQ(ListedBad(0), Blocks{});
 }
 
 class SamMSTest : public bbtest::SchemeFixture {};

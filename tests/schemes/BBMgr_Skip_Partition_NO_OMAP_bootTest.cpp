@@ -2,12 +2,14 @@
 // partition 1, no special-mark template.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/BlockRanges.h"
 #include "support/PartitionSettings.h"
 #include "support/SchemeFixture.h"
+#include "support/SchemeJob.h"
 
 namespace {
 
@@ -70,6 +72,73 @@ TEST_F(SkipPartitionNoOmapTest, DestructorLine) {
     ClearDebug();
     Destroy();
     EXPECT_EQ(DebugLines().front(), "BBMgr_SkipMPF_No_OMAP: dtor");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- whole jobs
+
+namespace {
+
+using test::SchemeJobTest;
+
+// Partition 1: blocks 0..9 with 4 blocks of data (its tail stays in the
+// program list), partition 2: 20..29 with 6; the image runs on to block 39,
+// so blocks 10..19 and 30..39 are programmed in place.
+test::Settings NoOmapLayout() {
+    const uint32_t p = SchemeJobTest::PAGES;
+    return {{"SMP Partition Number", 2},
+            {"SMP Partition 1 Start", 0},      {"SMP Partition 1 End", 10 * p - 1},  {"SMP Partition 1 Length", 4 * p},
+            {"SMP Partition 2 Start", 20 * p}, {"SMP Partition 2 End", 30 * p - 1},  {"SMP Partition 2 Length", 6 * p}};
+}
+constexpr uint32_t kJobBlocks = 40;
+
+class SkipPartitionNoOmapJobTest : public SchemeJobTest {
+protected:
+    // DUT `dut`'s image blocks: each partition walked over its good blocks
+    // (partition 2's tail left out), every other block in place where it is good.
+    BlockPlacement Placement(int dut) const {
+        const Blocks& bad = config.nand.duts[dut].faults.bad_blocks;
+        auto good = [&](uint32_t b) { return std::find(bad.begin(), bad.end(), b) == bad.end(); };
+        BlockPlacement placement;
+        auto walk = [&](uint32_t start, uint32_t end, uint32_t length) {
+            uint32_t phys = start;
+            for (uint32_t l = start; l < start + length; ++l, ++phys) {
+                while (phys <= end && !good(phys)) ++phys;
+                if (phys > end) break;
+                placement[l] = phys;
+            }
+        };
+        walk(0, 9, 10);
+        walk(20, 29, 6);
+        for (uint32_t b : Range(10, 19) + Range(30, kJobBlocks - 1))
+            if (good(b)) placement[b] = b;
+        return placement;
+    }
+};
+
+TEST_F(SkipPartitionNoOmapJobTest, AListedBadBlockOutsideThePartitionsGetsNoData) {
+    BadBlocks(1, {31});  // after the last partition, inside the image (operator socket 3)
+    BadBlocks(2, {15});  // between the partitions
+    BadBlocks(3, {9});   // the last block of partition 1, well within its allowance
+    Begin(kNoOmap, NoOmapLayout());
+    SetImage(RandomImage(kJobBlocks));
+    ASSERT_EQ(Road(), "") << LastErrorText();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        ExpectFlash(dut, Placement(dut));
+    }
+    // The factory marks of the bad blocks are still there.
+    EXPECT_EQ(Flash(1, 31, 0)[MAIN_BYTES], 0x00);
+    EXPECT_EQ(Flash(2, 15, 0)[MAIN_BYTES], 0x00);
+    EXPECT_EQ(Flash(3, 9, 0)[MAIN_BYTES], 0x00);
+
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_EQ(ListedBad(0), Blocks{});
+    EXPECT_EQ(ListedBad(1), Blocks{31});
+    EXPECT_EQ(ListedBad(2), Blocks{15});
+    EXPECT_EQ(ListedBad(3), Blocks{9});
 }
 
 }  // namespace

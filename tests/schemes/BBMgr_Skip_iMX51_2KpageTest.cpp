@@ -84,6 +84,34 @@ TEST_F(SkipImx51TwoKJobTest, ImageSkippedAndTablesOnTheTopGoodBlocksOfEachSocket
     EXPECT_EQ(Bytes(clean.begin() + 520, clean.begin() + 528), Bytes(parity, parity + 8));
 }
 
+struct BackwardsEndCase {
+    const char* what;
+    uint32_t end;  // "SMP Partition 2 End", bytes
+};
+
+// A last partition whose end lies below its start (below one block, its end
+// block would wrap and switch off every block up to the tables) is refused
+// before anything is programmed.
+TEST_F(SkipImx51TwoKJobTest, APartitionEndingBelowItsStartIsRefusedBeforeProgramming) {
+    const BackwardsEndCase cases[] = {{"below one block", 0x1000}, {"below the start", 15 * kBlockBytes - 1}};
+    for (const BackwardsEndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BadBlocks(1, {3});
+        test::Settings settings = Layout();
+        settings["SMP Partition 2 End"] = c.end;
+        Begin(kScheme, settings);
+        SetImage(RandomImage(31));
+        const std::string road = Road({{0, 31}, {kTop - 1, 2}});
+        EXPECT_NE(road.find("Initialize: error 553"), std::string::npos) << road;
+        EXPECT_NE(road.find("\"SMP Partition 2 End\""), std::string::npos) << road;
+        EXPECT_TRUE(Host().SocketFailures().empty());
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+            SCOPED_TRACE("DUT " + std::to_string(dut));
+            ExpectFlash(dut, {});
+        }
+    }
+}
+
 class SkipImx51TwoKTest : public bbtest::SchemeFixture {
 protected:
     void Partition(uint32_t n, uint32_t start, uint32_t end, uint32_t length) {

@@ -69,8 +69,9 @@ protected:
     Bytes HeaderPage() {
         Bytes page = ImagePage(0, 0);
         StoreLE32(&page[68], 0xEC + 256 * 0xDA);
-        StoreLE32(&page[72], 1024 * 64);
-        StoreLE32(&page[76], 1024 * 1024 * 64);
+        const uint32_t block_words = MainBytes() / Device().WordBytes() * PAGES;  // main-area words of a block
+        StoreLE32(&page[72], block_words);
+        StoreLE32(&page[76], 1024 * block_words);
         StoreLE32(&page[104], 20);
         StoreLE32(&page[108], 63 * 2048 + 1024);
         StoreLE32(&page[132], 2048);
@@ -163,7 +164,86 @@ TEST_F(YorventJobTest, AReplacementChainThatLoopsFailsTheSocket) {
     EXPECT_EQ(Flash(0, 8, 0), ImagePage(8, 0));
 }
 
-class YorventSchemeTest : public bbtest::SchemeFixture {};
+// With the default N, bad blocks 1021 and 1022 of the reserve replace each
+// other (1021 -> 1022 -> 1021), but the reserve is never programmed and the
+// chain of block 10 ends at 1023: the socket passes.
+TEST_F(YorventJobTest, AChainThatLoopsOnlyInsideTheReserveLeavesTheSocketGoing) {
+    BadBlocks(2, {10, 1021, 1022});
+    Run();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_EQ(Flash(2, 0, kTablePage), TablePage({{10, 1023}, {1021, 1022}, {1022, 1021}}));
+    BlockPlacement placement;
+    for (uint32_t l = 0; l < kImageBlocks; ++l) placement[l] = l == 10 ? 1023 : l;
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        BlockPlacement own = dut == 2 ? placement : ImagePlacement(dut, kImageBlocks);
+        ExpectFlash(dut, own, {{{0, 0}, HeaderPage()}, {{0, kTablePage}, Flash(dut, 0, kTablePage)}});
+    }
+    TableDetectionOn();
+    ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
+    EXPECT_EQ(ListedBad(2), (Blocks{10, 1021, 1022}));
+    EXPECT_TRUE(Host().SocketFailures().empty());
+}
+
+// The read-back takes the table page's first 64 entries; image bytes behind
+// them are no entries, and reprogramming the devices keeps the bad blocks
+// the table holds.
+TEST_F(YorventJobTest, TheReadBackTakesSixtyFourEntries) {
+    BadBlocks(1, {5, 9});
+    Begin(kYorvent, kRequired + kNoMarkCheck);
+    Bytes image = RandomImage(kImageBlocks);
+    std::fill_n(image.begin() + Offset(0, kTablePage) + 1024, 4 * 64, 0xFF);
+    SetImage(image);
+    ASSERT_EQ(Road({{0, kImageBlocks}}), "");
+    EXPECT_EQ(Flash(1, 0, kTablePage), TablePage({{5, 1023}, {9, 1022}}));
+    TableDetectionOn();
+    ASSERT_EQ(PowerUp(), ALG_OK) << LastErrorText();
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+        EXPECT_EQ(ListedBad(dut), dut == 1 ? (Blocks{5, 9}) : Blocks{}) << dut;
+    ASSERT_EQ(EraseProgramVerify({{0, kImageBlocks}}), ALG_OK) << LastErrorText();
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_EQ(Flash(1, 0, kTablePage), TablePage({{5, 1023}, {9, 1022}}));
+    EXPECT_EQ(Flash(0, 0, kTablePage), TablePage({}));
+}
+
+// The settings the scheme needs, on the 8-bit device it serves: the
+// data-file check off and "bad block detection" 2 in every job. Fresh devices
+// hold no table (their page 63 has no code group) and keep their factory
+// marks; the next job takes the bad blocks from the tables.
+TEST_F(YorventJobTest, WithTableDetectionInEveryJobFreshAndProgrammedDevicesKeepTheirBadBlocks) {
+    UseDevice("X8_2048_64");
+    BadBlocks(1, {5, 9});
+    BadBlocks(3, {700});
+    Begin(kYorvent, kRequired + kNoMarkCheck + Settings{{"bad block detection", 2}});
+    Bytes image = DeviceImage(kImageBlocks);
+    std::fill_n(image.begin() + At(0, kTablePage) + 1024, 4 * 64, 0xFF);
+    SetImage(image);
+    ASSERT_EQ(Road({{0, kImageBlocks}}), "");
+    EXPECT_TRUE(Host().SocketFailures().empty());
+    EXPECT_EQ(ListedBad(1), (Blocks{5, 9}));
+    EXPECT_EQ(ListedBad(3), Blocks{700});
+    const std::vector<Entry> entries[MAX_SOCKET_NUM] = {{}, {{5, 1023}, {9, 1022}}, {}, {{700, 1023}}};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+        SCOPED_TRACE("DUT " + std::to_string(dut));
+        BlockPlacement placement;
+        for (uint32_t l = 0; l < kImageBlocks; ++l) placement[l] = l;
+        if (dut == 1) placement[5] = 1023, placement[9] = 1022;
+        ExpectFlash(dut, placement, {{{0, 0}, HeaderPage()}, {{0, kTablePage}, TablePage(entries[dut])}});
+    }
+    ASSERT_EQ(NextJobPowerUp(), "");
+    EXPECT_FALSE(test::AnyContains(Host().EventLog(), "As error met"));
+    EXPECT_EQ(ListedBad(0), Blocks{});
+    EXPECT_EQ(ListedBad(1), (Blocks{5, 9}));
+    EXPECT_EQ(ListedBad(3), Blocks{700});
+}
+
+class YorventSchemeTest : public bbtest::SchemeFixture {
+protected:
+    void SetUp() override {
+        bbtest::SchemeFixture::SetUp();
+        for (const auto& [name, value] : kNoMarkCheck) Setting(name, value);
+    }
+};
 
 TEST_F(YorventSchemeTest, RequiredSettingsAndTheirRange) {
     struct Case {
@@ -222,10 +302,11 @@ TEST_F(YorventSchemeTest, SmallPageTableAndItsRoom) {
     EXPECT_EQ(Scheme()->BB_TableQueryPage(0, block, page), 1);
     EXPECT_EQ(page, 30);
     Blocks many;
-    for (uint32_t b = 100; b < 189; ++b) many.push_back(b);
+    // The page holds 88 entries, a power-up reads 64 back.
+    for (uint32_t b = 100; b < 165; ++b) many.push_back(b);
     EXPECT_FALSE(ReportBadBlocks({{0, many}, {1, {7}}}));
     const auto& log = EventLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Found too many bad blocks for the table page: 89, on DUT4, it holds 88 \n"),
+    EXPECT_NE(std::find(log.begin(), log.end(), "Found too many bad blocks for the table page: 65, on DUT4, it holds 64 \n"),
               log.end());
     ASSERT_EQ(SocketFailures().size(), 1u);
     EXPECT_EQ(bbtest::Slice(PageBytes(1, 0, 30), 0, 4), (Bytes{0xFF, 0x03, 0x07, 0x00}));
@@ -235,16 +316,20 @@ TEST_F(YorventSchemeTest, ReadBackOnlyWithEveryActiveSocketRead) {
     for (const auto& [name, value] : kRequired) Setting(name, value);
     Build(kYorvent);
     EXPECT_EQ(Scheme()->BB_InitialHandleBBMark(), 1);
-    std::vector<uint16_t> words(1056, 0xFFFF);
-    words[512] = 0xFF03, words[513] = 0x0500;  // entry 5 -> 1023 (bytes FF 03 05 00)
-    words[514] = 0x0000, words[515] = 0xBC02;  // entry 700 -> 0
-    words[516] = 0x0000, words[517] = 0x0070;  // entry 0x7000: past the device, ignored
+    Bytes page(test::SchemeJobTest::PAGE_BYTES, 0xFF);
+    const uint8_t entries[] = {0xFF, 0x03, 0x05, 0x00,   // entry 5 -> 1023
+                               0x00, 0x00, 0xBC, 0x02,   // entry 700 -> 0
+                               0x00, 0x00, 0x00, 0x70};  // entry 0x7000: past the device, ignored
+    std::copy(std::begin(entries), std::end(entries), page.begin() + 1024);
+    CodeGroup(page, 1024, 32);
+    std::vector<uint16_t> words(1056);
+    for (size_t j = 0; j < words.size(); ++j) words[j] = static_cast<uint16_t>(page[2 * j] << 8 | page[2 * j + 1]);
+    // A fresh device's page: no code group, no table.
     std::vector<uint16_t> blank(1056, 0xFFFF);
     uint16_t* data[MAX_SOCKET_NUM] = {words.data(), blank.data(), blank.data(), blank.data()};
     std::vector<uint8_t> info(1024, 0xAA);
-    ActiveDuts(0x1);
-    EXPECT_EQ(Scheme()->BB_TableAnalyzeResult(0, data), 1);
     ActiveDuts(0x3);
+    EXPECT_EQ(Scheme()->BB_TableAnalyzeResult(0, data), 1);
     EXPECT_FALSE(Scheme()->BB_GetBadBlockInfo(info.data()));
     ActiveDuts(0x1);
     EXPECT_TRUE(Scheme()->BB_GetBadBlockInfo(info.data()));
