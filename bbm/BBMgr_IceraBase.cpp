@@ -59,11 +59,13 @@ void BBMgr_IceraBase::Initialize() {
     BuildPartitions();
     if (m_dwImageFSStartBlock < uint64_t{m_dwNumHeaderCpy} + uint64_t{m_dwBootCodeBlocks} * m_dwBootCodeCopies)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Filesystem start block error");
-    // The file system needs a block to start on; the boot spare runs up to its start.
-    if (m_dwImageFSStartBlock >= ProgramBlocks())
+    // The boot spare runs up to the file system's start, which must lie on
+    // the device. A start at or past V but on the device holds only image
+    // blocks that are never programmed anyway, so it is kept.
+    if (m_dwImageFSStartBlock >= m_dev_blocks)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-              "ICERA: Filesystem Start Block %u lies at or beyond block %u, the end of the programmed blocks.",
-              static_cast<unsigned>(m_dwImageFSStartBlock), static_cast<unsigned>(ProgramBlocks()));
+              "ICERA: Filesystem Start Block %u lies at or beyond the device's %u blocks.",
+              static_cast<unsigned>(m_dwImageFSStartBlock), static_cast<unsigned>(m_dev_blocks));
     m_dwBootSpareBlocks = m_dwImageFSStartBlock - (m_dwNumHeaderCpy + m_dwBootCodeBlocks * m_dwBootCodeCopies);
     CheckLayout();
 

@@ -154,10 +154,11 @@ TEST_F(IceraJobTest, AWrongLastCopyFallsBackToTheMarks) {
     EXPECT_EQ(ListedBad(1), Blocks{5});
 }
 
-// "ICERA: Filesystem Start Block" must leave the file system a block below V
-// (1004 here: 1024 blocks less 20 bad); a start at or past it would leave
-// every file-system block unwritten, and a start near 2^32 would switch off
-// the program list up to it. Both members share the check.
+// "ICERA: Filesystem Start Block" must lie on the device: a start past it
+// would leave every file-system block unwritten, and a start near 2^32 would
+// switch off the program list up to it. A start from V (1004 here: 1024
+// blocks less 20 bad) up to the device's end only names image blocks that
+// are never programmed, and runs. Both members share the check.
 struct FsStartCase {
     const char* name;
     uint32_t id;
@@ -167,7 +168,7 @@ struct FsStartCase {
 
 class IceraFsStartTest : public IceraJobTest, public ::testing::WithParamInterface<FsStartCase> {};
 
-TEST_P(IceraFsStartTest, AStartPastTheProgrammedBlocksIsRefused) {
+TEST_P(IceraFsStartTest, AStartPastTheDeviceIsRefused) {
     const FsStartCase& c = GetParam();
     BadBlocks(1, {5});
     Begin(c.id, {{"bad block detection", 2}, {"ICERA: Filesystem Start Block", c.start}});
@@ -177,12 +178,19 @@ TEST_P(IceraFsStartTest, AStartPastTheProgrammedBlocksIsRefused) {
         EXPECT_EQ(road.rfind("Initialize: error 553", 0), 0u) << road;
         ASSERT_TRUE(LastError());
         EXPECT_EQ(LastError()->message, "ICERA: Filesystem Start Block " + std::to_string(c.start) +
-                                            " lies at or beyond block 1004, the end of the programmed blocks.");
+                                            " lies at or beyond the device's 1024 blocks.");
         EXPECT_TRUE(Host().BlockEnabled(BLOCK_PROGRAM, 8));  // nothing was switched
         for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_TRUE(Erased(dut, 0, 0));
         return;
     }
     ASSERT_EQ(road, "");
+    if (c.start >= 1004) {
+        // No file-system block is programmed; the boot spare runs up to V.
+        EXPECT_FALSE(Host().BlockEnabled(BLOCK_PROGRAM, 1003));
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) EXPECT_EQ(Flash(dut, dut == 1 ? 8 : 7, 0), ImagePage(7, 0));
+        ASSERT_EQ(NextJobPowerUp(), "");
+        return;
+    }
     // The last programmed block is the file system's only one; the boot spare runs up to it.
     EXPECT_TRUE(Host().BlockEnabled(BLOCK_PROGRAM, 1003));
     EXPECT_FALSE(Host().BlockEnabled(BLOCK_PROGRAM, 1002));
@@ -198,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
     Starts, IceraFsStartTest,
     ::testing::Values(FsStartCase{"LastProgrammedBlock", kIcera, 1003, false},
                       FsStartCase{"LastProgrammedBlock4bit", kIcera4, 1003, false},
-                      FsStartCase{"EndOfTheProgrammedBlocks", kIcera, 1004, true},
+                      FsStartCase{"EndOfTheProgrammedBlocks", kIcera, 1004, false},
+                      FsStartCase{"LastBlockOfTheDevice4bit", kIcera4, 1023, false},
                       FsStartCase{"DeviceEnd", kIcera, 1024, true},
                       FsStartCase{"PastTheDevice4bit", kIcera4, 1025, true},
                       FsStartCase{"HighBit", kIcera, 0x80000000, true},
