@@ -294,7 +294,7 @@ TEST_P(UnusedSettingsJobTest, AreNamedAndWhatTheModuleAskedForIsListed) {
     const json doc = json::parse(cli.out);
     EXPECT_EQ(doc["unused_settings"], json(c.unused_settings));
     EXPECT_EQ(doc["unused_texts"], json(c.unused_texts));
-    // The scheme ID is asked first and set (the plain skip scheme unless named); others are not set.
+    // The scheme ID is set (the plain skip scheme unless named); settings the job leaves out are not.
     const json& asked = doc["settings_asked"];
     auto entry = [&](const std::string& name) {
         for (const json& a : asked)
