@@ -180,7 +180,9 @@ JobResult RunJob(const JobSpec& job, const JobRunOptions& options = JobRunOption
 // the device), in page order, in the image's byte order.
 void WriteDeviceDump(const NandDevice& device, std::ostream& out, uint32_t first = 0, uint32_t last = UINT32_MAX);
 
-// The results as one JSON object: operations, sockets, bad_blocks, event_log.
+// The results as one JSON object: operations (an error with its reason),
+// sockets (each failure with its reason), bad_blocks, event_log,
+// settings_asked, unused_settings, unused_texts, unprogrammed_image_blocks, total_ns.
 std::string JobResultJson(const JobResult& result);
 
 // Name of an operation result code (ALG_OK, ...).
