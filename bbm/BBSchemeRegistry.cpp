@@ -76,6 +76,10 @@ bool BadBlockMgr::GetBBSchemeCallBack(int id, BBSchemeQuery* out) {
     return false;
 }
 
+BadBlockMgr::BBSchemeQuery BadBlockMgr::BBSchemeAt(int index) {
+    return index >= 0 && index < iNumBBQEntries ? BBQ_Ptrs[index] : nullptr;
+}
+
 bool BadBlockMgr::BBSchemeGetName(BBSchemeQuery query, const char** name) {
     *name = nullptr;
     return query != nullptr && QueryText(query, BB_QUERY_NAME, name) && *name != nullptr;

@@ -243,6 +243,8 @@ public:
     static int AddBBScheme(BBSchemeQuery query);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params, const char* setting_name);
     static int GetAllBBSchemes();
+    // The query function of the index-th registered scheme, in registration order; nullptr past the last.
+    static BBSchemeQuery BBSchemeAt(int index);
     static bool GetBBSchemeCallBack(int id, BBSchemeQuery* out);
     static bool BBSchemeGetName(BBSchemeQuery query, const char** name);
     static bool BBSchemeContruct(BBSchemeQuery query, BB_SCHEME_PARAMS* params, BadBlockMgr** out);

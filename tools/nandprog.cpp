@@ -3,8 +3,11 @@
 // simulated time beside the devices' own limit, a per-socket table, the
 // bad-block summary and the event log.
 //
-//   nandprog run [JOB.json] [--json] [--dump DIR] [--log FILE] [--read FILE]
+//   nandprog run [JOB.json] [--json] [--dump DIR [--dump-sockets 1,3] [--dump-blocks 0-99]]
+//                [--log FILE] [--read FILE] [--image-out FILE]
 //   nandprog devices
+//   nandprog schemes [--json]
+//   nandprog --version
 //
 // Exit status: 0 every socket passed, 1 a socket (or an operation) failed,
 // 2 the job could not run (a bad job file, an error raised through the host).
@@ -19,6 +22,7 @@
 #include <utility>
 
 #include "sim/host/Job.h"
+#include "sim/host/SchemeList.h"
 
 namespace {
 
@@ -34,7 +38,32 @@ std::string FailureText(const sim::SocketFailure& f) {
     char text[128];
     std::snprintf(text, sizeof text, "%s at 0x%08X (block %u, page %u), data 0x%04X", sim::DevOpName(f.op).c_str(),
                   f.address, f.address >> 12, f.address & 0xFFF, f.data);
+    return f.reason.empty() ? text : text + (": " + f.reason);
+}
+
+// "1004-1022, 1030"
+std::string BlockRanges(const std::vector<uint32_t>& blocks) {
+    std::string text;
+    for (size_t k = 0; k < blocks.size();) {
+        size_t end = k;
+        while (end + 1 < blocks.size() && blocks[end + 1] == blocks[end] + 1) ++end;
+        text += (text.empty() ? "" : ", ") + std::to_string(blocks[k]);
+        if (end > k) text += "-" + std::to_string(blocks[end]);
+        k = end + 1;
+    }
     return text;
+}
+
+// What the job gave that the module never used, and image data written nowhere.
+void PrintWarnings(const sim::JobResult& r) {
+    for (const std::string& name : r.unused_settings)
+        std::fprintf(stderr, "nandprog: warning: the module never asked for the setting \"%s\"\n", name.c_str());
+    for (const std::string& name : r.unused_texts)
+        std::fprintf(stderr, "nandprog: warning: the module never asked for the text \"%s\"\n", name.c_str());
+    if (!r.unprogrammed_blocks.empty())
+        std::fprintf(stderr, "nandprog: warning: %zu image block%s with data that no Program took, written nowhere: %s\n",
+                     r.unprogrammed_blocks.size(), r.unprogrammed_blocks.size() == 1 ? "" : "s",
+                     BlockRanges(r.unprogrammed_blocks).c_str());
 }
 
 // "x8, 2048+64 bytes a page, 64 pages, 1024 blocks, at most 20 bad blocks"
@@ -58,6 +87,17 @@ int ListDevices() {
     return 0;
 }
 
+int ListSchemes(bool as_json) {
+    const std::vector<sim::SchemeInfo> schemes = sim::RegisteredSchemes();
+    if (as_json) {
+        std::printf("%s\n", sim::SchemesJson(schemes).c_str());
+        return 0;
+    }
+    std::printf("%5s  %-48s %s\n", "ID", "name", "source file");
+    for (const sim::SchemeInfo& s : schemes) std::printf("%5u  %-48s %s\n", s.id, s.name.c_str(), s.file.c_str());
+    return 0;
+}
+
 void PrintReport(const sim::JobSpec& job, const sim::JobResult& r, bool log_to_file) {
     const DeviceFileEntry& device = sim::JobDeviceFile(job);
     std::printf("device: %s (%s)\n", device.name, DeviceLine(device).c_str());
@@ -68,9 +108,13 @@ void PrintReport(const sim::JobSpec& job, const sim::JobResult& r, bool log_to_f
     for (const sim::OperationResult& op : r.operations) {
         std::printf("%-12s %-22s %14s %14s\n", op.name.c_str(), op.result_name.c_str(), Milliseconds(op.sim_ns).c_str(),
                     op.limit_ns != 0 ? Milliseconds(op.limit_ns).c_str() : "-");
-        if (op.error)
+        if (op.error) {
+            std::string message = op.error->message;
+            while (!message.empty() && message.back() == '\n') message.pop_back();
             std::printf("  error %u at %s line %u: %s\n", op.error->code, op.error->file.c_str(), op.error->line,
-                        op.error->message.c_str());
+                        message.c_str());
+        }
+        if (op.error && !op.error->reason.empty()) std::printf("  reason: %s\n", op.error->reason.c_str());
     }
     std::printf("\n%-7s %-7s %s\n", "socket", "status", "failures");
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
@@ -115,15 +159,42 @@ std::string ProgressBar(const std::string& op, uint32_t done, uint32_t total) {
     return text;
 }
 
+// The dump folder, made when it is missing.
+void PrepareDumpDir(const std::string& dump_dir) {
+    std::error_code ec;
+    if (!std::filesystem::exists(dump_dir, ec) && !std::filesystem::create_directories(dump_dir, ec))
+        throw sim::JobError("--dump: cannot create " + dump_dir + (ec ? ": " + ec.message() : ""));
+    if (!std::filesystem::is_directory(dump_dir, ec)) throw sim::JobError("--dump: " + dump_dir + " is not a directory");
+    if (access(dump_dir.c_str(), W_OK) != 0) throw sim::JobError("--dump: cannot write into " + dump_dir);
+}
+
+// "--dump-blocks 0-99" or "--dump-blocks 7": the first and last block dumped.
+void ParseDumpBlocks(const std::string& text, sim::JobRunOptions& options) {
+    if (text.empty()) return;
+    const size_t dash = text.find('-');
+    auto number = [&](const std::string& part) {
+        size_t used = 0;
+        unsigned long long n = 0;
+        try {
+            n = std::stoull(part, &used, 0);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (part.empty() || used != part.size() || n > UINT32_MAX || part[0] == '-' || part[0] == '+')
+            throw sim::JobError("--dump-blocks: \"" + text + "\" is not a block or a range FIRST-LAST");
+        return static_cast<uint32_t>(n);
+    };
+    options.dump_first_block = number(text.substr(0, dash));
+    options.dump_last_block = dash == std::string::npos ? options.dump_first_block : number(text.substr(dash + 1));
+}
+
 // The output paths are checked before the job runs, so that none of its results is lost.
 void CheckOutputs(const sim::JobSpec& job, const std::string& dump_dir, const std::string& log_file,
-                  const std::string& read_file) {
+                  const std::string& read_file, const std::string& image_out) {
     std::error_code ec;
-    if (!dump_dir.empty()) {
-        if (!std::filesystem::is_directory(dump_dir, ec)) throw sim::JobError("--dump: " + dump_dir + " is not a directory");
-        if (access(dump_dir.c_str(), W_OK) != 0) throw sim::JobError("--dump: cannot write into " + dump_dir);
-    }
-    for (const auto& [option, path] : {std::pair<const char*, std::string>{"--log", log_file}, {"--read", read_file}}) {
+    if (!dump_dir.empty()) PrepareDumpDir(dump_dir);
+    for (const auto& [option, path] : {std::pair<const char*, std::string>{"--log", log_file}, {"--read", read_file},
+                                       {"--image-out", image_out}}) {
         if (path.empty()) continue;
         if (std::filesystem::is_directory(path, ec)) throw sim::JobError(std::string(option) + ": " + path + " is a directory");
         if (!std::ofstream(path, std::ios::app)) throw sim::JobError(std::string(option) + ": cannot write " + path);
@@ -132,13 +203,27 @@ void CheckOutputs(const sim::JobSpec& job, const std::string& dump_dir, const st
         throw sim::JobError("--read: the job has no Read operation");
 }
 
-int Run(const std::string& job_file, bool as_json, const std::string& dump_dir, const std::string& log_file,
-        const std::string& read_file) {
+// The run's command line beyond the job file.
+struct RunArgs {
+    bool as_json = false;
+    std::string dump_dir, log_file, read_file, image_out, dump_blocks;
+    std::vector<int> dump_sockets;  // operator sockets; empty: all
+};
+
+int Run(const std::string& job_file, const RunArgs& args) {
+    const bool as_json = args.as_json;
+    const std::string& log_file = args.log_file;
     sim::JobSpec job = job_file.empty() ? sim::DefaultJob() : sim::LoadJobFile(job_file);
-    CheckOutputs(job, dump_dir, log_file, read_file);
     sim::JobRunOptions options;
-    options.dump_dir = dump_dir;
-    options.read_file = read_file;
+    ParseDumpBlocks(args.dump_blocks, options);
+    CheckOutputs(job, args.dump_dir, log_file, args.read_file, args.image_out);
+    options.dump_dir = args.dump_dir;
+    options.read_file = args.read_file;
+    options.image_out = args.image_out;
+    if (!args.dump_sockets.empty()) {
+        options.dump_sockets.fill(false);
+        for (int s : args.dump_sockets) options.dump_sockets[s - 1] = true;
+    }
     const bool progress = isatty(STDERR_FILENO) != 0 && !as_json;
     if (progress) {
         options.progress = [](const std::string& op, uint32_t done, uint32_t total) {
@@ -149,6 +234,7 @@ int Run(const std::string& job_file, bool as_json, const std::string& dump_dir, 
     sim::JobResult result = sim::RunJob(job, options);
     if (progress) std::fprintf(stderr, "\r%*s\r", static_cast<int>(ProgressBar("", 0, 1).size()), "");
     if (!log_file.empty()) WriteLog(log_file, result);
+    PrintWarnings(result);
     if (as_json)
         std::printf("%s\n", sim::JobResultJson(result).c_str());
     else
@@ -161,15 +247,25 @@ int Run(const std::string& job_file, bool as_json, const std::string& dump_dir, 
 int main(int argc, char** argv) {
     CLI::App app{"Runs NAND programming jobs on the simulated programmer"};
     app.require_subcommand(1);
-    std::string job_file, dump_dir, log_file, read_file;
-    bool as_json = false;
+    app.set_version_flag("--version", "nandprog " NANDPROG_VERSION);
+    std::string job_file;
+    RunArgs args;
     CLI::App* run = app.add_subcommand("run", "run a job (the built-in default job without a file)");
     run->add_option("job", job_file, "job file (JSON)");
-    run->add_flag("--json", as_json, "print the results as JSON");
-    run->add_option("--dump", dump_dir, "write each socket's raw flash to DIR/socket-N.bin");
-    run->add_option("--log", log_file, "write the event log to FILE");
-    run->add_option("--read", read_file, "write the image that Read reads back to FILE");
+    run->add_flag("--json", args.as_json, "print the results as JSON");
+    CLI::Option* dump = run->add_option("--dump", args.dump_dir, "write each socket's raw flash to DIR/socket-N.bin (DIR made when missing)");
+    run->add_option("--dump-sockets", args.dump_sockets, "dump only these sockets (1-4, comma-separated)")
+        ->delimiter(',')
+        ->check(CLI::Range(1, MAX_SOCKET_NUM))
+        ->needs(dump);
+    run->add_option("--dump-blocks", args.dump_blocks, "dump only blocks FIRST-LAST (or one block)")->needs(dump);
+    run->add_option("--log", args.log_file, "write the event log to FILE");
+    run->add_option("--read", args.read_file, "write the image that Read reads back to FILE");
+    run->add_option("--image-out", args.image_out, "write the image the job programs to FILE (every page's main and spare area)");
     CLI::App* devices = app.add_subcommand("devices", "list the device files a job can name (\"device\")");
+    bool schemes_json = false;
+    CLI::App* schemes = app.add_subcommand("schemes", "list the bad-block handling schemes (\"Bad block handling type\")");
+    schemes->add_flag("--json", schemes_json, "print the list as JSON");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -179,7 +275,8 @@ int main(int argc, char** argv) {
     }
     try {
         if (devices->parsed()) return ListDevices();
-        return Run(job_file, as_json, dump_dir, log_file, read_file);
+        if (schemes->parsed()) return ListSchemes(schemes_json);
+        return Run(job_file, args);
     } catch (const sim::JobError& e) {
         std::fprintf(stderr, "nandprog: %s\n", e.what());
         return EXIT_NOT_RUN;

@@ -19,6 +19,7 @@ public:
     std::string file;
     std::string message;  // empty when none was given
     bool has_message;
+    std::string reason;  // the event-log line the algorithm posted just before it; empty: none
 };
 
 }  // namespace sim

@@ -188,12 +188,17 @@ JobSpec ParseJob(const std::string& text) {
     }
     if (doc.contains("image")) {
         const json& i = doc["image"];
-        CheckKeys(i, {"file", "seed", "blocks"}, "image");
+        CheckKeys(i, {"file", "spare", "seed", "blocks"}, "image");
         if (i.contains("file")) {
             if (!i["file"].is_string()) throw JobError("image.file must be a file name");
             if (i.contains("seed") || i.contains("blocks")) throw JobError("image: give a file or a seed and blocks");
             job.image.file = i["file"].get<std::string>();
             if (job.image.file.empty()) throw JobError("image.file must name a file");
+        }
+        if (i.contains("spare")) {
+            if (!i["spare"].is_boolean()) throw JobError("image.spare must be true or false");
+            if (job.image.file.empty()) throw JobError("image.spare applies to an image file");
+            job.image.spare = i["spare"].get<bool>();
         }
         if (i.contains("seed")) job.image.seed = Unsigned(i["seed"], "image.seed", UINT64_MAX);
         if (i.contains("blocks")) job.image.blocks = static_cast<uint32_t>(Unsigned(i["blocks"], "image.blocks", 1u << 20));
@@ -245,7 +250,11 @@ JobSpec LoadJobFile(const std::string& path) {
     if (!in) throw JobError("cannot read the job file " + path);
     std::stringstream text;
     text << in.rdbuf();
-    return ParseJob(text.str());
+    JobSpec job = ParseJob(text.str());
+    const std::filesystem::path image(job.image.file);
+    if (!job.image.file.empty() && image.is_relative())
+        job.image.file = (std::filesystem::path(path).parent_path() / image).string();
+    return job;
 }
 
 std::string ResultName(int result) {
@@ -316,10 +325,26 @@ std::vector<uint8_t> GenerateImage(const JobImageSpec& spec, const Layout& layou
     return image;
 }
 
-// The job's image; JobError for an empty one or one larger than the device
-// file's image blocks (a size checked before anything is allocated).
+// "2112 bytes (2048 main + 64 spare)", or "2048 bytes of main area alone ("spare": false)".
+std::string PageSizeText(const JobImageSpec& spec, const Layout& layout) {
+    if (!spec.spare) return std::to_string(layout.main_bytes) + " bytes of main area alone (\"spare\": false)";
+    return std::to_string(layout.page_bytes) + " bytes (" + std::to_string(layout.main_bytes) + " main + " +
+           std::to_string(layout.page_bytes - layout.main_bytes) + " spare)";
+}
+
+// Main areas in page order, laid into whole pages with erased spare areas.
+std::vector<uint8_t> WithErasedSpares(const std::vector<uint8_t>& mains, const Layout& layout) {
+    const size_t pages = mains.size() / layout.main_bytes;
+    std::vector<uint8_t> image(pages * layout.page_bytes, 0xFF);
+    for (size_t p = 0; p < pages; ++p)
+        std::memcpy(&image[p * layout.page_bytes], &mains[p * layout.main_bytes], layout.main_bytes);
+    return image;
+}
+
+// The job's image in the device's page layout; JobError for an empty one, one
+// larger than the device file's image blocks (a size checked before anything
+// is allocated) or a file that is not a whole number of pages.
 std::vector<uint8_t> LoadImage(const JobImageSpec& spec, const Layout& layout, uint32_t image_blocks) {
-    const uint64_t most = uint64_t{image_blocks} * layout.BlockBytes();
     const std::string limit = "the device's " + std::to_string(image_blocks) + " image blocks";
     if (spec.file.empty()) {
         if (spec.blocks == 0) throw JobError("image.blocks must be at least 1");
@@ -327,17 +352,22 @@ std::vector<uint8_t> LoadImage(const JobImageSpec& spec, const Layout& layout, u
             throw JobError("image.blocks " + std::to_string(spec.blocks) + " exceeds " + limit);
         return GenerateImage(spec, layout);
     }
+    const uint32_t unit = spec.spare ? layout.page_bytes : layout.main_bytes;
+    const uint64_t file_most = uint64_t{image_blocks} * layout.pages * unit;
     std::error_code ec;
     if (std::filesystem::is_directory(spec.file, ec)) throw JobError("the image file " + spec.file + " is a directory");
     std::ifstream in(spec.file, std::ios::binary);
     if (!in) throw JobError("cannot read the image file " + spec.file);
     const uint64_t size = std::filesystem::file_size(spec.file, ec);
-    if (!ec && size > most)
+    if (!ec && size > file_most)
         throw JobError("the image file " + spec.file + " (" + std::to_string(size) + " bytes) exceeds " + limit + " (" +
-                       std::to_string(most) + " bytes)");
+                       std::to_string(file_most) + " bytes)");
     std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (image.empty()) throw JobError("the image file " + spec.file + " is empty");
-    return image;
+    if (image.size() % unit != 0)
+        throw JobError("the image file " + spec.file + " (" + std::to_string(image.size()) +
+                       " bytes) is not a whole number of pages: the device's pages are " + PageSizeText(spec, layout));
+    return spec.spare ? image : WithErasedSpares(image, layout);
 }
 
 // Fault coordinates of the job's sockets must lie on the device.
@@ -420,6 +450,10 @@ private:
     uint64_t LimitNs(const std::string& name, const std::array<DeviceWork, MAX_SOCKET_NUM>& before) const;
     void CaptureBadBlocks();
     void CollectSockets();
+    void CollectSettings();
+    void FindUnprogrammedBlocks();
+    void CheckDumpRange() const;
+    void WriteImageOut() const;
     void WriteDump() const;
     void WriteReadBack() const;
     void Progress(const std::string& name, uint32_t done, uint32_t total) const {
@@ -474,10 +508,12 @@ JobResult JobRunner::Run() {
     m_result.device = file.name;
     m_prog = std::make_unique<SimProgrammer>(Config());
     m_layout = LayoutOf(file);
+    CheckDumpRange();
     std::vector<uint8_t> image = LoadImage(m_job.image, m_layout, file.params->img_blocks);
     m_image_blocks = static_cast<uint32_t>((image.size() + m_layout.BlockBytes() - 1) / m_layout.BlockBytes());
     m_list_blocks = std::max(file.params->img_blocks, file.params->dev_blocks);
     ConfigureHost(std::move(image));
+    WriteImageOut();
     m_prog->Load();
     LinkResult link = m_prog->Link();
     if (!link.answered) {
@@ -494,6 +530,8 @@ JobResult JobRunner::Run() {
         if (!m_result.operations.empty() && !m_result.operations.front().error)
             m_result.operations.erase(m_result.operations.begin());
         CollectSockets();
+        CollectSettings();
+        FindUnprogrammedBlocks();
         WriteDump();
         WriteReadBack();
         if (m_options.inspect) m_options.inspect(*m_prog);
@@ -514,13 +552,15 @@ void JobRunner::RunOperation(const std::string& name) {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) before[i] = WorkOf(*m_prog, i);
     const uint64_t accesses = m_prog->Bus().Accesses() - m_prog->PollWaits();
     const uint64_t start = m_prog->Clock().NowNs();
+    m_prog->Host().RecordProgramBlocksTaken(name == "Program");
     try {
         op.result = CallOperation(name);
         op.result_name = name == "IDCheck" ? (op.result != 0 ? "true" : "false") : ResultName(op.result);
     } catch (const HostException& e) {
-        op.error = JobErrorInfo{e.code, e.file, e.line, e.message};
+        op.error = JobErrorInfo{e.code, e.file, e.line, e.message, e.reason};
         op.result_name = "error";
     }
+    m_prog->Host().RecordProgramBlocksTaken(false);
     op.sim_ns = m_prog->Clock().NowNs() - start;
     op.limit_ns = LimitNs(name, before);
     const uint64_t processor_ns = (m_prog->Bus().Accesses() - m_prog->PollWaits() - accesses) * m_prog->Timing().bus_access_ns;
@@ -623,13 +663,75 @@ void JobRunner::CollectSockets() {
             if ((f.mask & (1u << dut)) != 0) m_result.sockets[MAX_SOCKET_NUM - 1 - dut].failures.push_back(f);
 }
 
+// Each setting and text once, in the order the module first asked for it, with
+// what the job gave it; and the job's own that it never asked for.
+void JobRunner::CollectSettings() {
+    std::set<std::pair<std::string, bool>> seen;
+    for (const SettingAsk& ask : m_prog->Host().SettingAsks()) {
+        if (!seen.insert({ask.name, ask.text}).second) continue;
+        SettingUse use;
+        use.name = ask.name;
+        use.text = ask.text;
+        if (ask.text) {
+            auto it = m_job.texts.find(ask.name);
+            use.set = it != m_job.texts.end();
+            if (use.set) use.value = it->second;
+        } else {
+            auto it = m_job.settings.find(ask.name);
+            use.set = it != m_job.settings.end();
+            if (use.set) use.number = it->second;
+        }
+        m_result.settings_asked.push_back(use);
+    }
+    for (const auto& [name, value] : m_job.settings)
+        if (seen.count({name, false}) == 0) m_result.unused_settings.push_back(name);
+    for (const auto& [name, text] : m_job.texts)
+        if (seen.count({name, true}) == 0) m_result.unused_texts.push_back(name);
+}
+
+// After a Program that ran to its end, the image blocks with data that it
+// never took: a scheme programs only as many blocks as its layout holds.
+void JobRunner::FindUnprogrammedBlocks() {
+    const bool programmed = std::any_of(m_result.operations.begin(), m_result.operations.end(), [](const OperationResult& op) {
+        return op.name == "Program" && !op.error && op.result == ALG_OK;
+    });
+    if (!programmed) return;
+    const SimHost& host = m_prog->Host();
+    const std::vector<uint8_t>& image = host.Image();
+    const size_t block_bytes = m_layout.BlockBytes();
+    for (uint32_t b = 0; b < m_image_blocks; ++b) {
+        if (host.ProgramBlocksTaken().count(b) != 0) continue;
+        const auto first = image.begin() + static_cast<std::ptrdiff_t>(b * block_bytes);
+        const auto last = image.begin() + static_cast<std::ptrdiff_t>(std::min(image.size(), (b + 1) * block_bytes));
+        if (std::any_of(first, last, [](uint8_t v) { return v != 0xFF; })) m_result.unprogrammed_blocks.push_back(b);
+    }
+}
+
+void JobRunner::CheckDumpRange() const {
+    if (m_options.dump_dir.empty()) return;
+    const uint32_t last = m_options.dump_last_block.value_or(m_layout.blocks - 1);
+    if (m_options.dump_first_block > last || last >= m_layout.blocks)
+        throw JobError("--dump-blocks: blocks " + std::to_string(m_options.dump_first_block) + " to " +
+                       std::to_string(last) + " do not lie on the device's " + std::to_string(m_layout.blocks) + " blocks");
+}
+
+void JobRunner::WriteImageOut() const {
+    if (m_options.image_out.empty()) return;
+    const std::vector<uint8_t>& image = m_prog->Host().Image();
+    std::ofstream out(m_options.image_out, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!out) throw JobError("cannot write " + m_options.image_out);
+}
+
 void JobRunner::WriteDump() const {
     if (m_options.dump_dir.empty()) return;
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
+        if (!m_options.dump_sockets[s - 1]) continue;
         const std::string path = m_options.dump_dir + "/socket-" + std::to_string(s) + ".bin";
         std::ofstream out(path, std::ios::binary);
         if (!out) throw JobError("cannot write " + path);
-        WriteDeviceDump(m_prog->Device(MAX_SOCKET_NUM - s), out);
+        WriteDeviceDump(m_prog->Device(MAX_SOCKET_NUM - s), out, m_options.dump_first_block,
+                        m_options.dump_last_block.value_or(UINT32_MAX));
     }
 }
 
@@ -642,9 +744,9 @@ void JobRunner::WriteReadBack() const {
 
 }  // namespace
 
-void WriteDeviceDump(const NandDevice& device, std::ostream& out) {
+void WriteDeviceDump(const NandDevice& device, std::ostream& out, uint32_t first, uint32_t last) {
     const NandGeometry& g = device.Geometry();
-    for (uint32_t b = 0; b < g.blocks; ++b)
+    for (uint32_t b = first; b < g.blocks && b <= last; ++b)
         for (uint32_t p = 0; p < g.pages_per_block; ++p) {
             std::vector<uint8_t> bytes = device.PageBytes(b, p);
             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -652,6 +754,26 @@ void WriteDeviceDump(const NandDevice& device, std::ostream& out) {
 }
 
 JobResult RunJob(const JobSpec& job, const JobRunOptions& options) { return JobRunner(job, options).Run(); }
+
+namespace {
+
+// What the module asked for and what the job gave but nobody used, the image
+// data written nowhere, and the job's simulated time.
+void AddRunNotes(json& doc, const JobResult& result) {
+    json asked = json::array();
+    for (const SettingUse& use : result.settings_asked) {
+        json value = "not set";
+        if (use.set) value = use.text ? json(use.value) : json(use.number);
+        asked.push_back({{"name", use.name}, {"kind", use.text ? "text" : "number"}, {"set", use.set}, {"value", value}});
+    }
+    doc["settings_asked"] = asked;
+    doc["unused_settings"] = result.unused_settings;
+    doc["unused_texts"] = result.unused_texts;
+    doc["unprogrammed_image_blocks"] = result.unprogrammed_blocks;
+    doc["total_ns"] = result.total_ns;
+}
+
+}  // namespace
 
 std::string JobResultJson(const JobResult& result) {
     json doc;
@@ -662,7 +784,7 @@ std::string JobResultJson(const JobResult& result) {
                   {"sim_ns", op.sim_ns}, {"limit_ns", op.limit_ns}};
         if (op.error)
             o["error"] = {{"code", op.error->code}, {"file", op.error->file}, {"line", op.error->line},
-                          {"message", op.error->message}};
+                          {"message", op.error->message}, {"reason", op.error->reason}};
         doc["operations"].push_back(o);
     }
     doc["sockets"] = json::object();
@@ -671,11 +793,12 @@ std::string JobResultJson(const JobResult& result) {
         const SocketResult& sr = result.sockets[s - 1];
         json failures = json::array();
         for (const SocketFailure& f : sr.failures)
-            failures.push_back({{"operation", DevOpName(f.op)}, {"address", f.address}, {"data", f.data}});
+            failures.push_back({{"operation", DevOpName(f.op)}, {"address", f.address}, {"data", f.data}, {"reason", f.reason}});
         doc["sockets"][std::to_string(s)] = {{"status", sr.pass ? "pass" : "fail"}, {"failures", failures}};
         doc["bad_blocks"][std::to_string(s)] = result.bad_blocks[s - 1];
     }
     doc["event_log"] = result.event_log;
+    AddRunNotes(doc, result);
     doc["exit_status"] = result.ExitStatus();
     if (!result.ran) doc["failure"] = result.failure;
     return doc.dump(2);

@@ -8,7 +8,7 @@
 // Job file (JSON; every key optional, unknown keys refused):
 //   {"device": "X8_2048_64", "fpga": {"version": "0xF111", "revision": 6}, "board": 1,
 //    "settings": {"Bad block handling type": 1}, "texts": {"name": "value"},
-//    "image": {"file": "image.bin"} or {"seed": 1, "blocks": 48},
+//    "image": {"file": "image.bin", "spare": true} or {"seed": 1, "blocks": 48},
 //    "stream": false, "window_blocks": 16,
 //    "operations": ["PowerUp", "IDCheck", "Erase", "BlankCheck", "Program", "Verify", "PowerDown"],
 //    "sockets": {"1": {"bad_blocks": [5], "fail_erase": [30], "fail_program": [{"block": 40, "page": 3}],
@@ -17,6 +17,9 @@
 //                      "bad_marks": [{"word": 2048, "value": 0}, {"word": 2053, "value": 0}]}}}
 // "device" names a device file (DeviceFiles.h; `nandprog devices` lists them):
 // the module is built from its records and every socket holds its device.
+// An image file holds every page's main and spare area in page order; with
+// "spare": false main areas only (every spare area erased). Either way it is
+// a whole number of pages, and a relative path is taken from the job file's folder.
 // "bad_marks" gives the marks of the socket's bad blocks on each mark page:
 // page words (bytes on x8 devices), main area first, then spare.
 #pragma once
@@ -60,6 +63,7 @@ struct JobSocketSpec {
 
 struct JobImageSpec {
     std::string file;      // empty: generated
+    bool spare = true;     // the file holds every page's spare area; false: main areas only
     uint64_t seed = 1;     // generated image: pseudo-random bytes from this seed
     uint32_t blocks = 48;  // generated image: blocks of the device's page layout
 };
@@ -89,7 +93,8 @@ const std::vector<std::string>& JobOperationNames();
 JobSpec DefaultJob();
 // Parses a job file's text; JobError for bad JSON, an unknown key, operation or socket.
 JobSpec ParseJob(const std::string& text);
-// Reads and parses a job file; JobError when it cannot be read.
+// Reads and parses a job file, its image file taken from the job file's folder
+// when relative; JobError when it cannot be read.
 JobSpec LoadJobFile(const std::string& path);
 
 struct JobErrorInfo {
@@ -97,6 +102,7 @@ struct JobErrorInfo {
     std::string file;
     uint32_t line = 0;
     std::string message;
+    std::string reason;  // the event-log line posted just before it; empty: none
 };
 
 struct OperationResult {
@@ -120,6 +126,10 @@ struct SocketResult {
 
 struct JobRunOptions {
     std::string dump_dir;   // non-empty: socket-N.bin with every page's main and spare area
+    std::array<bool, MAX_SOCKET_NUM> dump_sockets{{true, true, true, true}};  // by operator socket - 1
+    uint32_t dump_first_block = 0;
+    std::optional<uint32_t> dump_last_block;  // none: the device's last
+    std::string image_out;  // non-empty: the image the job programs, in the device's page layout
     std::string read_file;  // non-empty: where Read stores the image read back
     // Called before each operation and after each window: operation, done, total.
     std::function<void(const std::string&, uint32_t, uint32_t)> progress;
@@ -128,6 +138,15 @@ struct JobRunOptions {
     std::function<void(SimProgrammer&)> inspect;
     // Every fast path of the simulated programmer off (ProgrammerConfig::single_accesses).
     bool single_accesses = false;
+};
+
+// A setting or text the module asked for, with what it got.
+struct SettingUse {
+    std::string name;
+    bool text = false;  // asked as a text, else as a number
+    bool set = false;   // the job gives it (of the kind asked)
+    uint32_t number = 0;
+    std::string value;  // the text
 };
 
 struct JobResult {
@@ -140,6 +159,12 @@ struct JobResult {
     std::vector<std::string> event_log;
     std::vector<std::string> debug_log;
     uint64_t total_ns = 0;
+    std::vector<SettingUse> settings_asked;  // in the order first asked
+    std::vector<std::string> unused_settings;  // of the job's, those the module never asked for
+    std::vector<std::string> unused_texts;
+    // Image blocks holding data (anything but 0xFF) that no Program took from
+    // its window: written nowhere. Only after a Program that ended ALG_OK.
+    std::vector<uint32_t> unprogrammed_blocks;
 
     // 0 every socket passed, 1 a socket or an operation failed, 2 the job could not run.
     int ExitStatus() const;
@@ -151,10 +176,13 @@ const DeviceFileEntry& JobDeviceFile(const JobSpec& job);
 // Runs the job on a fresh simulated programmer.
 JobResult RunJob(const JobSpec& job, const JobRunOptions& options = JobRunOptions());
 
-// Every page's main and spare area of a device, in page order, in the image's byte order.
-void WriteDeviceDump(const NandDevice& device, std::ostream& out);
+// Every page's main and spare area of a device's blocks first .. last (clipped to
+// the device), in page order, in the image's byte order.
+void WriteDeviceDump(const NandDevice& device, std::ostream& out, uint32_t first = 0, uint32_t last = UINT32_MAX);
 
-// The results as one JSON object: operations, sockets, bad_blocks, event_log.
+// The results as one JSON object: operations (an error with its reason),
+// sockets (each failure with its reason), bad_blocks, event_log,
+// settings_asked, unused_settings, unused_texts, unprogrammed_image_blocks, total_ns.
 std::string JobResultJson(const JobResult& result);
 
 // Name of an operation result code (ALG_OK, ...).

@@ -12,6 +12,13 @@ namespace {
 
 constexpr uint32_t kDefaultWorkSpace = 1u << 20;
 
+// An event-log line without its line end and trailing blanks.
+std::string Trimmed(const std::string& line) {
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r' || line[end - 1] == ' ')) --end;
+    return line.substr(0, end);
+}
+
 }  // namespace
 
 SimHost::SimHost(SimClock& clock) : m_clock(clock), m_work_space(kDefaultWorkSpace) {
@@ -159,8 +166,27 @@ void SimHost::NandPinsSet(int count, int we, int oe, int ale, int cle) {
     if (m_hw != nullptr) m_hw->NandPinsSet(we, oe, ale, cle);
 }
 
+size_t SimHost::LineJustPosted(size_t first, const std::string& skip) const {
+    const uint64_t now = m_clock.NowNs();
+    for (size_t k = m_event_log.size(); k > first && m_event_ns[k - 1] == now; --k)
+        if (Trimmed(m_event_log[k - 1]) != skip) return k - 1;
+    return std::string::npos;
+}
+
+// A report's reason is the line the algorithm posted with it: no bus access
+// or delay lies between them, so they share the simulated time. The line just
+// before the report explains it (a scheme posts why, then fails the socket);
+// where there is none, the line just after it (the ID check reports, then
+// names the sockets). Each line explains one report at most.
 int SimHost::SocketFailSet(AlgorithmTypes::DEV_OP_E op, uint8_t socket_mask, uint32_t address, uint16_t data) {
-    m_socket_failures.push_back({op, socket_mask, address, data});
+    m_socket_failures.push_back({op, socket_mask, address, data, ""});
+    const size_t line = LineJustPosted(m_reasons_used, "");
+    m_report_awaits_reason = line == std::string::npos;
+    m_report_ns = m_clock.NowNs();
+    if (!m_report_awaits_reason) {
+        m_socket_failures.back().reason = Trimmed(m_event_log[line]);
+        m_reasons_used = line + 1;
+    }
     // A failed socket leaves the job: the host switches it off for good.
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         if ((socket_mask & (1u << dut)) == 0) continue;
@@ -180,7 +206,9 @@ int SimHost::BlockEnableGet(int kind, uint32_t block) {
         Anomaly("BlockEnableGet of unknown list " + std::to_string(kind));
         return 0;
     }
-    return BlockEnabled(kind, block) ? 1 : 0;
+    const bool on = BlockEnabled(kind, block);
+    if (on && m_record_taken && kind == BLOCK_PROGRAM) m_blocks_taken.insert(block);
+    return on ? 1 : 0;
 }
 
 void SimHost::BlockEnableSet(int kind, uint32_t block, int on) {
@@ -224,6 +252,7 @@ void SimHost::Free(void* p) {
 int SimHost::SFValueGet(const char* name, uint32_t* value) {
     std::string key = name != nullptr ? name : "";
     m_settings_asked.push_back(key);
+    m_setting_asks.push_back({key, false});
     auto it = m_numbers.find(key);
     if (it == m_numbers.end() || value == nullptr) return 0;
     *value = it->second;
@@ -233,6 +262,7 @@ int SimHost::SFValueGet(const char* name, uint32_t* value) {
 int SimHost::SFStringGet(const char* name, char** text) {
     std::string key = name != nullptr ? name : "";
     m_settings_asked.push_back(key);
+    m_setting_asks.push_back({key, true});
     auto it = m_texts.find(key);
     if (it == m_texts.end() || text == nullptr) return 0;
     // A copy of the host's own: the caller copies it and may hand it to Free.
@@ -243,12 +273,23 @@ int SimHost::SFStringGet(const char* name, char** text) {
     return 1;
 }
 
-void SimHost::EvtLogPost(const char* text) { m_event_log.emplace_back(text != nullptr ? text : ""); }
+void SimHost::EvtLogPost(const char* text) {
+    m_event_log.emplace_back(text != nullptr ? text : "");
+    m_event_ns.push_back(m_clock.NowNs());
+    if (m_report_awaits_reason && m_report_ns == m_clock.NowNs()) {
+        m_socket_failures.back().reason = Trimmed(m_event_log.back());
+        m_reasons_used = m_event_log.size();
+    }
+    m_report_awaits_reason = false;
+}
 
 int SimHost::IsPinValid(int pin) { return m_invalid_pins.count(pin) == 0 ? 1 : 0; }
 
 void SimHost::ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message) {
     m_exceptions.emplace_back(code, line, file, message);
+    // The line posted just before, other than the message itself (often posted too).
+    const size_t posted = LineJustPosted(0, Trimmed(m_exceptions.back().message));
+    if (posted != std::string::npos) m_exceptions.back().reason = Trimmed(m_event_log[posted]);
     throw m_exceptions.back();
 }
 

@@ -27,6 +27,15 @@ struct SocketFailure {
     uint8_t mask;  // bit i = DUT i
     uint32_t address;
     uint16_t data;
+    // The event-log line that the algorithm posted with the report (at the same
+    // simulated time, just before it or, where none was, just after it); empty: none.
+    std::string reason;
+};
+
+// One setting or text the algorithm asked for by name.
+struct SettingAsk {
+    std::string name;
+    bool text;  // asked with SFStringGet (a text), else with SFValueGet (a number)
 };
 
 struct SupplyCall {
@@ -53,6 +62,8 @@ public:
     void RemoveSetting(const std::string& name);
     // Every name the algorithm asked for, in order, numbers and texts alike.
     const std::vector<std::string>& SettingsAsked() const { return m_settings_asked; }
+    // The same with the kind of each request.
+    const std::vector<SettingAsk>& SettingAsks() const { return m_setting_asks; }
 
     void SetImage(std::vector<uint8_t> image);
     const std::vector<uint8_t>& Image() const { return m_image; }
@@ -104,6 +115,10 @@ public:
     const std::vector<std::string>& EventLog() const { return m_event_log; }
     const std::vector<HostException>& Exceptions() const { return m_exceptions; }
     const std::vector<SocketFailure>& SocketFailures() const { return m_socket_failures; }
+    // While on, every block of the program list that BlockEnableGet answers
+    // enabled is recorded: the blocks the algorithm takes from the image.
+    void RecordProgramBlocksTaken(bool on) { m_record_taken = on; }
+    const std::set<uint32_t>& ProgramBlocksTaken() const { return m_blocks_taken; }
     // Operator socket 1-4.
     bool SocketFailed(int socket) const;
     int SocketState(int socket) const;
@@ -174,6 +189,9 @@ private:
     void Anomaly(const std::string& text) { m_anomalies.push_back(text); }
     void* HeapAlloc(uint32_t size);
     void PublishActiveDuts();
+    // The last event-log line from `first` on posted at the present simulated
+    // time, other than `skip`; npos: none.
+    size_t LineJustPosted(size_t first, const std::string& skip) const;
 
     SimClock& m_clock;
     HostHardware* m_hw = nullptr;
@@ -183,6 +201,7 @@ private:
     std::map<std::string, uint32_t> m_numbers;
     std::map<std::string, std::string> m_texts;
     std::vector<std::string> m_settings_asked;
+    std::vector<SettingAsk> m_setting_asks;
 
     std::vector<uint8_t> m_image;
     uint64_t m_image_area = 0;
@@ -209,6 +228,12 @@ private:
     bool m_fail_seek = false;
 
     std::vector<std::string> m_event_log;
+    std::vector<uint64_t> m_event_ns;  // the simulated time of each event-log line
+    size_t m_reasons_used = 0;         // event-log lines before this one explain a report already
+    bool m_report_awaits_reason = false;  // the last report had no line just before it
+    uint64_t m_report_ns = 0;
+    bool m_record_taken = false;
+    std::set<uint32_t> m_blocks_taken;
     std::vector<HostException> m_exceptions;
     std::vector<SocketFailure> m_socket_failures;
     std::map<uint32_t, bool> m_block_lists[2];  // blocks switched off or on; all others enabled

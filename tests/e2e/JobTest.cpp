@@ -405,7 +405,7 @@ TEST(NandprogTest, CommandLineAndOutputErrorsExitTwoBeforeTheJobRuns) {
         {"run --frobnicate", "--frobnicate"},
         {"run a.json b.json", "b.json"},
         {"", "subcommand"},
-        {"run " + no_read + " --dump /nonexistent/dir", "--dump: /nonexistent/dir is not a directory"},
+        {"run " + no_read + " --dump " + no_read, "--dump: " + no_read + " is not a directory"},
         {"run " + no_read + " --log /nonexistent/dir/log.txt", "--log: cannot write /nonexistent/dir/log.txt"},
         {"run " + no_read + " --read " + ::testing::TempDir(), "is a directory"},
         {"run " + no_read + " --read " + test::TempPath("read.bin"), "--read: the job has no Read operation"},
