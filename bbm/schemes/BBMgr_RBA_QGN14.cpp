@@ -53,7 +53,6 @@ public:
     uint32_t m_uba_start = 0;
     uint32_t m_uba_blks = 0;
     ReserveTablePage m_table;
-    SchemePages m_table_page_p;
     uint8_t* m_PBankpage = nullptr;
     uint32_t m_header[MAX_SOCKET_NUM][2] = {};  // blocks counted, next reserve candidate
     DutArrays<uint32_t> dwBlockMap;
@@ -84,7 +83,7 @@ void BBMgrRBAQGN14::Initialize() {
     BadBlockMgr::Initialize();
 
     dwBlockMap.Allocate(m_flashapi_p, m_dev_blocks, UNMAPPED);
-    m_table_page_p.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0x00);
+    m_table.AllocatePages(m_flashapi_p, 0x00);
     if (m_PBankpage == nullptr) {
         m_PBankpage = static_cast<uint8_t*>(m_flashapi_p->Malloc(m_page_sz_bytes));
         if (m_PBankpage == nullptr)
@@ -150,8 +149,8 @@ bool BBMgrRBAQGN14::MapBlocks() {
 
 void BBMgrRBAQGN14::BMPBufferGenerate() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        m_table.Write(m_table_page_p[i], m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i], m_usRBAStart);
-        Calculate_ECC(m_table_page_p[i]);
+        m_table.Write(m_table.Page(i), m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i], m_usRBAStart);
+        Calculate_ECC(m_table.Page(i));
     }
 }
 
@@ -163,19 +162,13 @@ void BBMgrRBAQGN14::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET
 void BBMgrRBAQGN14::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                 ImagePageInfo& window) {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
-    if (block != m_bbt_blk) return;
-    if (page == 0) {
-        m_table_page_p.HandOutPerDut(mode, data);
-        return;
-    }
-    mode = DATA_MODE_COMMON;
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = m_PBankpage;
+    if (block == m_bbt_blk) m_table.HandOut(page, mode, data, m_PBankpage);
 }
 
 BBMgrRBAQGN14::~BBMgrRBAQGN14() {
     dbgprintf("BBMgrRBAQGN14: dtor\n");
     dwBlockMap.Release(m_flashapi_p);
-    m_table_page_p.Release(m_flashapi_p);
+    m_table.ReleasePages(m_flashapi_p);
     if (m_PBankpage != nullptr) m_flashapi_p->Free(m_PBankpage);
     m_PBankpage = nullptr;
 }

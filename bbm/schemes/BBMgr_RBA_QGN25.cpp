@@ -38,7 +38,7 @@ void BBMgrRBAQGN25::InitializeLayout(uint32_t rba_start, uint32_t table_block, c
     BadBlockMgr::Initialize();
 
     dwBlockMap.Allocate(m_flashapi_p, m_dev_blocks, 0xFFFFFFFF);
-    m_table_page_p.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0x00);
+    m_table.AllocatePages(m_flashapi_p, 0x00);
     if (m_PBankpage == nullptr) {
         m_PBankpage = static_cast<uint8_t*>(m_flashapi_p->Malloc(m_page_sz_bytes));
         if (m_PBankpage == nullptr) FailAllocation();
@@ -102,8 +102,8 @@ void BBMgrRBAQGN25::FindTableBlocks(int dut, uint32_t& t1, uint32_t& t2) const {
 
 void BBMgrRBAQGN25::BMPBufferGenerate() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        m_table.Write(m_table_page_p[i], m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i], m_usRBAStart);
-        SetSpareAreaValues(m_table_page_p[i]);
+        m_table.Write(m_table.Page(i), m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i], m_usRBAStart);
+        SetSpareAreaValues(m_table.Page(i));
     }
 }
 
@@ -121,19 +121,13 @@ void BBMgrRBAQGN25::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET
 void BBMgrRBAQGN25::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                 ImagePageInfo& window) {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
-    if (block != m_bbt_blk && block != m_bbt_dup_blk) return;
-    if (page == 0) {
-        m_table_page_p.HandOutPerDut(mode, data);
-        return;
-    }
-    mode = DATA_MODE_COMMON;
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = m_PBankpage;
+    if (block == m_bbt_blk || block == m_bbt_dup_blk) m_table.HandOut(page, mode, data, m_PBankpage);
 }
 
 BBMgrRBAQGN25::~BBMgrRBAQGN25() {
     dbgprintf("BBMgrRBAQGN25: dtor\n");
     dwBlockMap.Release(m_flashapi_p);
-    m_table_page_p.Release(m_flashapi_p);
+    m_table.ReleasePages(m_flashapi_p);
     if (m_PBankpage != nullptr) m_flashapi_p->Free(m_PBankpage);
     m_PBankpage = nullptr;
 }

@@ -42,7 +42,6 @@ public:
     uint32_t m_uba_start = 0;
     uint32_t m_uba_blks = 0;
     ReserveTablePage m_table;
-    SchemePages m_table_page_p;
     uint32_t m_header[MAX_SOCKET_NUM][2] = {};  // blocks counted, next reserve candidate
     DutArrays<uint32_t> dwBlockMap;
     uint32_t m_bbt_blk = 0;

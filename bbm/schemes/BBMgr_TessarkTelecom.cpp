@@ -53,7 +53,6 @@ public:
     uint32_t m_usRBABlkAmount = 0;
     uint32_t m_usUBAStart = 0;
     ReserveTablePage m_table;
-    SchemePages m_page_buf;
     uint32_t m_header[MAX_SOCKET_NUM][1] = {};  // blocks counted
     DutArrays<uint32_t> m_blk_map;
     uint32_t m_bbt_blk = 0;
@@ -83,7 +82,7 @@ void BBMgrTESSARK::Initialize() {
     BadBlockMgr::Initialize();
 
     m_blk_map.Allocate(m_flashapi_p, m_dev_blocks, 0xFFFFFFFF);
-    m_page_buf.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0xFF);
+    m_table.AllocatePages(m_flashapi_p, 0xFF);
 
     for (uint32_t b : {m_bbt_blk, m_bbt_dup_blk}) {
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 1);
@@ -180,7 +179,7 @@ void BBMgrTESSARK::BMPBufferGenerate() {
     dbgprintf("BBMgrRBA4QGN::BMPBufferGenerate()\n");
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         dbgprintf("BBMgrRBA4QGN::Make BadBlock Table Data\n");
-        uint8_t* page = m_page_buf[i];
+        uint8_t* page = m_table.Page(i);
         m_table.Write(page, m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i], m_bbt_blk);
         SetSpareAreaValues(page, page + m_mainarea_sz_bytes);
 
@@ -210,13 +209,13 @@ void BBMgrTESSARK::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_
 void BBMgrTESSARK::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                ImagePageInfo& window) {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
-    if (page == 0 && (block == m_bbt_blk || block == m_bbt_dup_blk)) m_page_buf.HandOutPerDut(mode, data);
+    if (block == m_bbt_blk || block == m_bbt_dup_blk) m_table.HandOut(page, mode, data, nullptr);
 }
 
 BBMgrTESSARK::~BBMgrTESSARK() {
     dbgprintf("BBMgrTESSARK: dtor\n");
     m_blk_map.Release(m_flashapi_p);
-    m_page_buf.Release(m_flashapi_p);
+    m_table.ReleasePages(m_flashapi_p);
 }
 
 BB_REGISTER_SCHEME("TESSARK", 218, BBMgrTESSARK::Construct);
