@@ -5,10 +5,12 @@
 
 #include "platform/progapi.h"
 
-void ReserveTablePage::Configure(const ReserveTableFormat& format, uint32_t main_bytes, uint32_t page_bytes) {
+void ReserveTablePage::Configure(const ReserveTableFormat& format, uint32_t main_bytes, uint32_t page_bytes,
+                                 uint32_t entry_below) {
     m_format = format;
     m_main_bytes = main_bytes;
     m_page_bytes = page_bytes;
+    m_entry_below = entry_below;
 }
 
 uint32_t ReserveTablePage::TableBytes() const {
@@ -56,13 +58,13 @@ void ReserveTablePage::Blank(uint8_t* page) const {
 }
 
 void ReserveTablePage::Write(uint8_t* page, const uint32_t* header, const BadBlockMgr::BadBlkTable* list,
-                             uint32_t listed, uint32_t below) const {
+                             uint32_t listed) const {
     Blank(page);
     for (uint32_t b = 0; b < m_format.signature_bytes; ++b) page[PageByte(b)] = m_format.signature[b];
     uint32_t at = m_format.signature_bytes;
     for (uint32_t f = 0; f < m_format.header_fields; ++f, at += m_format.field_bytes) StoreField(page, at, header[f]);
     for (uint32_t k = 0; k < listed; ++k) {
-        if (list[k].bad_blk >= below) continue;
+        if (list[k].bad_blk >= m_entry_below) continue;
         if (at + EntryBytes() > TableBytes()) break;
         StoreField(page, at, list[k].bad_blk);
         StoreField(page, at + m_format.field_bytes, list[k].replace_blk);

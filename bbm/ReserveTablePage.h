@@ -19,8 +19,7 @@
 
 enum class TablePlacement : uint8_t {
     kMainArea,   // bytes 0 .. main bytes - 1; the spare area 0xFF
-    kChunkData,  // the data parts of 528-byte chunks; each chunk's 16 spare bytes
-                 // 0xFF
+    kChunkData,  // the data parts of 528-byte chunks; each chunk's 16 spare bytes 0xFF
 };
 
 struct ReserveTableFormat {
@@ -40,8 +39,9 @@ public:
     static constexpr uint32_t kChunkBytes = 528;
     static constexpr uint32_t kChunkDataBytes = 512;
 
-    // The format and the page it lives in (main bytes, main plus spare bytes).
-    void Configure(const ReserveTableFormat& format, uint32_t main_bytes, uint32_t page_bytes);
+    // The format, the page it lives in (main bytes, main plus spare bytes) and
+    // the entry bound: the table lists the bad blocks below `entry_below`.
+    void Configure(const ReserveTableFormat& format, uint32_t main_bytes, uint32_t page_bytes, uint32_t entry_below);
     const ReserveTableFormat& Format() const { return m_format; }
 
     uint32_t HeaderBytes() const {
@@ -58,10 +58,9 @@ public:
     // whole page for chunks), 0xFF over the spare bytes.
     void Blank(uint8_t* page) const;
     // A blank page with the table: `header` (header_fields values) and the
-    // entries of `list` whose bad block is below `below`; entries that do not
+    // entries of `list` whose bad block is below the bound; entries that do not
     // fit are left out.
-    void Write(uint8_t* page, const uint32_t* header, const BadBlockMgr::BadBlkTable* list, uint32_t listed,
-               uint32_t below) const;
+    void Write(uint8_t* page, const uint32_t* header, const BadBlockMgr::BadBlkTable* list, uint32_t listed) const;
     // The table of `page`: false when the signature does not hold. The
     // entries run to the first one made of fill bytes or to the end of the
     // table's bytes; at most `max` are kept, `*count` of them.
@@ -86,6 +85,7 @@ private:
     ReserveTableFormat m_format = {};
     uint32_t m_main_bytes = 0;
     uint32_t m_page_bytes = 0;
+    uint32_t m_entry_below = 0;
     SchemePages m_pages;
 };
 

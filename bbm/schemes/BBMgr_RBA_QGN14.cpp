@@ -73,7 +73,7 @@ void BBMgrRBAQGN14::Initialize() {
     m_uba_blks = TABLE_BLOCK;
     m_bbt_blk = TABLE_BLOCK;
     m_rba_blks = m_dev_blocks > RBA_START ? m_dev_blocks - RBA_START : 0;
-    m_table.Configure(TABLE, m_mainarea_sz_bytes, m_page_sz_bytes);
+    m_table.Configure(TABLE, m_mainarea_sz_bytes, m_page_sz_bytes, m_usRBAStart);
     LogReserveArea(m_flashapi_p, m_dev_blocks, m_rba_blks, m_uba_start);
     if (m_dev_blocks < m_img_blocks)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image blks exceed device blks");
@@ -149,7 +149,7 @@ bool BBMgrRBAQGN14::MapBlocks() {
 
 void BBMgrRBAQGN14::BMPBufferGenerate() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        m_table.Write(m_table.Page(i), m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i], m_usRBAStart);
+        m_table.Write(m_table.Page(i), m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i]);
         Calculate_ECC(m_table.Page(i));
     }
 }

@@ -18,7 +18,7 @@ void BBMgrRBAQGN25::InitializeLayout(uint32_t rba_start, uint32_t table_block, c
     m_usRBAStart = rba_start;
     m_uba_blks = table_block;
     m_rba_blks = m_dev_blocks > rba_start ? m_dev_blocks - rba_start : 0;
-    m_table.Configure(TABLE, m_mainarea_sz_bytes, m_page_sz_bytes);
+    m_table.Configure(TABLE, m_mainarea_sz_bytes, m_page_sz_bytes, m_usRBAStart);
     LogReserveArea(m_flashapi_p, m_dev_blocks, m_rba_blks, m_uba_start);
     char text[96];
     if (m_dev_blocks < m_img_blocks)
@@ -102,7 +102,7 @@ void BBMgrRBAQGN25::FindTableBlocks(int dut, uint32_t& t1, uint32_t& t2) const {
 
 void BBMgrRBAQGN25::BMPBufferGenerate() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        m_table.Write(m_table.Page(i), m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i], m_usRBAStart);
+        m_table.Write(m_table.Page(i), m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i]);
         SetSpareAreaValues(m_table.Page(i));
     }
 }

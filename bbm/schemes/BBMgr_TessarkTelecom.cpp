@@ -73,7 +73,7 @@ void BBMgrTESSARK::Initialize() {
     m_bbt_blk = d - 2;
     m_bbt_dup_blk = d - 1;
     dbgprintf("%d , %d \n", static_cast<int>(m_bbt_blk), static_cast<int>(m_bbt_dup_blk));
-    m_table.Configure(TABLE, m_mainarea_sz_bytes, m_page_sz_bytes);
+    m_table.Configure(TABLE, m_mainarea_sz_bytes, m_page_sz_bytes, m_bbt_blk);
     LogReserveArea(m_flashapi_p, d, m_usRBABlkAmount, m_usUBAStart);
     CheckGeometry(rba_start);
     m_usRBAStart = static_cast<uint32_t>(rba_start);
@@ -180,7 +180,7 @@ void BBMgrTESSARK::BMPBufferGenerate() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         dbgprintf("BBMgrRBA4QGN::Make BadBlock Table Data\n");
         uint8_t* page = m_table.Page(i);
-        m_table.Write(page, m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i], m_bbt_blk);
+        m_table.Write(page, m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i]);
         SetSpareAreaValues(page, page + m_mainarea_sz_bytes);
 
         dbgprintf("=========== Bad Block Information Page View ===================\n");
