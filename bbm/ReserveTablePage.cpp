@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/ReserveReplacement.h"
 #include "platform/progapi.h"
 
 void ReserveTablePage::Configure(const ReserveTableFormat& format, uint32_t main_bytes, uint32_t page_bytes,
@@ -113,4 +114,12 @@ void LogReserveArea(FlashProgAPI* host, uint32_t dev_blocks, uint32_t reserve_bl
     host->EvtLogPost(text);
     std::snprintf(text, sizeof text, "User Block Start=%d", static_cast<int>(user_start));
     host->EvtLogPost(text);
+}
+
+bool FailSocketOnBadBlockZero(BadBlockMgr& scheme, int dut) {
+    if (!IsListedBad(scheme, dut, 0)) return false;
+    char text[64];
+    std::snprintf(text, sizeof text, "0 block is bad block on DUT%d \n",
+                  static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1)));
+    return scheme.FailSocket(dut, text);
 }

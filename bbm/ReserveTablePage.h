@@ -95,5 +95,9 @@ private:
 void MapOverReplacements(uint32_t* map, uint32_t count, uint32_t first, const BadBlockMgr::BadBlkTable* list,
                          uint32_t listed, uint32_t below);
 
+// A reserved-area scheme whose table or image needs block 0 fails DUT
+// `dut` alone when block 0 is listed bad on it; true when no socket is left.
+bool FailSocketOnBadBlockZero(BadBlockMgr& scheme, int dut);
+
 // The event-log lines with which each reserved-area scheme states its layout.
 void LogReserveArea(FlashProgAPI* host, uint32_t dev_blocks, uint32_t reserve_blocks, uint32_t user_start);

@@ -63,11 +63,7 @@ bool BBMgrRBAQGN25::BadBlocksReadNotify() {
 bool BBMgrRBAQGN25::MapBlocks() {
     bool no_socket_left = false;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        if (IsListedBad(*this, i, 0)) {
-            char text[64];
-            std::snprintf(text, sizeof text, "0 block is bad block on DUT%d \n", static_cast<int>(SocketNumChange(i + 1)));
-            no_socket_left |= FailSocket(i, text);
-        }
+        no_socket_left |= FailSocketOnBadBlockZero(*this, i);
         uint32_t count = 0;
         uint32_t entries = 0;
         for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
