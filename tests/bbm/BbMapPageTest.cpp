@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "bbm/BbMapPage.h"
@@ -28,6 +29,9 @@ const MapCase kCases[] = {
     {"SecondPage", 2048, 2112, 16384, 1, false, {3, 8192, 8193, 12000, 16383}},
     {"SmallPage", 512, 528, 2048, 0, false, {7, 2047}},
 };
+
+// Failure messages name the case.
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
 
 class BbMapPageRoundTrip : public ::testing::TestWithParam<MapCase> {};
 

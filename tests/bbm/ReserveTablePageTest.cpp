@@ -4,6 +4,7 @@
 // a 528-byte-chunk page, and a table longer than its page.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "bbm/ReserveTablePage.h"
@@ -53,6 +54,9 @@ const RoundTripCase kCases[] = {
      {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0, 0, 0x0F, 0xFF}},
     {"Tessark", kTessark, 2048, 2112, 1022, {3}, {{8, 1021}, {1010, 1010}, {1021, 1020}}, {0x81, 0x7E, 0x03, 0x00}},
 };
+
+// Failure messages name the case.
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class ReserveTablePageRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 

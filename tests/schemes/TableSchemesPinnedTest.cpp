@@ -11,6 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <ostream>
 #include <vector>
 
 #include "ReserveRoadJob.h"
@@ -54,6 +55,9 @@ struct PinnedCase {
     Blocks bad[MAX_SOCKET_NUM];
     Digests expected;
 };
+
+// Failure messages name the case.
+void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.name; }
 
 // Skip (0..9, 8 blocks), none (10..19, 10 blocks), map without skip (20..29, 2
 // blocks).
