@@ -39,6 +39,15 @@ public:
             Write(addr + k * width, v, width);
         }
     }
+    // `count` reads of `width` bytes from the one address addr (a data port):
+    // the low `keep` bytes (keep <= width) of the k-th value go to
+    // dst[k * keep ...], most significant byte first.
+    virtual void ReadPortBE(uint32_t addr, unsigned width, uint8_t* dst, uint32_t count, unsigned keep) {
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t v = Read(addr, width);
+            for (unsigned b = 0; b < keep; ++b) dst[k * keep + b] = static_cast<uint8_t>(v >> (8 * (keep - 1 - b)));
+        }
+    }
     // Reads addr until (value & mask) == want or `max_reads` reads are done;
     // the last value read (0 when none).
     virtual uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) {
@@ -83,6 +92,11 @@ class HwPtr;
 // byte first), for k < count: a copy of bytes into registers or block RAM.
 template <typename T>
 void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count);
+// Reads `reg` count times; the low `keep` bytes of the k-th value go to
+// dst[k * keep ...] in the target's memory order (most significant byte
+// first): a copy of a data port into bytes.
+template <typename T>
+void CopyFromPort(const HwReg<T>& reg, uint8_t* dst, uint32_t count, unsigned keep = sizeof(T));
 // Reads `reg` until (value & mask) == want, at most `max_reads` times; the
 // last value read, 0 when none.
 template <typename T>
@@ -179,6 +193,11 @@ private:
 template <typename T>
 void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count) {
     g_bus->WriteRunBE(dst.Addr(), src, count, sizeof(T));
+}
+
+template <typename T>
+void CopyFromPort(const HwReg<T>& reg, uint8_t* dst, uint32_t count, unsigned keep) {
+    g_bus->ReadPortBE(reg.Addr(), sizeof(T), dst, count, keep < sizeof(T) ? keep : sizeof(T));
 }
 
 template <typename T>

@@ -77,6 +77,18 @@ void AddressMapBus::WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count
     hw::Bus::WriteRunBE(addr, src, count, width);
 }
 
+void AddressMapBus::ReadPortBE(uint32_t addr, unsigned width, uint8_t* dst, uint32_t count, unsigned keep) {
+    const uint64_t step = m_timing.bus_access_ns;
+    const Entry* hit = count != 0 ? Decode(addr, width) : nullptr;
+    if (hit != nullptr &&
+        hit->second.device->ReadPortBE(addr - hit->first, width, dst, count, keep, m_clock.NowNs() + step, step)) {
+        m_clock.AdvanceNs(uint64_t{count} * step);
+        m_accesses += count;
+        return;
+    }
+    hw::Bus::ReadPortBE(addr, width, dst, count, keep);
+}
+
 // Each read is a real one unless the device promises that the reads to come
 // answer the same until some time: those are charged and counted without
 // being made, up to the read that would see a change.

@@ -65,6 +65,10 @@ void NandFpga::DefineRegisters() {
         return !m_config.single_cycles && GangReadRun(mask, same, max_reads, first_ns, step_ns, last, reads);
     });
     m_regs.OnRead(SINGLE_PORT, [this](uint32_t) { return OnSingleRead(); });
+    m_regs.OnPortRun(SINGLE_PORT, [this](uint8_t* dst, uint32_t count, unsigned keep, uint64_t first_ns,
+                                         uint64_t step_ns) {
+        return !m_config.single_cycles && SingleReadRun(dst, count, keep, first_ns, step_ns);
+    });
     m_regs.OnWrite(SINGLE_PORT, [this](uint32_t value, uint32_t) {
         m_bus.RecordAnomaly('W', Addr(SINGLE_PORT), value, 2, "the single-socket port is read only");
     });
@@ -297,6 +301,22 @@ uint32_t NandFpga::OnSingleRead() {
     Sample(static_cast<uint8_t>(1u << dut), words, m_clock.NowNs());
     m_regs.Set(DUT_DATA0 + 2 * static_cast<uint32_t>(dut), words[dut]);
     return words[dut];
+}
+
+// Single-socket port reads one after another, as OnSingleRead takes them:
+// nothing they do can change the chip enables or start the sequencer, so the
+// selected device gives its data-out cycles as one burst (which runs cycle by
+// cycle wherever a single cycle could differ) and the last word stays latched.
+bool NandFpga::SingleReadRun(uint8_t* dst, uint32_t count, unsigned keep, uint64_t first_ns, uint64_t step_ns) {
+    if (count == 0 || m_sequencer.Running(first_ns)) return false;
+    const int dut = static_cast<int>(m_regs.Get(DUT_CTRL) >> DUT_CTRL_READ_DUT_SHIFT & 3);
+    UpdateChipEnables();
+    std::vector<uint16_t>& words = m_run_words;
+    words.resize(count);
+    m_devices[dut]->DataOutBurst(words.data(), count, first_ns, step_ns);
+    m_regs.Set(DUT_DATA0 + 2 * static_cast<uint32_t>(dut), words[count - 1]);
+    StoreWordsBE(dst, words.data(), count, keep);
+    return true;
 }
 
 std::vector<std::string> NandFpga::DeviceAnomalies() const {
