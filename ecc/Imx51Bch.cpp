@@ -9,7 +9,9 @@ namespace ecc {
 namespace {
 
 using Divider8 = Gf2PolyDivider<2, BitOrder::MsbFirst>;
-using Divider4 = Gf2PolyDivider<1, BitOrder::MsbFirst>;
+// The t = 4 register is one word: sixteen tables (32 KiB) still fit the
+// first-level cache and take 128 bits per step.
+using Divider4 = Gf2PolyDivider<1, BitOrder::MsbFirst, 16>;
 
 const Divider8& T8() {
     static const Divider8 divider(Bch201BT8LowWords(), kBch201BT8Degree);
@@ -22,10 +24,13 @@ const Divider4& T4() {
 }
 
 // Feeds `bytes` data bytes (a multiple of 2) as complemented little-endian
-// words, each from its top bit: eight bytes at a time as four swapped pairs.
+// words, each from its top bit: sixteen or eight bytes at a time as swapped pairs.
 template <typename Divider>
 void FeedWords(const Divider& divider, typename Divider::Register& r, const uint8_t* data, uint32_t bytes) {
     uint32_t i = 0;
+    if constexpr (Divider::kStepBits == 128)
+        for (; i + 16 <= bytes; i += 16)
+            divider.Step128(r, ~SwapBytePairs64(LoadBE64(data + i)), ~SwapBytePairs64(LoadBE64(data + i + 8)));
     for (; i + 8 <= bytes; i += 8) divider.Step64(r, ~SwapBytePairs64(LoadBE64(data + i)));
     for (; i + 2 <= bytes; i += 2) {
         divider.StepByte(r, static_cast<uint8_t>(~data[i + 1]));
