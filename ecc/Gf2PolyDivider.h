@@ -1,8 +1,8 @@
 // Table-driven remainder of a binary message polynomial by a fixed binary
 // generator g(x) of degree d <= 64 W: the engine of the binary BCH encoders.
 //
-// Remainder tables of 256 entries, one per byte of a group ("slicing by 4",
-// "by 8" or "by 16"), take 32, 64 or 128 message bits per step; the table of the last byte
+// Remainder tables of 256 entries, one per byte of a group ("slicing by 8" or
+// "by 16"), take 64 or 128 message bits per step; the table of the last byte
 // also serves single bytes, and a plain shift step serves single bits. The
 // tables are built once from g by the bit-serial division they replace.
 //
@@ -37,7 +37,7 @@ inline uint64_t SwapBytePairs64(uint64_t x) {
 
 template <size_t W, BitOrder Order, unsigned Slices = 8>
 class Gf2PolyDivider {
-    static_assert(Slices == 4 || Slices == 8 || Slices == 16, "32, 64 or 128 message bits per step");
+    static_assert(Slices == 8 || Slices == 16, "64 or 128 message bits per step");
 
 public:
     using Register = Gf2Register<W>;
@@ -68,24 +68,8 @@ public:
 
     unsigned Degree() const { return m_degree; }
 
-    // 32 message bits; the first is bit 31 (MsbFirst) or bit 0 (LsbFirst).
-    // For wide registers, whose eight tables would not stay in the
-    // first-level cache beside the data.
-    void Step32(Register& r, uint32_t bits) const {
-        static_assert(Slices == 4, "32-bit steps need four tables");
-        uint64_t f;
-        if constexpr (Order == BitOrder::MsbFirst) {
-            f = (r.w[0] ^ uint64_t{bits} << 32) & 0xFFFFFFFF00000000ull;
-        } else {
-            f = (r.w[0] ^ bits) & 0xFFFFFFFFull;
-        }
-        ShiftBits<32>(r, std::make_index_sequence<W - 1>{});
-        XorGroup<0>(r, f, std::make_index_sequence<4>{});
-    }
-
     // 64 message bits; the first is bit 63 (MsbFirst) or bit 0 (LsbFirst).
     void Step64(Register& r, uint64_t bits) const {
-        static_assert(Slices >= 8, "64-bit steps need eight tables");
         const uint64_t f = r.w[0] ^ bits;
         MoveDown<1>(r, std::make_index_sequence<W - 1>{});
         r.w[W - 1] = 0;

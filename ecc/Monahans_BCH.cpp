@@ -48,9 +48,7 @@ struct AntilogTable {
     }
 };
 
-// The 240-bit register takes 32 bytes per table entry: four tables (32 KiB)
-// stay in the first-level cache beside the data, eight (64 KiB) would not.
-using BootRomDivider = ecc::Gf2PolyDivider<4, ecc::BitOrder::LsbFirst, 4>;
+using BootRomDivider = ecc::Gf2PolyDivider<4, ecc::BitOrder::LsbFirst>;
 
 std::array<uint64_t, 4> GeneratorWords(const BCH& bch) {
     std::array<uint64_t, 4> low{};
@@ -154,7 +152,7 @@ void BCH::encode(uint32_t* msg, uint32_t* parity) const {
 void CalBootRomEcc(const uint8_t* data, uint8_t* out) {
     const BootRomDivider& divider = Encoder().divider;
     BootRomDivider::Register r;
-    for (int i = 0; i < kMessageBytes; i += 4) divider.Step32(r, LoadLE32(data + i));
+    for (int i = 0; i < kMessageBytes; i += 8) divider.Step64(r, LoadLE64(data + i));
     // Register bit i is r_(239 - i): the parity bytes are the register, most
     // significant byte first.
     for (int j = 0; j < kParityBytes; ++j) {

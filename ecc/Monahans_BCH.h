@@ -8,7 +8,7 @@
 // inversion.
 //
 // The class BCH builds the generator from the field tables (log form); the
-// encoder then divides 32 bits per step by remainder tables derived from it.
+// encoder then divides 64 bits per step by remainder tables derived from it.
 // The field table, the one BCH instance and the remainder tables are built
 // once, at the first call, in static storage.
 #pragma once
