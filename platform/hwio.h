@@ -58,6 +58,19 @@ public:
         }
         return v;
     }
+    // Reads addr until (value & mask) == want or `max_reads` reads are done,
+    // with `turns` turns of an empty wait loop after each read that does not
+    // match; the last value read (0 when none).
+    virtual uint32_t PollUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads,
+                               uint32_t turns) {
+        uint32_t v = 0;
+        for (uint32_t n = 0; n < max_reads; ++n) {
+            v = Read(addr, width);
+            if ((v & mask) == want) break;
+            Spin(turns);
+        }
+        return v;
+    }
     // Reads addr while (value & mask) == same, at most `max_reads` times; the
     // last value read (0 when none), the number of reads in `reads`.
     virtual uint32_t ReadWhile(uint32_t addr, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
@@ -101,6 +114,11 @@ void CopyFromPort(const HwReg<T>& reg, uint8_t* dst, uint32_t count, unsigned ke
 // last value read, 0 when none.
 template <typename T>
 T ReadUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads);
+// Reads `reg` until (value & mask) == want, at most `max_reads` times, with
+// a pacing spin of `turns` after each read that does not match; the last
+// value read, 0 when none.
+template <typename T>
+T PollUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads, uint32_t turns);
 // Reads `reg` while (value & mask) == same, at most `max_reads` times; the
 // last value read (0 when none), the number of reads in `reads`.
 template <typename T>
@@ -203,6 +221,11 @@ void CopyFromPort(const HwReg<T>& reg, uint8_t* dst, uint32_t count, unsigned ke
 template <typename T>
 T ReadUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads) {
     return static_cast<T>(g_bus->ReadUntil(reg.Addr(), sizeof(T), mask, want, max_reads));
+}
+
+template <typename T>
+T PollUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads, uint32_t turns) {
+    return static_cast<T>(g_bus->PollUntil(reg.Addr(), sizeof(T), mask, want, max_reads, turns));
 }
 
 template <typename T>

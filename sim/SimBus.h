@@ -81,6 +81,8 @@ public:
     void WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count, unsigned width) override;
     void ReadPortBE(uint32_t addr, unsigned width, uint8_t* dst, uint32_t count, unsigned keep) override;
     uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) override;
+    uint32_t PollUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads,
+                       uint32_t turns) override;
     uint32_t ReadWhile(uint32_t addr, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
                        uint32_t& reads) override;
 
@@ -103,6 +105,10 @@ private:
     using Entry = std::pair<const uint32_t, Region>;
     const Entry* Decode(uint32_t addr, unsigned width) const;
     const Entry* DecodeLookup(uint32_t addr, unsigned width) const;
+    // Reads that the device promises to answer as the one just made, the
+    // next `step` after it and each `step` after that: how many of at most
+    // `left` would, 0 when no promise.
+    uint64_t SteadyReads(uint32_t addr, unsigned width, uint64_t step, uint64_t left);
 
     SimClock& m_clock;
     const SimTiming& m_timing;

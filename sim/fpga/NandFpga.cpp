@@ -1,5 +1,6 @@
 #include "sim/fpga/NandFpga.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/fpga/FpgaAddressMap.h"
@@ -60,6 +61,7 @@ void NandFpga::DefineRegisters() {
     m_regs.Define(EXT_PIN, 4, "EXT_PIN");
     m_regs.OnWrite(GANG_PORT, [this](uint32_t value, uint32_t) { OnGangWrite(value); });
     m_regs.OnRead(GANG_PORT, [this](uint32_t) { return OnGangRead(); });
+    m_regs.OnSteady(GANG_PORT, [this](uint64_t now) { return m_config.single_cycles ? now : GangReadSteadyUntil(now); });
     m_regs.OnRun(GANG_PORT, [this](uint32_t mask, uint32_t same, uint32_t max_reads, uint64_t first_ns,
                                    uint64_t step_ns, uint32_t& last, uint32_t& reads) {
         return !m_config.single_cycles && GangReadRun(mask, same, max_reads, first_ns, step_ns, last, reads);
@@ -214,6 +216,20 @@ uint32_t NandFpga::OnGangRead() {
         if (((words[i] ^ expected) & compared) != 0) mismatch |= 1u << i;
     }
     return mismatch;
+}
+
+// Gang reads answer the same mismatch bits and latch the same words as long
+// as every DUT taking part keeps its output (a status poll while the devices
+// work), nothing records an anomaly and the sequencer does not run.
+uint64_t NandFpga::GangReadSteadyUntil(uint64_t now) {
+    if (m_sequencer.Running(now) || DataPinsOnly()) return now;
+    if ((m_regs.Get(NAND_CTRL) & (m_cle_mask | m_ale_mask)) != 0) return now;
+    const uint8_t duts = GangDuts();
+    UpdateChipEnables();
+    uint64_t until = UINT64_MAX;
+    for (int i = 0; i < DUT_COUNT; ++i)
+        if ((duts >> i & 1) != 0) until = std::min(until, m_devices[i]->OutputSteadyUntil(now));
+    return until;
 }
 
 namespace {

@@ -126,6 +126,7 @@ private:
     void WarnIfSequencerRuns(char kind, uint32_t addr);
     void OnGangWrite(uint32_t value);
     uint32_t OnGangRead();
+    uint64_t GangReadSteadyUntil(uint64_t now);
     bool GangReadRun(uint32_t mask, uint32_t same, uint32_t max_reads, uint64_t first_ns, uint64_t step_ns,
                      uint32_t& last, uint32_t& reads);
     uint32_t OnSingleRead();

@@ -377,7 +377,9 @@ TEST_P(SinglePortRunTest, RunOfPortReadsEqualsTheReadsOneByOne) {
     const std::vector<std::string> fast = Observe(false);
     const std::vector<std::string> single = Observe(true);
     EXPECT_EQ(fast, single);
-    if (GetParam().start == PortStart::Plain) EXPECT_EQ(fast.back(), "") << "no bus anomaly";
+    if (GetParam().start == PortStart::Plain) {
+        EXPECT_EQ(fast.back(), "") << "no bus anomaly";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, SinglePortRunTest,
