@@ -42,7 +42,6 @@ class Gf2PolyDivider {
 public:
     using Register = Gf2Register<W>;
     static constexpr unsigned kRegisterBits = 64 * W;
-    static constexpr unsigned kStepBits = 8 * Slices;  // message bits of the widest step
 
     // lowCoefficients: the coefficients of x^0 .. x^(degree - 1) of g (bit n of
     // word n / 64); the coefficient of x^degree is 1 and implied.
@@ -122,6 +121,8 @@ public:
 
     // The remainder of the byte-table entry v: (v(x) x^d) mod g.
     const Register& ByteRemainder(uint8_t v) const { return m_table[Slices - 1][v]; }
+    // Entry v of table k (k < Slices): byte k of a step's group with value v.
+    const Register& GroupRemainder(unsigned k, uint8_t v) const { return m_table[k][v]; }
 
 private:
     static unsigned DegreeOf(uint64_t g) {
