@@ -71,6 +71,7 @@ void PrintReport(const sim::JobSpec& job, const sim::JobResult& r, bool log_to_f
         if (op.error)
             std::printf("  error %u at %s line %u: %s\n", op.error->code, op.error->file.c_str(), op.error->line,
                         op.error->message.c_str());
+        if (!op.message.empty()) std::printf("  %s\n", op.message.c_str());
     }
     std::printf("\n%-7s %-7s %s\n", "socket", "status", "failures");
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
@@ -115,6 +116,16 @@ std::string ProgressBar(const std::string& op, uint32_t done, uint32_t total) {
     return text;
 }
 
+// Whether `path` can be written, without creating it: a job whose Read fails
+// leaves no read-back file behind.
+bool CanWrite(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return access(path.c_str(), W_OK) == 0;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string dir = parent.empty() ? "." : parent.string();
+    return std::filesystem::is_directory(dir, ec) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 // The output paths are checked before the job runs, so that none of its results is lost.
 void CheckOutputs(const sim::JobSpec& job, const std::string& dump_dir, const std::string& log_file,
                   const std::string& read_file) {
@@ -126,7 +137,7 @@ void CheckOutputs(const sim::JobSpec& job, const std::string& dump_dir, const st
     for (const auto& [option, path] : {std::pair<const char*, std::string>{"--log", log_file}, {"--read", read_file}}) {
         if (path.empty()) continue;
         if (std::filesystem::is_directory(path, ec)) throw sim::JobError(std::string(option) + ": " + path + " is a directory");
-        if (!std::ofstream(path, std::ios::app)) throw sim::JobError(std::string(option) + ": cannot write " + path);
+        if (!CanWrite(path)) throw sim::JobError(std::string(option) + ": cannot write " + path);
     }
     if (!read_file.empty() && std::find(job.operations.begin(), job.operations.end(), "Read") == job.operations.end())
         throw sim::JobError("--read: the job has no Read operation");

@@ -150,7 +150,9 @@ JobSpec ParseJob(const std::string& text) {
     } catch (const json::parse_error& e) {
         throw JobError(std::string("the job file does not parse: ") + e.what());
     }
-    CheckKeys(doc, {"device", "fpga", "board", "settings", "texts", "image", "stream", "window_blocks", "operations", "sockets"},
+    CheckKeys(doc,
+              {"device", "fpga", "board", "settings", "texts", "image", "stream", "window_blocks", "read_socket",
+               "operations", "sockets"},
               "the job");
     JobSpec job;
     job.settings["Bad block handling type"] = 1;
@@ -205,6 +207,10 @@ JobSpec ParseJob(const std::string& text) {
     if (doc.contains("window_blocks")) {
         job.window_blocks = static_cast<uint32_t>(Unsigned(doc["window_blocks"], "window_blocks", 1u << 20));
         if (job.window_blocks == 0) throw JobError("window_blocks must be at least 1");
+    }
+    if (doc.contains("read_socket")) {
+        job.read_socket = static_cast<int>(Unsigned(doc["read_socket"], "read_socket", MAX_SOCKET_NUM));
+        if (job.read_socket == 0) throw JobError("read_socket must be a socket from 1 to 4");
     }
     if (doc.contains("operations")) {
         const json& ops = doc["operations"];
@@ -417,6 +423,8 @@ private:
     void RunOperation(const std::string& name);
     int CallOperation(const std::string& name);
     int RunWindows(const std::string& name);
+    bool SelectReadSocket();
+    bool ReadSocketActive();
     uint64_t LimitNs(const std::string& name, const std::array<DeviceWork, MAX_SOCKET_NUM>& before) const;
     void CaptureBadBlocks();
     void CollectSockets();
@@ -433,6 +441,8 @@ private:
     uint32_t m_image_blocks = 0;  // blocks the image fills, the last one perhaps in part
     uint32_t m_list_blocks = 0;   // blocks of the host's lists: the device file's image or device blocks
     std::vector<uint8_t> m_read_back;
+    bool m_read_ok = false;    // the last Read read every window
+    std::string m_op_message;  // why the host failed the running operation
     std::vector<uint8_t> m_window;  // the window handed over, its memory kept from one to the next
     JobResult m_result;
 };
@@ -514,6 +524,7 @@ void JobRunner::RunOperation(const std::string& name) {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) before[i] = WorkOf(*m_prog, i);
     const uint64_t accesses = m_prog->Bus().Accesses() - m_prog->PollWaits();
     const uint64_t start = m_prog->Clock().NowNs();
+    m_op_message.clear();
     try {
         op.result = CallOperation(name);
         op.result_name = name == "IDCheck" ? (op.result != 0 ? "true" : "false") : ResultName(op.result);
@@ -521,6 +532,7 @@ void JobRunner::RunOperation(const std::string& name) {
         op.error = JobErrorInfo{e.code, e.file, e.line, e.message};
         op.result_name = "error";
     }
+    op.message = std::move(m_op_message);
     op.sim_ns = m_prog->Clock().NowNs() - start;
     op.limit_ns = LimitNs(name, before);
     const uint64_t processor_ns = (m_prog->Bus().Accesses() - m_prog->PollWaits() - accesses) * m_prog->Timing().bus_access_ns;
@@ -565,10 +577,15 @@ int JobRunner::RunWindows(const std::string& name) {
             ++total;
         }
     }
-    if (name == "Read") m_read_back.assign(static_cast<size_t>(m_image_blocks) * block_bytes, 0xFF);
+    if (name == "Read") {
+        m_read_ok = false;
+        if (!SelectReadSocket()) return ALG_READ_FAIL;
+        m_read_back.assign(static_cast<size_t>(m_image_blocks) * block_bytes, 0xFF);
+    }
     host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
     uint32_t done = 0;
     for (const auto& [first, blocks] : windows) {
+        if (name == "Read" && !ReadSocketActive()) return ALG_READ_FAIL;
         const size_t offset = static_cast<size_t>(first) * block_bytes;
         const size_t bytes = static_cast<size_t>(blocks) * block_bytes;
         // The window holds whole blocks; past the image's end it holds erased bytes.
@@ -583,7 +600,32 @@ int JobRunner::RunWindows(const std::string& name) {
         Progress(name, done, total);
         if (result != ALG_OK) return result;
     }
+    if (name == "Read") m_read_ok = true;
     return ALG_OK;
+}
+
+// The host reads from one socket: the job's, else the lowest-numbered socket
+// still active when Read starts. Without one there is nothing to read.
+bool JobRunner::SelectReadSocket() {
+    SimHost& host = m_prog->Host();
+    int socket = m_job.read_socket;
+    for (int s = 1; socket == 0 && s <= MAX_SOCKET_NUM; ++s)
+        if (host.SocketState(s) == SOCKET_ACTIVE) socket = s;
+    if (socket == 0) {
+        m_op_message = "no socket is active to read from";
+        return false;
+    }
+    host.SelectReadSocket(socket);
+    return ReadSocketActive();
+}
+
+// A socket that failed or is absent has no data to read: the read port would
+// only show an idle bus.
+bool JobRunner::ReadSocketActive() {
+    SimHost& host = m_prog->Host();
+    if (host.SocketState(host.ReadSocket()) == SOCKET_ACTIVE) return true;
+    m_op_message = "socket " + std::to_string(host.ReadSocket()) + ", selected for reading, is not active";
+    return false;
 }
 
 // A page program needs its data-in cycles and tPROG, an erase tBERS, a page
@@ -634,7 +676,7 @@ void JobRunner::WriteDump() const {
 }
 
 void JobRunner::WriteReadBack() const {
-    if (m_options.read_file.empty() || m_read_back.empty()) return;
+    if (m_options.read_file.empty() || !m_read_ok) return;
     std::ofstream out(m_options.read_file, std::ios::binary);
     if (!out) throw JobError("cannot write " + m_options.read_file);
     out.write(reinterpret_cast<const char*>(m_read_back.data()), static_cast<std::streamsize>(m_read_back.size()));
@@ -663,6 +705,7 @@ std::string JobResultJson(const JobResult& result) {
         if (op.error)
             o["error"] = {{"code", op.error->code}, {"file", op.error->file}, {"line", op.error->line},
                           {"message", op.error->message}};
+        if (!op.message.empty()) o["message"] = op.message;
         doc["operations"].push_back(o);
     }
     doc["sockets"] = json::object();

@@ -52,6 +52,15 @@ void SimHost::SetJobSockets(const std::array<bool, MAX_SOCKET_NUM>& sockets) {
     PublishActiveDuts();
 }
 
+void SimHost::SelectReadSocket(int socket) {
+    if (!ValidSocket(socket)) {
+        Anomaly("SelectReadSocket of socket " + std::to_string(socket));
+        return;
+    }
+    m_read_socket = socket;
+    if (m_hw != nullptr) m_hw->ReadDutSelected(MAX_SOCKET_NUM - socket);
+}
+
 uint16_t SimHost::JobDutMask() const {
     uint16_t mask = 0;
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s)

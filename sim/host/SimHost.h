@@ -78,6 +78,10 @@ public:
     // Called with ActiveDutMask() whenever a socket's state changes, so that the
     // FPGA's DUT enable and active-DUT bits follow at once.
     void OnActiveDutsChanged(std::function<void(uint16_t)> listener);
+    // The operator socket 1-4 that the single-socket read port reads: the host
+    // selects it before a Read (0: none selected yet).
+    void SelectReadSocket(int socket);
+    int ReadSocket() const { return m_read_socket; }
     // Answer of InfoStringGet for an id other than the image size.
     void SetInfoString(int id, const std::string& text) { m_info_strings[id] = text; }
 
@@ -196,6 +200,7 @@ private:
     std::map<int, int> m_pin_levels;
 
     std::array<bool, MAX_SOCKET_NUM> m_in_job{{true, true, true, true}};  // by operator socket - 1
+    int m_read_socket = 0;
     std::array<int, MAX_SOCKET_NUM> m_socket_state{};
     std::array<bool, MAX_SOCKET_NUM> m_socket_failed{};
     std::function<void(uint16_t)> m_active_duts_listener;
