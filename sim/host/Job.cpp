@@ -34,21 +34,43 @@ void CheckKeys(const json& obj, const std::set<std::string>& allowed, const std:
         if (allowed.count(it.key()) == 0) throw JobError("unknown key \"" + it.key() + "\" in " + where);
 }
 
+int DigitOf(char c, unsigned base) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    return d >= 0 && static_cast<unsigned>(d) < base ? d : -1;
+}
+
+// A number given as a text: decimal digits (leading zeros change nothing), or
+// 0x and hexadecimal digits; nothing else, no sign, no spaces.
+uint64_t NumberText(const std::string& s, const std::string& what, uint64_t max) {
+    if (!s.empty() && s[0] == '-') throw JobError(what + ": \"" + s + "\" is negative");
+    const bool hex = s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const unsigned base = hex ? 16 : 10;
+    const size_t first = hex ? 2 : 0;
+    const std::string not_a_number = what + ": \"" + s + "\" is not a number (decimal, or hexadecimal after 0x)";
+    if (s.size() == first) throw JobError(not_a_number);
+    uint64_t n = 0;
+    for (size_t i = first; i < s.size(); ++i) {
+        const int d = DigitOf(s[i], base);
+        if (d < 0) throw JobError(not_a_number);
+        if (static_cast<uint64_t>(d) > max || n > (max - static_cast<uint64_t>(d)) / base)
+            throw JobError(what + ": " + s + " is too large (at most " + std::to_string(max) + ")");
+        n = n * base + static_cast<uint64_t>(d);
+    }
+    return n;
+}
+
 uint64_t Unsigned(const json& v, const std::string& what, uint64_t max) {
     uint64_t n = 0;
     if (v.is_number_unsigned()) {
         n = v.get<uint64_t>();
-    } else if (v.is_number_integer() && v.get<int64_t>() >= 0) {
+    } else if (v.is_number_integer()) {
+        if (v.get<int64_t>() < 0) throw JobError(what + ": " + std::to_string(v.get<int64_t>()) + " is negative");
         n = static_cast<uint64_t>(v.get<int64_t>());
     } else if (v.is_string()) {
-        const std::string s = v.get<std::string>();
-        size_t used = 0;
-        try {
-            n = std::stoull(s, &used, 0);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used == 0 || used != s.size()) throw JobError(what + ": \"" + s + "\" is not a number");
+        return NumberText(v.get<std::string>(), what, max);
     } else {
         throw JobError(what + " must be a non-negative number");
     }
@@ -152,7 +174,7 @@ JobSpec ParseJob(const std::string& text) {
     }
     CheckKeys(doc,
               {"device", "fpga", "board", "settings", "texts", "image", "stream", "window_blocks", "read_socket",
-               "operations", "sockets"},
+               "work_space", "operations", "sockets"},
               "the job");
     JobSpec job;
     job.settings["Bad block handling type"] = 1;
@@ -212,6 +234,8 @@ JobSpec ParseJob(const std::string& text) {
         job.read_socket = static_cast<int>(Unsigned(doc["read_socket"], "read_socket", MAX_SOCKET_NUM));
         if (job.read_socket == 0) throw JobError("read_socket must be a socket from 1 to 4");
     }
+    if (doc.contains("work_space"))
+        job.work_space = static_cast<uint32_t>(Unsigned(doc["work_space"], "work_space", UINT32_MAX));
     if (doc.contains("operations")) {
         const json& ops = doc["operations"];
         if (!ops.is_array()) throw JobError("operations must be a list of operation names");
@@ -363,6 +387,14 @@ void CheckSocketFaults(const JobSpec& job, const DeviceFileEntry& file) {
                                std::to_string(file.Pages()) + " pages");
         };
         for (uint32_t b : spec.bad_blocks) block("bad_blocks", b);
+        for (const NandMark& m : spec.bad_marks) {
+            if (m.word >= words)
+                throw JobError(where + ".bad_marks: word " + std::to_string(m.word) + " lies beyond the page's " +
+                               std::to_string(words) + " words");
+            if (m.value >> file.BusWidth() != 0)
+                throw JobError(where + ".bad_marks: value " + std::to_string(m.value) + " is wider than the " +
+                               std::to_string(file.BusWidth()) + "-bit word");
+        }
         for (uint32_t b : spec.fail_erase) block("fail_erase", b);
         for (const auto& f : spec.fail_program) {
             block("fail_program", f.block);
@@ -470,6 +502,7 @@ void JobRunner::ConfigureHost(std::vector<uint8_t> image) {
     SimHost& host = m_prog->Host();
     for (const auto& [name, value] : m_job.settings) host.SetSetting(name, value);
     for (const auto& [name, text] : m_job.texts) host.SetText(name, text);
+    if (m_job.work_space) host.SetWorkSpaceSize(*m_job.work_space);
     host.SetImage(std::move(image));  // the windows are cut from the host's image
     if (m_image_blocks < m_list_blocks) {
         host.SetImageArea(uint64_t{m_list_blocks} * m_layout.BlockBytes());
@@ -530,6 +563,7 @@ void JobRunner::RunOperation(const std::string& name) {
         op.result_name = name == "IDCheck" ? (op.result != 0 ? "true" : "false") : ResultName(op.result);
     } catch (const HostException& e) {
         op.error = JobErrorInfo{e.code, e.file, e.line, e.message};
+        op.result = static_cast<int>(e.code);  // never ALG_OK: the operation did not return
         op.result_name = "error";
     }
     op.message = std::move(m_op_message);

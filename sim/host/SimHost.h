@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -193,7 +194,11 @@ private:
     std::vector<uint8_t> m_area_buf;  // ImageBufGet's own buffer for bytes past the image's end
     std::string m_image_size_text;
     bool m_byte_order_low_first = false;
-    std::vector<uint8_t> m_work_space;
+    struct FreeBytes {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, FreeBytes> m_work_space;  // allocated when first asked for
+    uint32_t m_work_space_bytes;
     int m_job_type = 1;
     int m_current_op[4] = {HOST_OP_PROGRAM, 0, 0, 0};
     std::set<int> m_invalid_pins;
