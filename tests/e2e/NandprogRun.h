@@ -1,4 +1,5 @@
-// Runs the nandprog command line of this build and collects what it prints.
+// Runs the nandprog command line of this build (or another command) and
+// collects what it prints.
 #pragma once
 
 #include <sys/wait.h>
@@ -14,8 +15,8 @@ struct Command {
     std::string out;  // stdout, and stderr after it when `with_stderr`
 };
 
-inline Command RunNandprog(const std::string& args, bool with_stderr = true) {
-    const std::string cmd = std::string(NANDPROG_PATH) + " " + args + (with_stderr ? " 2>&1" : " 2>/dev/null");
+// Runs a shell command line and collects its stdout.
+inline Command RunCommand(const std::string& cmd) {
     Command c{-1, std::string()};
     FILE* pipe = ::popen(cmd.c_str(), "r");
     if (pipe == nullptr) return c;
@@ -24,6 +25,10 @@ inline Command RunNandprog(const std::string& args, bool with_stderr = true) {
     const int raw = ::pclose(pipe);
     c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return c;
+}
+
+inline Command RunNandprog(const std::string& args, bool with_stderr = true) {
+    return RunCommand(std::string(NANDPROG_PATH) + " " + args + (with_stderr ? " 2>&1" : " 2>/dev/null"));
 }
 
 // Writes `text` to `path` and returns the path.
