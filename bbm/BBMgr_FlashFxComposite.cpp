@@ -112,7 +112,7 @@ void BBMgr_FlashFxComposite::BlockNumTranslate(uint32_t logical, uint32_t phys[M
 void BBMgr_FlashFxComposite::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                          uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u out of range", block, page);
     mode = DATA_MODE_COMMON;
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (!IsFxBmpBlock(block) || page != 0) {

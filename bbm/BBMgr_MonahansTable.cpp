@@ -206,7 +206,8 @@ void BBMgr_MonahansTable::BlockNumTranslate(uint32_t logical, uint32_t* phys, ui
                 break;
             }
         }
-        if (phys[i] >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        if (phys[i] >= m_dev_blocks)
+            FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
     }
 }
 
@@ -215,7 +216,7 @@ void BBMgr_MonahansTable::BlockNumTranslate(uint32_t logical, uint32_t* phys, ui
 void BBMgr_MonahansTable::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                       uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u out of range", block, page);
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     mode = DATA_MODE_COMMON;
     if (block != 0) return;

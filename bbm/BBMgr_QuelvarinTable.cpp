@@ -64,7 +64,7 @@ void BBMgr_QuelvarinTable::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX
 void BBMgr_QuelvarinTable::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                        uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u out of range", block, page);
     if (HasTableBlock() && block == NumBlocksProgGet() - 1) {
         m_table_page_p.HandOutPerDut(mode, data);
         return;

@@ -223,7 +223,7 @@ BBMgr_Quillmere2Base::Place BBMgr_Quillmere2Base::PlaceOf(int dut, uint32_t L) c
 }
 
 void BBMgr_Quillmere2Base::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (logical >= m_dev_blocks) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, m_dev_blocks);
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = PlaceOf(i, logical).block;
 }
 

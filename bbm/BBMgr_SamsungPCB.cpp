@@ -454,7 +454,7 @@ void BBMgr_SamsungPCB::WriteSpare(uint32_t kind, uint8_t* page) {
 // ---------------------------------------------------------------- translation and page data
 
 void BBMgr_SamsungPCB::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical > NumBlocksProgGet()) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (logical > NumBlocksProgGet()) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, NumBlocksProgGet());
     if (logical < m_usDataBlkAmount) {
         const uint32_t p = logical + m_usUBAStartNo;
         for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -465,7 +465,8 @@ void BBMgr_SamsungPCB::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOC
         return;
     }
     const uint32_t d = logical - m_usDataBlkAmount;
-    if (d >= Params().pcb_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (d >= Params().pcb_blocks)
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "logical block %u lies beyond the partition-control blocks", logical);
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = m_pcb_blk[d][i];
 }
 
@@ -486,7 +487,7 @@ uint32_t BBMgr_SamsungPCB::NumWordsReadPerPageGet(uint32_t, uint32_t) {
 const uint8_t* BBMgr_SamsungPCB::ImagePageAnywhere(uint32_t block, uint32_t page, ImagePageInfo& window) {
     const uint64_t offset = (uint64_t{block} * m_pages_per_blk + page) * m_page_sz_bytes;
     if (offset >= uint64_t{m_img_blocks} * m_pages_per_blk * m_page_sz_bytes || page >= m_pages_per_blk)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u lies beyond the image", block, page);
     if (m_fetched == nullptr) m_fetched = new uint8_t[m_page_sz_bytes];
     return ImagePageFetch(offset, window, m_fetched);
 }
@@ -496,14 +497,15 @@ void BBMgr_SamsungPCB::FinishLargePage(uint32_t, uint32_t, int, uint8_t*, const 
 void BBMgr_SamsungPCB::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                    ImagePageInfo& window) {
     if (block > NumBlocksProgGet() || page >= m_pages_per_blk)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u out of range", block, page);
     BeforePageData(block, page);
     if (block < m_usDataBlkAmount) {
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
         return;
     }
     const uint32_t d = block - m_usDataBlkAmount;
-    if (d >= Params().pcb_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (d >= Params().pcb_blocks)
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u lies beyond the partition-control blocks", block);
     if (block == 511) dbgprintf("block_num = 511, blk_num = %d\n", static_cast<int>(d));
     auto blank = [&] {
         mode = DATA_MODE_COMMON;

@@ -16,6 +16,7 @@ BBMgr_Skip::~BBMgr_Skip() { dbgprintf("BBMgr_Skip: dtor\n"); }
 void BBMgr_Skip::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM], uint32_t start) {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         phys[i] = SkipListedBadBlocks(i, logical, start);
-        if (phys[i] >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        if (phys[i] >= m_dev_blocks)
+            FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
     }
 }

@@ -147,7 +147,7 @@ void BadBlockMgr::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, 
     const uint64_t image_bytes = uint64_t{m_img_blocks} * m_pages_per_blk * m_page_sz_bytes;
     if (offset >= image_bytes || (block >= NumBlocksProgGet() && block >= NumBlocksReadGet()) ||
         page >= m_pages_per_blk)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u lies beyond the image", block, page);
 
     uint8_t* page_p = ImagePageInWindow(offset, window);
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = page_p;
@@ -164,7 +164,9 @@ bool BadBlockMgr::PageInWindow(uint64_t offset, const ImagePageInfo& window, uin
 
 uint8_t* BadBlockMgr::ImagePageInWindow(uint64_t offset, const ImagePageInfo& window) const {
     uint8_t* page = nullptr;
-    if (!PageInWindow(offset, window, &page)) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (!PageInWindow(offset, window, &page))
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "image offset %llu lies outside the image window",
+              static_cast<unsigned long long>(offset));
     return page;
 }
 
@@ -370,7 +372,7 @@ void BadBlockMgr::BlockNumTranslate_Skip(uint32_t logical, uint32_t phys[MAX_SOC
         phys[i] = SkipListedBadBlocks(i, logical, start);
         // An inactive DUT keeps its out-of-range number; it never reaches the bus.
         if (phys[i] >= m_dev_blocks && (active & (1u << i)))
-            ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+            FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
     }
 }
 
@@ -448,6 +450,15 @@ void BadBlockMgr::Failf(uint32_t code, uint16_t line, const char* file, const ch
     va_list args;
     va_start(args, format);
     ExcErrorMsgV(code, line, file, format, args);
+}
+
+void BadBlockMgr::FailLogicalBlock(uint16_t line, const char* file, uint32_t logical, uint32_t blocks) {
+    Failf(ERR_ADDR_RANGE, line, file, "logical block %u lies beyond the %u blocks laid out", logical, blocks);
+}
+
+void BadBlockMgr::FailBeyondDevice(uint16_t line, const char* file, uint32_t logical, int dut, uint32_t phys) const {
+    Failf(ERR_ADDR_RANGE, line, file, "logical block %u lands on block %u of DUT %d, beyond the device's %u blocks",
+          logical, phys, dut, m_dev_blocks);
 }
 
 void BadBlockMgr::EvtLogf(const char* format, ...) {

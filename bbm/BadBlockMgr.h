@@ -236,6 +236,10 @@ public:
     // Raises `code` through the host with a printf-formatted message; never returns.
     [[noreturn]] static void Failf(uint32_t code, uint16_t line, const char* file, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
+    // Raises 40: logical block `logical` is not below `blocks`, the blocks the scheme lays out.
+    [[noreturn]] static void FailLogicalBlock(uint16_t line, const char* file, uint32_t logical, uint32_t blocks);
+    // Raises 40: logical block `logical` lands on block `phys` of DUT `dut`, beyond the device.
+    [[noreturn]] void FailBeyondDevice(uint16_t line, const char* file, uint32_t logical, int dut, uint32_t phys) const;
     // Posts one printf-formatted event-log line (cut at 255 characters).
     void EvtLogf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -49,6 +49,6 @@ void SkipTranslateFitting(const BadBlockMgr& scheme, uint32_t logical, uint32_t 
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         phys[i] = scheme.SkipListedBadBlocks(i, logical, start);
         if (phys[i] >= scheme.m_dev_blocks && !unfit.Has(i))
-            ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+            scheme.FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
     }
 }

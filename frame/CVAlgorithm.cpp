@@ -110,10 +110,16 @@ DEVSECTORS* FlashAlg::GetDevSectors() { return m_dev_sectors_p; }
 
 uint32_t FlashAlg::GetNumSectors() { return m_dev_parms_p != nullptr ? m_dev_parms_p->num_sectors : 0; }
 
+namespace {
+
+const char* const kNotSupported = "operation not supported by this algorithm";
+
+}  // namespace
+
 void FlashAlg::NotSupported(uint16_t line, const char* file) {
-    if (m_flash_api_p != nullptr) m_flash_api_p->ExceptionThrow(ERR_NOT_SUPPORTED, line, file, nullptr);
+    if (m_flash_api_p != nullptr) m_flash_api_p->ExceptionThrow(ERR_NOT_SUPPORTED, line, file, kNotSupported);
     // Not linked yet: the facade prints the error to the debug output.
-    LM_Phapi::ExceptionThrow(ERR_NOT_SUPPORTED, line, file, nullptr);
+    LM_Phapi::ExceptionThrow(ERR_NOT_SUPPORTED, line, file, kNotSupported);
 }
 
 // --- AlgImagePaging --------------------------------------------------------------

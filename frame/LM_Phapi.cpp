@@ -240,7 +240,7 @@ void LM_Phapi::SetFPGAAccessWS(int ws) {
     if (ws == -1) {
         ws = me.m_boot_ws;
     } else if (ws < 0 || ws > MAX_WS) {
-        ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, "FPGA wait states out of range");
         return;
     }
     HwReg32 option = ppc::MemCtrlReg(me.m_board_type == BOARD_CS3 ? ppc::MC_OR3 : ppc::MC_OR0);
@@ -352,7 +352,7 @@ void LM_Phapi::ScopePinSet(bool on) {
 
 void LM_Phapi::SetGangSktMode(uint16_t mask) {
     if (mask > 15) {
-        ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, "gang socket mask out of range");
         return;
     }
     LM_Phapi& me = theLM_Phapi;
@@ -362,7 +362,7 @@ void LM_Phapi::SetGangSktMode(uint16_t mask) {
 
 void LM_Phapi::SetSingleSktMode(uint16_t n) {
     if (n > MAX_SOCKET_NUM) {
-        ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, "single socket number out of range");
         return;
     }
     LM_Phapi& me = theLM_Phapi;

@@ -103,7 +103,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         m_SwitchMask[1] = kSwitch1Legacy;
         m_SwitchMask[2] = 0;
         if (we != kPinLegacyWE || oe != kPinLegacyOE || ale != kPinLegacyALE || cle != kPinLegacyCLE)
-            InternalError(__LINE__, nullptr);
+            InternalError(__LINE__, "legacy wiring takes only its own WE, OE, ALE and CLE pins");
     } else {
         if (oe == kPinOEStrobeA || oe == kPinOEStrobeB) {
             m_SwitchMask[2] |= kSwitch2OEStrobe;
@@ -169,7 +169,7 @@ void NANDHardwareAPI::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
     else if (level == PIN_HIGH)
         m_NandCtrlReg |= kNandCtrlLegacyCE;
     else
-        ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, nullptr);
+        ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "unsupported level for the CE pin");
 }
 
 void NANDHardwareAPI::SetCLE(bool on) {
@@ -305,7 +305,7 @@ void NANDHardwareAPI::ExtPinEnable(bool on) {
 void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t mask) {
     if (!IsDUTSpecificCESupported()) InternalError(__LINE__, "assert failed: IsDUTSpecificCESupported()==true");
     const int shift = ExtPinShift(pin);
-    if (shift < 0) ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (shift < 0) ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, "pin without a DUT-specific field");
     // The mask selects DUTs within the pin's own 4-bit field only.
     const uint32_t bits = static_cast<uint32_t>(mask & 0x0F) << shift;
     if (level == PIN_LOW)
@@ -313,7 +313,7 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t mask)
     else if (level == PIN_HIGH)
         m_ExtPinReg |= bits;
     else
-        ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        ExceptionThrow(ERR_ARG_RANGE, __LINE__, __FILE_NAME__, "unsupported pin level");
 }
 
 void NANDHardwareAPI::RestoreHWDefaults() {

@@ -57,7 +57,8 @@ void NANDHardwareAPI::SetMassStoragePages(int pages, uint32_t strobe) {
 }
 
 void NANDHardwareAPI::SD_MassStorageLoad(int pages) {
-    if (m_MS_CTRL_REG.Read() & MS_CTRL_BUSY) ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, nullptr);
+    if (m_MS_CTRL_REG.Read() & MS_CTRL_BUSY)
+        ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "mass storage load requested while busy");
     SetMassStoragePages(pages, MS_CTRL_LOAD_STROBE);
 }
 
@@ -75,9 +76,9 @@ void NANDHardwareAPI::SD_MassStorageSetNumPages(int pages) { SetMassStoragePages
 void NANDHardwareAPI::SD_MassStorageWaitDone() {
     uint32_t ctrl = m_MS_CTRL_REG;
     for (uint32_t n = 1; n < kLoadDoneBusyPolls && (ctrl & MS_CTRL_BUSY); ++n) ctrl = m_MS_CTRL_REG;
-    if (ctrl & MS_CTRL_BUSY) ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, nullptr);
+    if (ctrl & MS_CTRL_BUSY) ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "mass storage load timed out");
     for (uint32_t error : kMassStorageErrors)
-        if (ctrl & error) ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, nullptr);
+        if (ctrl & error) ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "mass storage load reported an error");
 }
 
 void NANDHardwareAPI::QZ_MassStorageSetBRAMAddr(uint32_t byte_address) {

@@ -330,7 +330,7 @@ bool StdNand::IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E query, void** out)
             return true;
         case AlgorithmTypes::ALG_SUPPORT_QZ:
             if (m_nand_api_p == nullptr) {
-                LM_Phapi::ExceptionThrow(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, nullptr);
+                LM_Phapi::ExceptionThrow(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "QZ support asked before Initialize");
                 return false;
             }
             return m_nand_api_p->IsQZSupported() && !bDisable_QZ;

@@ -162,7 +162,7 @@ private:
             }
             nand.DestroyPseudoImagePageInfo(pseudo);
         } else {
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, nullptr);
+            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "unknown page data mode");
         }
     }
 
@@ -212,14 +212,14 @@ int StdNand::QZ_Seek(uint64_t position, int& loaded, int& needed, int& /*spare*/
     Nand().SD_MassStorageWaitDone();
     uint64_t state = 0, host_position = 0, extra = 0;
     Host()->QZStreamCtrl(QZ_STREAM_QUERY, &state, &host_position, &extra);
-    if (state != STREAM_READY) ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, nullptr);
+    if (state != STREAM_READY) ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "QZ stream not ready");
     if (host_position != position) {
         dbgprintf("StdNand::PV_QZ: runnning Seek\n");
         state = STREAM_READY;
         host_position = position;
         extra = 0;
         if (Host()->QZStreamCtrl(QZ_STREAM_SEEK, &state, &host_position, &extra) == 0)
-            ExcErrorMsg(ERR_QZ_STREAM, __LINE__, __FILE_NAME__, nullptr);
+            ExcErrorMsg(ERR_QZ_STREAM, __LINE__, __FILE_NAME__, "QZ stream seek failed");
     }
     loaded = STREAM_HALF;
     needed = 0;
@@ -242,7 +242,7 @@ int StdNand::PV_QZ(ImagePageInfo& impi, DEV_OP_E op) {
         fail_code = ALG_VERIFY_FAIL;
         mode_name = "Verify ";
     } else if (op != PROGRAM) {
-        ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, nullptr);
+        ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, "QZ pass for neither program nor verify");
     }
 
     const uint32_t end = WindowEnd(impi, VerifyBlockCount());

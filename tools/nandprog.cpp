@@ -115,6 +115,7 @@ void PrintReport(const sim::JobSpec& job, const sim::JobResult& r, bool log_to_f
                         message.c_str());
         }
         if (op.error && !op.error->reason.empty()) std::printf("  reason: %s\n", op.error->reason.c_str());
+        if (!op.message.empty()) std::printf("  %s\n", op.message.c_str());
     }
     std::printf("\n%-7s %-7s %s\n", "socket", "status", "failures");
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s) {
@@ -188,6 +189,16 @@ void ParseDumpBlocks(const std::string& text, sim::JobRunOptions& options) {
     options.dump_last_block = dash == std::string::npos ? options.dump_first_block : number(text.substr(dash + 1));
 }
 
+// Whether `path` can be written, without creating it: a job whose Read fails
+// leaves no read-back file behind.
+bool CanWrite(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return access(path.c_str(), W_OK) == 0;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string dir = parent.empty() ? "." : parent.string();
+    return std::filesystem::is_directory(dir, ec) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 // The output paths are checked before the job runs, so that none of its results is lost.
 void CheckOutputs(const sim::JobSpec& job, const std::string& dump_dir, const std::string& log_file,
                   const std::string& read_file, const std::string& image_out) {
@@ -197,7 +208,7 @@ void CheckOutputs(const sim::JobSpec& job, const std::string& dump_dir, const st
                                        {"--image-out", image_out}}) {
         if (path.empty()) continue;
         if (std::filesystem::is_directory(path, ec)) throw sim::JobError(std::string(option) + ": " + path + " is a directory");
-        if (!std::ofstream(path, std::ios::app)) throw sim::JobError(std::string(option) + ": cannot write " + path);
+        if (!CanWrite(path)) throw sim::JobError(std::string(option) + ": cannot write " + path);
     }
     if (!read_file.empty() && std::find(job.operations.begin(), job.operations.end(), "Read") == job.operations.end())
         throw sim::JobError("--read: the job has no Read operation");

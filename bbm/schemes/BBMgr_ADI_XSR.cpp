@@ -77,7 +77,7 @@ public:
     }
 
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
-        if (logical > NumBlocksProgGet()) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        if (logical > NumBlocksProgGet()) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, NumBlocksProgGet());
         if (logical < BOOT_BLOCKS) {
             // The boot loader skips the boot area's bad blocks.
             for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = SkipListedBadBlocks(i, logical, 0);

@@ -54,7 +54,7 @@ void BBMgr_Datalight_FlashFX_Tera::StoreSpareTag(uint8_t* page) {
         for (uint32_t b = 0; b < 6; ++b) spare[b] = kLargeTag[b];
         spare[44] = spare[45] = kMarker;
     } else {
-        ExcErrorMsg(ERR_WORKSPACE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_WORKSPACE, __LINE__, __FILE_NAME__, "no spare tag for %u-byte main areas", m_mainarea_sz_bytes);
     }
     StorePageEcc(page, m_ECCStoreFrom_Byte);
     BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 0);

@@ -181,7 +181,7 @@ void BBMgr_MPF_Uboot::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
         }
         return;
     }
-    if (block >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (block >= m_dev_blocks) Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u lies beyond the device's %u blocks", block, m_dev_blocks);
     if (page != 0) {
         GetBlankPage(mode, data);
         return;

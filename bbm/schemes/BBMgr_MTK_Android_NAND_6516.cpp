@@ -127,7 +127,7 @@ void BBMgr_MTK6516::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
         return;
     }
-    if (page >= m_pages_per_blk) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (page >= m_pages_per_blk) Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "page %u lies beyond the block's %u pages", page, m_pages_per_blk);
     if (table_page) {
         BuildTablePages();
         m_bbt_buf_p.HandOutPerDut(mode, data);

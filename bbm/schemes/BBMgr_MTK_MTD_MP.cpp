@@ -109,7 +109,7 @@ void BBMgr_MTK_MTD_MP::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOC
     const int n = PartitionOf(logical);
     if (n < 0) {
         dbgprintf("blk = #%d, doesn't belongs to any partition!\n", static_cast<int>(logical));
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "blk = #%d, doesn't belongs to any partition!", static_cast<int>(logical));
     }
     const uint32_t candidate = m_part_phy_start[n] + (logical - m_part_data_start[n]);
     BlockNumTranslate_Skip(candidate, phys, 0);
@@ -117,7 +117,7 @@ void BBMgr_MTK_MTD_MP::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOC
         if (phys[i] < m_dev_blocks) continue;
         dbgprintf("blk = #%d, dut = #%d, translated_block_nums#%d OVER RANGE as >= #%d blcks\n",
                   static_cast<int>(logical), i, static_cast<int>(phys[i]), static_cast<int>(m_dev_blocks));
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
     }
 }
 

@@ -195,7 +195,7 @@ bool BBMgr_MTK_TQD::CalculateReplacementBlks() {
 }
 
 void BBMgr_MTK_TQD::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (logical >= m_dev_blocks) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, m_dev_blocks);
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         if (logical == m_dev_blocks - 1 || logical == m_dev_blocks - 2) {
             phys[dut] = m_table_blk[dut][logical == m_dev_blocks - 1 ? 0 : 1];
@@ -225,7 +225,7 @@ uint32_t BBMgr_MTK_TQD::NumWordsReadPerPageGet(uint32_t, uint32_t) {
 
 void BBMgr_MTK_TQD::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                 ImagePageInfo& window) {
-    if (block >= m_dev_blocks || page >= m_pages_per_blk) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (block >= m_dev_blocks || page >= m_pages_per_blk) Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u out of range", block, page);
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (block < m_dev_blocks - 2) return;
     const uint8_t* image = data[0];

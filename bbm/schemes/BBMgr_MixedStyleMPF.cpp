@@ -310,7 +310,7 @@ void BBMgr_MixedStyleMPF::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_
         case STYLE_MAP_NONE: return;
         case STYLE_SKIP: BlockNumTranslate_Skip(p, phys, m_part_start[n]); return;
         case STYLE_MAP_SKIP: Skip_Rev(p, phys, m_part_end[n]); return;
-        default: ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        default: Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "partition %d has an unknown style", n);
     }
 }
 
@@ -331,7 +331,7 @@ void BBMgr_MixedStyleMPF::Skip_Rev(uint32_t logical, uint32_t phys[MAX_SOCKET_NU
         } while (k != 0);
         phys[i] = lo;
         if (phys[i] >= m_dev_blocks && (active & (1u << i)) != 0)
-            ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+            FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
     }
 }
 

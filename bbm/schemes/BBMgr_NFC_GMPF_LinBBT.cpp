@@ -136,7 +136,7 @@ void BBMgr_NFC_GMPF_LinBBT::BuildTablePage(int dut) {
 void BBMgr_NFC_GMPF_LinBBT::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                         uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u out of range", block, page);
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (page == 0 && block >= m_table_block && block <= m_table_end) m_table_pages.HandOutPerDut(mode, data);
 }

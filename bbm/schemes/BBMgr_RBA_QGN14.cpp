@@ -151,7 +151,7 @@ void BBMgrRBAQGN14::BMPBufferGenerate() {
 }
 
 void BBMgrRBAQGN14::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical >= NumBlocksProgGet()) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (logical >= NumBlocksProgGet()) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, NumBlocksProgGet());
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = dwBlockMap[i][logical];
 }
 

@@ -110,7 +110,7 @@ void BBMgrRBAQGN25::SetSpareAreaValues(uint8_t* page) const {
 }
 
 void BBMgrRBAQGN25::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (logical >= m_dev_blocks) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, m_dev_blocks);
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = dwBlockMap[i][logical];
 }
 

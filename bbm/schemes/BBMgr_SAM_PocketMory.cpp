@@ -88,7 +88,7 @@ public:
     uint32_t NumBlocksProgGet() override { return m_img_blocks; }
     uint32_t NumBlocksReadGet() override { return m_img_blocks; }
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
-        if (logical >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        if (logical >= m_dev_blocks) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, m_dev_blocks);
         for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = m_map[i][logical];
     }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],

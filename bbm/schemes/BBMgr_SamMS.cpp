@@ -81,7 +81,7 @@ public:
     }
 
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
-        if (logical >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        if (logical >= m_dev_blocks) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, m_dev_blocks);
         for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
             if (logical == BbfiLogical()) {
                 phys[i] = m_bbfi[i];
@@ -95,7 +95,7 @@ public:
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override {
         if (block == BbfiLogical()) {
-            if (page >= m_pages_per_blk) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+            if (page >= m_pages_per_blk) Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "page %u lies beyond the block's %u pages", page, m_pages_per_blk);
             // The tables carry the first page's spare area: without it there is nothing sound to program.
             if (!m_first_page_ok)
                 ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "Image page 0 not available from the host");

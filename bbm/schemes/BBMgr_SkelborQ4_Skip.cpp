@@ -258,7 +258,7 @@ void BBMgr_SkelborQ4_Skip::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_
                                        ImagePageInfo& window) {
     if (uint64_t{page} + uint64_t{block} * m_pages_per_blk >= uint64_t{m_img_blocks} * m_pages_per_blk ||
         block > NumBlocksProgGet() || page > m_pages_per_blk)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u lies beyond the image", block, page);
     dbgprintf("PageDataGet Function Out BlockNum = %d, PageNum = %d\n", static_cast<int>(block), static_cast<int>(page));
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (block != 0 || page >= kSysPages) return;

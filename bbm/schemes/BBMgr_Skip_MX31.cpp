@@ -120,7 +120,7 @@ void BBMgr_Skip_MX31::ReadHeader() {
         ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "Skip_MX31 boot header block missing from the image");
     if (header != m_workspace_p) std::memmove(m_workspace_p, header, HEADER_BYTES);
     if (std::memcmp(m_workspace_p, kHeaderMagic, sizeof kHeaderMagic) != 0)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "Skip_MX31 boot header without its signature");
     for (uint32_t j = 0; j < ENTRIES; ++j) {
         m_header_entry[j].flag = LoadLE32(m_workspace_p + EntryOffset(j) + kFlagAt);
         m_header_entry[j].block = LoadLE32(m_workspace_p + EntryOffset(j) + kBlockAt);

@@ -75,6 +75,7 @@ private:
 namespace {
 
 constexpr uint8_t kKvtSignature[4] = {0xB1, 0xB1, 0x0D, 0x40};
+const char* const kWrongKvt = "Wrong KVT Signature in data file";
 constexpr uint8_t kTableSignature[4] = {'B', 'A', 'D', 'T'};
 constexpr uint32_t kKvtFieldAt = 40;
 constexpr uint32_t kKvtFieldValue = 0xCB000002;  // 02 00 00 CB
@@ -124,7 +125,7 @@ void BBMgr_Skip_MX51::Initialize() {
     BadBlockMgr::Initialize();
     if (m_main_bytes != MAIN_BYTES || m_spare_bytes != SPARE_BYTES) {
         dbgprintf("BBM Skip_MX51 only support device with 4096 + 224 bytes page size.\n");
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "BBM Skip_MX51 only support device with 4096 + 224 bytes page size.");
     }
     if (m_pages_per_blk < KVT_PAGES || uint64_t{m_blk_bad_max} + TOP_BLOCKS + 1 > m_dev_blocks)
         Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
@@ -145,9 +146,9 @@ void BBMgr_Skip_MX51::ReadKvt() {
     ImageBytesGetAll(uint64_t{m_block_bytes} * FirstTopBlock(), m_workspace, KVT_BYTES, ERR_ADDR_RANGE,
                      "Skip_MX51: the KVT pages are missing from the image");
     if (std::memcmp(m_workspace, kKvtSignature, sizeof kKvtSignature) != 0) {
-        m_flashapi_p->EvtLogPost("Wrong KVT Signature in data file");
+        m_flashapi_p->EvtLogPost(kWrongKvt);
         dbgprintf("Wrong KVT Signature.\n");
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, kWrongKvt);
     }
     for (uint32_t j = 0; j < ENTRIES; ++j) {
         const uint32_t entry = kFirstEntry + kEntryStride * j;

@@ -73,7 +73,7 @@ void BBMgr_SkipMPF_OMAP::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E&
         BBMgr_SkipMPF::PageDataGet(block, page, mode, data, window);
         return;
     }
-    if (page >= m_pages_per_blk) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (page >= m_pages_per_blk) Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "page %u lies beyond the block's %u pages", page, m_pages_per_blk);
     mode = DATA_MODE_PER_DUT;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = m_work_space_p + page * m_page_sz_bytes;
 }

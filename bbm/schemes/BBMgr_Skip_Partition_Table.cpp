@@ -237,7 +237,7 @@ void BBMgr_Skip_Partition_Table::BlockNumTranslate(uint32_t logical, uint32_t ph
         phys[i] = logical;
         // A socket that cannot hold the block has been failed; it never reaches the bus.
         if ((active & (1u << i)) != 0 && m_flashapi_p->BlockEnableGet(BLOCK_PROGRAM, logical))
-            ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+            Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "logical block %u has no block of its own on DUT %d", logical, i);
     }
 }
 

@@ -145,7 +145,7 @@ void BBMgr_Skip_Zaffo::CheckContiguity() const {
         std::snprintf(text, sizeof text, "Partition %d start %d not contiguous with Parition %d end %d\n", j + 1,
                       static_cast<int>(m_part_start[j + 1]), j, static_cast<int>(m_part_end[j]));
         m_flashapi_p->EvtLogPost(text);
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
     }
 }
 
@@ -184,7 +184,7 @@ uint32_t BBMgr_Skip_Zaffo::PhysicalEnd(int dut, uint32_t logical) const {
 void BBMgr_Skip_Zaffo::CheckHeadPartitions() const {
     bool beyond = m_part_start[0] >= m_dev_blocks;
     for (int j = 0; j < HEAD_ENTRIES; ++j) beyond = beyond || m_part_end[j] >= m_dev_blocks;
-    if (beyond) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (beyond) Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "a head partition lies beyond the device's %u blocks", m_dev_blocks);
 }
 
 bool BBMgr_Skip_Zaffo::GenerateHead(int dut) {

@@ -123,7 +123,7 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
     ReadPartitions();
     if (m_mainarea_sz_bytes != MAIN_BYTES) {
         dbgprintf("BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n");
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.");
     }
     // The map's 512 bytes hold 2048 blocks; a larger device would run into the
     // record and the parity.

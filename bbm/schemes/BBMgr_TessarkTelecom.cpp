@@ -202,7 +202,7 @@ void BBMgrTESSARK::BMPBufferGenerate() {
 void BBMgrTESSARK::SetSpareAreaValues(const uint8_t* page, uint8_t* spare) const { EccGen_S(page, spare + ECC_AT); }
 
 void BBMgrTESSARK::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (logical >= m_dev_blocks) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, m_dev_blocks);
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = m_blk_map[i][logical];
 }
 

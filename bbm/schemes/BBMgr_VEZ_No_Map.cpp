@@ -93,7 +93,7 @@ bool BBMgrVEZ_No_Map::BuildMap(int dut) {
 }
 
 void BBMgrVEZ_No_Map::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical >= m_dwBootBlocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (logical >= m_dwBootBlocks) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, m_dwBootBlocks);
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = m_BootMap_p[i][logical];
 }
 

@@ -210,7 +210,7 @@ bool BBMgr_VORSKUBI::MapSocket(int dut) {
 }
 
 void BBMgr_VORSKUBI::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (logical >= m_img_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+    if (logical >= m_img_blocks) FailLogicalBlock(__LINE__, __FILE_NAME__, logical, m_img_blocks);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         phys[s] = m_dwBlockMap[s][logical];
         if (logical < m_tot_real_img_blks && logical + 9 >= m_tot_real_img_blks)

@@ -308,7 +308,8 @@ void BBMgrYorventRBA::Prepare(int dut) {
 void BBMgrYorventRBA::BlockNumTranslate(uint32_t logical, uint32_t* phys, uint32_t) {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         phys[i] = FollowChain(i, logical);
-        if (phys[i] >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        if (phys[i] >= m_dev_blocks)
+            FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
     }
 }
 
@@ -340,7 +341,7 @@ bool BBMgrYorventRBA::HoldsTable(const uint8_t* page) const {
 void BBMgrYorventRBA::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                   ImagePageInfo& window) {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk)
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "block %u page %u out of range", block, page);
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     mode = DATA_MODE_COMMON;
     const TableLayout* layout = Layout();

@@ -135,7 +135,8 @@ void BBMgr_ZerbMP::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_
     const uint32_t start = PartitionStart(logical);
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         phys[i] = SkipListedBadBlocks(i, logical, start);
-        if (phys[i] >= m_dev_blocks) ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, nullptr);
+        if (phys[i] >= m_dev_blocks)
+            FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
     }
 }
 

@@ -91,6 +91,11 @@ void NandFpga::HostSupplySet(char supply, uint16_t level) {
     if (supply == 'A') PowerDevices(level != 0);
 }
 
+void NandFpga::HostSelectReadDut(int dut) {
+    const uint32_t field = 3u << DUT_CTRL_READ_DUT_SHIFT;
+    m_regs.Set(DUT_CTRL, (m_regs.Get(DUT_CTRL) & ~field) | (static_cast<uint32_t>(dut) & 3) << DUT_CTRL_READ_DUT_SHIFT);
+}
+
 void NandFpga::PowerDevices(bool on) {
     for (auto& d : m_devices) {
         if (on && !d->Powered()) d->PowerOn(m_clock.NowNs());

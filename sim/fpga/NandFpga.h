@@ -95,6 +95,8 @@ public:
     void HostPinSet(int pin, int level);
     void HostNandPinsSet(int we, int oe, int ale, int cle);
     void HostSupplySet(char supply, uint16_t level);
+    // The DUT (0-3) that the single-socket read port reads (DUT control bits 8-9).
+    void HostSelectReadDut(int dut);
     void SetSocketActive(int dut, bool active);
     void PowerDevices(bool on);
     void SetCePinLow(bool low) { m_ce_pin_low = low; }

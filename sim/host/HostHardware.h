@@ -17,6 +17,8 @@ public:
     virtual void SupplySet(char supply, uint16_t level) = 0;
     // The host positioned its image stream (a seek, or the end of a pass).
     virtual void StreamPositioned() = 0;
+    // The host chose the DUT (0-3) that the single-socket read port reads.
+    virtual void ReadDutSelected(int dut) = 0;
 };
 
 }  // namespace sim

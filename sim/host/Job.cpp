@@ -33,21 +33,43 @@ void CheckKeys(const json& obj, const std::set<std::string>& allowed, const std:
         if (allowed.count(it.key()) == 0) throw JobError("unknown key \"" + it.key() + "\" in " + where);
 }
 
+int DigitOf(char c, unsigned base) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    return d >= 0 && static_cast<unsigned>(d) < base ? d : -1;
+}
+
+// A number given as a text: decimal digits (leading zeros change nothing), or
+// 0x and hexadecimal digits; nothing else, no sign, no spaces.
+uint64_t NumberText(const std::string& s, const std::string& what, uint64_t max) {
+    if (!s.empty() && s[0] == '-') throw JobError(what + ": \"" + s + "\" is negative");
+    const bool hex = s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const unsigned base = hex ? 16 : 10;
+    const size_t first = hex ? 2 : 0;
+    const std::string not_a_number = what + ": \"" + s + "\" is not a number (decimal, or hexadecimal after 0x)";
+    if (s.size() == first) throw JobError(not_a_number);
+    uint64_t n = 0;
+    for (size_t i = first; i < s.size(); ++i) {
+        const int d = DigitOf(s[i], base);
+        if (d < 0) throw JobError(not_a_number);
+        if (static_cast<uint64_t>(d) > max || n > (max - static_cast<uint64_t>(d)) / base)
+            throw JobError(what + ": " + s + " is too large (at most " + std::to_string(max) + ")");
+        n = n * base + static_cast<uint64_t>(d);
+    }
+    return n;
+}
+
 uint64_t Unsigned(const json& v, const std::string& what, uint64_t max) {
     uint64_t n = 0;
     if (v.is_number_unsigned()) {
         n = v.get<uint64_t>();
-    } else if (v.is_number_integer() && v.get<int64_t>() >= 0) {
+    } else if (v.is_number_integer()) {
+        if (v.get<int64_t>() < 0) throw JobError(what + ": " + std::to_string(v.get<int64_t>()) + " is negative");
         n = static_cast<uint64_t>(v.get<int64_t>());
     } else if (v.is_string()) {
-        const std::string s = v.get<std::string>();
-        size_t used = 0;
-        try {
-            n = std::stoull(s, &used, 0);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used == 0 || used != s.size()) throw JobError(what + ": \"" + s + "\" is not a number");
+        return NumberText(v.get<std::string>(), what, max);
     } else {
         throw JobError(what + " must be a non-negative number");
     }
@@ -149,7 +171,9 @@ JobSpec ParseJob(const std::string& text) {
     } catch (const json::parse_error& e) {
         throw JobError(std::string("the job file does not parse: ") + e.what());
     }
-    CheckKeys(doc, {"device", "fpga", "board", "settings", "texts", "image", "stream", "window_blocks", "operations", "sockets"},
+    CheckKeys(doc,
+              {"device", "fpga", "board", "settings", "texts", "image", "stream", "window_blocks", "read_socket",
+               "work_space", "operations", "sockets"},
               "the job");
     JobSpec job;
     job.settings["Bad block handling type"] = 1;
@@ -210,6 +234,12 @@ JobSpec ParseJob(const std::string& text) {
         job.window_blocks = static_cast<uint32_t>(Unsigned(doc["window_blocks"], "window_blocks", 1u << 20));
         if (job.window_blocks == 0) throw JobError("window_blocks must be at least 1");
     }
+    if (doc.contains("read_socket")) {
+        job.read_socket = static_cast<int>(Unsigned(doc["read_socket"], "read_socket", MAX_SOCKET_NUM));
+        if (job.read_socket == 0) throw JobError("read_socket must be a socket from 1 to 4");
+    }
+    if (doc.contains("work_space"))
+        job.work_space = static_cast<uint32_t>(Unsigned(doc["work_space"], "work_space", UINT32_MAX));
     if (doc.contains("operations")) {
         const json& ops = doc["operations"];
         if (!ops.is_array()) throw JobError("operations must be a list of operation names");
@@ -386,6 +416,14 @@ void CheckSocketFaults(const JobSpec& job, const DeviceFileEntry& file) {
                                std::to_string(file.Pages()) + " pages");
         };
         for (uint32_t b : spec.bad_blocks) block("bad_blocks", b);
+        for (const NandMark& m : spec.bad_marks) {
+            if (m.word >= words)
+                throw JobError(where + ".bad_marks: word " + std::to_string(m.word) + " lies beyond the page's " +
+                               std::to_string(words) + " words");
+            if (m.value >> file.BusWidth() != 0)
+                throw JobError(where + ".bad_marks: value " + std::to_string(m.value) + " is wider than the " +
+                               std::to_string(file.BusWidth()) + "-bit word");
+        }
         for (uint32_t b : spec.fail_erase) block("fail_erase", b);
         for (const auto& f : spec.fail_program) {
             block("fail_program", f.block);
@@ -446,6 +484,8 @@ private:
     void RunOperation(const std::string& name);
     int CallOperation(const std::string& name);
     int RunWindows(const std::string& name);
+    bool SelectReadSocket();
+    bool ReadSocketActive();
     uint64_t LimitNs(const std::string& name, const std::array<DeviceWork, MAX_SOCKET_NUM>& before) const;
     void CaptureBadBlocks();
     void CollectSockets();
@@ -466,6 +506,8 @@ private:
     uint32_t m_image_blocks = 0;  // blocks the image fills, the last one perhaps in part
     uint32_t m_list_blocks = 0;   // blocks of the host's lists: the device file's image or device blocks
     std::vector<uint8_t> m_read_back;
+    bool m_read_ok = false;    // the last Read read every window
+    std::string m_op_message;  // why the host failed the running operation
     std::vector<uint8_t> m_window;  // the window handed over, its memory kept from one to the next
     JobResult m_result;
 };
@@ -493,6 +535,7 @@ void JobRunner::ConfigureHost(std::vector<uint8_t> image) {
     SimHost& host = m_prog->Host();
     for (const auto& [name, value] : m_job.settings) host.SetSetting(name, value);
     for (const auto& [name, text] : m_job.texts) host.SetText(name, text);
+    if (m_job.work_space) host.SetWorkSpaceSize(*m_job.work_space);
     host.SetImage(std::move(image));  // the windows are cut from the host's image
     if (m_image_blocks < m_list_blocks) {
         host.SetImageArea(uint64_t{m_list_blocks} * m_layout.BlockBytes());
@@ -552,14 +595,17 @@ void JobRunner::RunOperation(const std::string& name) {
     const uint64_t accesses = m_prog->Bus().Accesses() - m_prog->PollWaits();
     const uint64_t start = m_prog->Clock().NowNs();
     m_prog->Host().RecordProgramBlocksTaken(name == "Program");
+    m_op_message.clear();
     try {
         op.result = CallOperation(name);
         op.result_name = name == "IDCheck" ? (op.result != 0 ? "true" : "false") : ResultName(op.result);
     } catch (const HostException& e) {
         op.error = JobErrorInfo{e.code, e.file, e.line, e.message, e.reason};
+        op.result = static_cast<int>(e.code);  // never ALG_OK: the operation did not return
         op.result_name = "error";
     }
     m_prog->Host().RecordProgramBlocksTaken(false);
+    op.message = std::move(m_op_message);
     op.sim_ns = m_prog->Clock().NowNs() - start;
     op.limit_ns = LimitNs(name, before);
     const uint64_t processor_ns = (m_prog->Bus().Accesses() - m_prog->PollWaits() - accesses) * m_prog->Timing().bus_access_ns;
@@ -606,10 +652,15 @@ int JobRunner::RunWindows(const std::string& name) {
     }
     // The image read back is kept only for the file it goes to.
     const bool keep_read_back = name == "Read" && !m_options.read_file.empty();
-    if (keep_read_back) m_read_back.assign(static_cast<size_t>(m_image_blocks) * block_bytes, 0xFF);
+    if (name == "Read") {
+        m_read_ok = false;
+        if (!SelectReadSocket()) return ALG_READ_FAIL;
+        if (keep_read_back) m_read_back.assign(static_cast<size_t>(m_image_blocks) * block_bytes, 0xFF);
+    }
     host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
     uint32_t done = 0;
     for (const auto& [first, blocks] : windows) {
+        if (name == "Read" && !ReadSocketActive()) return ALG_READ_FAIL;
         const size_t offset = static_cast<size_t>(first) * block_bytes;
         const size_t bytes = static_cast<size_t>(blocks) * block_bytes;
         // The window holds whole blocks; past the image's end it holds erased
@@ -633,7 +684,32 @@ int JobRunner::RunWindows(const std::string& name) {
         Progress(name, done, total);
         if (result != ALG_OK) return result;
     }
+    if (name == "Read") m_read_ok = true;
     return ALG_OK;
+}
+
+// The host reads from one socket: the job's, else the lowest-numbered socket
+// still active when Read starts. Without one there is nothing to read.
+bool JobRunner::SelectReadSocket() {
+    SimHost& host = m_prog->Host();
+    int socket = m_job.read_socket;
+    for (int s = 1; socket == 0 && s <= MAX_SOCKET_NUM; ++s)
+        if (host.SocketState(s) == SOCKET_ACTIVE) socket = s;
+    if (socket == 0) {
+        m_op_message = "no socket is active to read from";
+        return false;
+    }
+    host.SelectReadSocket(socket);
+    return ReadSocketActive();
+}
+
+// A socket that failed or is absent has no data to read: the read port would
+// only show an idle bus.
+bool JobRunner::ReadSocketActive() {
+    SimHost& host = m_prog->Host();
+    if (host.SocketState(host.ReadSocket()) == SOCKET_ACTIVE) return true;
+    m_op_message = "socket " + std::to_string(host.ReadSocket()) + ", selected for reading, is not active";
+    return false;
 }
 
 // A page program needs its data-in cycles and tPROG, an erase tBERS, a page
@@ -746,7 +822,7 @@ void JobRunner::WriteDump() const {
 }
 
 void JobRunner::WriteReadBack() const {
-    if (m_options.read_file.empty() || m_read_back.empty()) return;
+    if (m_options.read_file.empty() || !m_read_ok) return;
     std::ofstream out(m_options.read_file, std::ios::binary);
     if (!out) throw JobError("cannot write " + m_options.read_file);
     out.write(reinterpret_cast<const char*>(m_read_back.data()), static_cast<std::streamsize>(m_read_back.size()));
@@ -795,6 +871,7 @@ std::string JobResultJson(const JobResult& result) {
         if (op.error)
             o["error"] = {{"code", op.error->code}, {"file", op.error->file}, {"line", op.error->line},
                           {"message", op.error->message}, {"reason", op.error->reason}};
+        if (!op.message.empty()) o["message"] = op.message;
         doc["operations"].push_back(o);
     }
     doc["sockets"] = json::object();

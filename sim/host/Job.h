@@ -9,7 +9,7 @@
 //   {"device": "X8_2048_64", "fpga": {"version": "0xF111", "revision": 6}, "board": 1,
 //    "settings": {"Bad block handling type": 1}, "texts": {"name": "value"},
 //    "image": {"file": "image.bin", "spare": true} or {"seed": 1, "blocks": 48},
-//    "stream": false, "window_blocks": 16,
+//    "stream": false, "window_blocks": 16, "read_socket": 1, "work_space": 1048576,
 //    "operations": ["PowerUp", "IDCheck", "Erase", "BlankCheck", "Program", "Verify", "PowerDown"],
 //    "sockets": {"1": {"bad_blocks": [5], "fail_erase": [30], "fail_program": [{"block": 40, "page": 3}],
 //                      "stuck_busy": false, "bitflips": [{"block": 1, "page": 2, "word": 3, "bit": 4}],
@@ -79,6 +79,10 @@ struct JobSpec {
     bool stream = false;
     uint32_t window_blocks = 16;
     std::vector<std::string> operations;
+    // The operator socket 1-4 that Read reads; 0: the lowest-numbered socket
+    // still active when Read starts.
+    int read_socket = 0;
+    std::optional<uint32_t> work_space;  // bytes of the host's work space; none: the host's default
     std::array<JobSocketSpec, MAX_SOCKET_NUM> sockets;  // by operator socket - 1
 
     JobSocketSpec& Socket(int operator_socket) { return sockets[operator_socket - 1]; }
@@ -117,6 +121,7 @@ struct OperationResult {
     // cannot overlap one another).
     uint64_t programmer_limit_ns = 0;
     std::optional<JobErrorInfo> error;  // raised through the host's ExceptionThrow
+    std::string message;                // why the host itself failed the operation (empty: it did not)
 };
 
 struct SocketResult {

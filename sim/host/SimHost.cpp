@@ -10,7 +10,12 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kDefaultWorkSpace = 1u << 20;
+// Enough for every registered scheme on every device its layout fits: the
+// largest is "Quillmere2" (65) with five language groups, 170 block slots of
+// 135,168 bytes (64 pages of 2112 bytes) on a 4096-block device, 22,978,560
+// bytes. The space is allocated when the algorithm first asks for it, and
+// pages it never touches cost nothing.
+constexpr uint32_t kDefaultWorkSpace = 24u << 20;
 
 // An event-log line without its line end and trailing blanks.
 std::string Trimmed(const std::string& line) {
@@ -21,7 +26,7 @@ std::string Trimmed(const std::string& line) {
 
 }  // namespace
 
-SimHost::SimHost(SimClock& clock) : m_clock(clock), m_work_space(kDefaultWorkSpace) {
+SimHost::SimHost(SimClock& clock) : m_clock(clock), m_work_space_bytes(kDefaultWorkSpace) {
     SetJobSockets({{true, true, true, true}});
     SetImage({});
 }
@@ -41,7 +46,10 @@ void SimHost::SetImage(std::vector<uint8_t> image) {
     m_image_size_text = std::to_string(m_image.size());
 }
 
-void SimHost::SetWorkSpaceSize(uint32_t bytes) { m_work_space.assign(bytes, 0); }
+void SimHost::SetWorkSpaceSize(uint32_t bytes) {
+    m_work_space.reset();
+    m_work_space_bytes = bytes;
+}
 
 void SimHost::SetPinValid(int pin, bool valid) {
     if (valid)
@@ -57,6 +65,15 @@ void SimHost::SetJobSockets(const std::array<bool, MAX_SOCKET_NUM>& sockets) {
         m_socket_failed[i] = false;
     }
     PublishActiveDuts();
+}
+
+void SimHost::SelectReadSocket(int socket) {
+    if (!ValidSocket(socket)) {
+        Anomaly("SelectReadSocket of socket " + std::to_string(socket));
+        return;
+    }
+    m_read_socket = socket;
+    if (m_hw != nullptr) m_hw->ReadDutSelected(MAX_SOCKET_NUM - socket);
 }
 
 uint16_t SimHost::JobDutMask() const {
@@ -314,8 +331,11 @@ int SimHost::SocketStateGet(int socket) {
 }
 
 uint32_t SimHost::WorkSpaceGet(void** space) {
-    if (space != nullptr) *space = m_work_space.empty() ? nullptr : m_work_space.data();
-    return static_cast<uint32_t>(m_work_space.size());
+    if (m_work_space == nullptr && m_work_space_bytes != 0)
+        m_work_space.reset(static_cast<uint8_t*>(std::calloc(m_work_space_bytes, 1)));
+    if (m_work_space == nullptr) m_work_space_bytes = 0;  // the host has none to give
+    if (space != nullptr) *space = m_work_space.get();
+    return m_work_space_bytes;
 }
 
 uint32_t SimHost::ImageBufGet(uint64_t offset, uint8_t** buf, uint32_t length) {

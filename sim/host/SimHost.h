@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,6 +90,10 @@ public:
     // Called with ActiveDutMask() whenever a socket's state changes, so that the
     // FPGA's DUT enable and active-DUT bits follow at once.
     void OnActiveDutsChanged(std::function<void(uint16_t)> listener);
+    // The operator socket 1-4 that the single-socket read port reads: the host
+    // selects it before a Read (0: none selected yet).
+    void SelectReadSocket(int socket);
+    int ReadSocket() const { return m_read_socket; }
     // Answer of InfoStringGet for an id other than the image size.
     void SetInfoString(int id, const std::string& text) { m_info_strings[id] = text; }
 
@@ -208,13 +213,18 @@ private:
     std::vector<uint8_t> m_area_buf;  // ImageBufGet's own buffer for bytes past the image's end
     std::string m_image_size_text;
     bool m_byte_order_low_first = false;
-    std::vector<uint8_t> m_work_space;
+    struct FreeBytes {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, FreeBytes> m_work_space;  // allocated when first asked for
+    uint32_t m_work_space_bytes;
     int m_job_type = 1;
     int m_current_op[4] = {HOST_OP_PROGRAM, 0, 0, 0};
     std::set<int> m_invalid_pins;
     std::map<int, int> m_pin_levels;
 
     std::array<bool, MAX_SOCKET_NUM> m_in_job{{true, true, true, true}};  // by operator socket - 1
+    int m_read_socket = 0;
     std::array<int, MAX_SOCKET_NUM> m_socket_state{};
     std::array<bool, MAX_SOCKET_NUM> m_socket_failed{};
     std::function<void(uint16_t)> m_active_duts_listener;

@@ -32,6 +32,7 @@ public:
     void NandPinsSet(int we, int oe, int ale, int cle) override { m_nand.HostNandPinsSet(we, oe, ale, cle); }
     void SupplySet(char supply, uint16_t level) override { m_nand.HostSupplySet(supply, level); }
     void StreamPositioned() override { m_nand.Streaming().StreamRestarted(); }
+    void ReadDutSelected(int dut) override { m_nand.HostSelectReadDut(dut); }
 
 private:
     fpga::NandFpga& m_nand;

@@ -261,7 +261,9 @@ TEST_P(PageWindowTest, PagesOutsideTheImageOrTheWindowAreError40) {
     auto error = ErrorOf([&] { Page(c.block, c.page, window); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ADDR_RANGE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_TRUE(error->message.find("lies beyond the image") != std::string::npos ||
+                error->message.find("lies outside the image window") != std::string::npos)
+        << error->message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -375,7 +377,7 @@ TEST_F(BadBlockMgrTest, SkipTranslationBeyondTheDeviceIsError40OnlyOnActiveDuts)
     auto error = ErrorOf([&] { Scheme()->BlockNumTranslate_Skip(12, phys, 0); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ADDR_RANGE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_EQ(error->message, "logical block 12 lands on block 16 of DUT 3, beyond the device's 16 blocks");
 }
 
 // ---------------------------------------------------------------- byte helpers

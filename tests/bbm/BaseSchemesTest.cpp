@@ -53,7 +53,7 @@ TEST_P(SkipLikeTest, LastLogicalBlockAndTheDeviceEnd) {
         auto error = ErrorOf([&] { Translate(1004); });
         ASSERT_TRUE(error) << active;
         EXPECT_EQ(error->code, ERR_ADDR_RANGE);
-        EXPECT_FALSE(error->has_message);
+        EXPECT_NE(error->message.find("logical block 1004 "), std::string::npos) << error->message;
     }
 }
 

@@ -178,6 +178,7 @@ TEST_P(ReadEquivalenceTest, ReadShowsTheSameWithEveryFastPathOff) {
     job.Socket(4).bad_blocks = {2};
     job.Socket(4).bitflips = {{1, 3, 17, 4}, {3, 0, 1, 0}, {4, 63, 1000, 7}};
     if (c.socket == ReadSocket::StuckBusy) job.Socket(4).stuck_busy = true;
+    job.read_socket = 4;  // the socket with the bad block and the flips
     if (c.socket == ReadSocket::Unpowered) job.operations = {"Read"};
 
     const Observed fast = Observe(job, false);

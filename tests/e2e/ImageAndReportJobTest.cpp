@@ -22,7 +22,7 @@
 #include "sim/host/Job.h"
 #include "sim/host/SchemeList.h"
 #include "sim/host/SimProgrammer.h"
-#include "support/TempFolder.h"
+#include "support/TempFiles.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "sim/host/SimProgrammer.h"
 #include "stdnand/devices/DeviceFiles.h"
 #include "support/SchemeFixture.h"
+#include "NandprogRun.h"
 #include "support/TempFiles.h"
 
 namespace {
@@ -285,26 +286,8 @@ TEST(JobTest, JobNamesItsDeviceAndTheResultShowsIt) {
 
 // ---- the command line ----
 
-struct Command {
-    int status;
-    std::string out;
-};
-
-Command RunNandprog(const std::string& args) {
-    const std::string out_file = test::TempPath("nandprog_out.txt");
-    const std::string cmd = std::string(NANDPROG_PATH) + " " + args + " > " + out_file + " 2>&1";
-    int raw = std::system(cmd.c_str());
-    std::ifstream in(out_file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
-}
-
-std::string WriteTemp(const std::string& name, const std::string& text) {
-    const std::string path = test::TempPath(name);
-    std::ofstream(path) << text;
-    return path;
-}
+using test::Command;
+using test::RunNandprog;
 
 TEST(NandprogTest, DefaultJobPrintsTheSocketTableAndExitsZero) {
     Command c = RunNandprog("run");
@@ -315,8 +298,9 @@ TEST(NandprogTest, DefaultJobPrintsTheSocketTableAndExitsZero) {
 }
 
 TEST(NandprogTest, JobWithFaultsExitsOneAndJsonShowsTheFailures) {
-    const std::string job = WriteTemp("faults.json", kFaultJob);
-    const std::string log = test::TempPath("events.log");
+    const test::TempFolder tmp;
+    const std::string job = test::WriteText(tmp.Path("faults.json"), kFaultJob);
+    const std::string log = tmp.Path("events.log");
     Command c = RunNandprog("run " + job + " --json --log " + log);
     ASSERT_EQ(c.status, 1) << c.out;
     nlohmann::json doc = nlohmann::json::parse(c.out);
@@ -340,7 +324,8 @@ TEST(NandprogTest, DevicesListsEveryDeviceFileAndRunShowsTheJobsDevice) {
     for (const DeviceFileEntry& file : DeviceFiles()) EXPECT_NE(c.out.find(file.name), std::string::npos) << file.name;
     EXPECT_NE(c.out.find("X16_4096B_3ROW     x16  1024+32 words          64    4096       80"), std::string::npos)
         << c.out;
-    const std::string job = WriteTemp("small.json", R"({"device": "X8_512_16", "image": {"seed": 3, "blocks": 4},
+    const test::TempFolder tmp;
+    const std::string job = test::WriteText(tmp.Path("small.json"), R"({"device": "X8_512_16", "image": {"seed": 3, "blocks": 4},
         "operations": ["PowerUp", "PowerDown"]})");
     c = RunNandprog("run " + job);
     EXPECT_EQ(c.status, 0) << c.out;
@@ -349,7 +334,8 @@ TEST(NandprogTest, DevicesListsEveryDeviceFileAndRunShowsTheJobsDevice) {
 }
 
 TEST(NandprogTest, BadJobFileExitsTwoWithItsMessage) {
-    const std::string job = WriteTemp("bad.json", R"({"operations": ["PowerUp", "Frobnicate"]})");
+    const test::TempFolder tmp;
+    const std::string job = test::WriteText(tmp.Path("bad.json"), R"({"operations": ["PowerUp", "Frobnicate"]})");
     Command c = RunNandprog("run " + job);
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(c.out.find("unknown operation \"Frobnicate\""), std::string::npos) << c.out;
@@ -362,8 +348,9 @@ TEST(NandprogTest, BadJobFileExitsTwoWithItsMessage) {
 // faults beyond the device or its pages, images that are empty or larger than
 // the device file's image blocks (checked before anything is allocated).
 TEST(JobTest, JobsThatDoNotFitTheDeviceAreRefusedBeforeTheyRun) {
-    const std::string empty = WriteTemp("empty.img", "");
-    const std::string large = test::TempPath("large.img");
+    const test::TempFolder tmp;
+    const std::string empty = test::WriteText(tmp.Path("empty.img"), "");
+    const std::string large = tmp.Path("large.img");
     std::ofstream(large).put('x');
     std::filesystem::resize_file(large, uint64_t{1025} * 64 * 2112);  // sparse: one block more than the device holds
     const struct {
@@ -382,7 +369,7 @@ TEST(JobTest, JobsThatDoNotFitTheDeviceAreRefusedBeforeTheyRun) {
         {R"({"image": {"seed": 1, "blocks": 0}})", "image.blocks must be at least 1"},
         {R"({"image": {"file": ")" + empty + R"("}})", "is empty"},
         {R"({"image": {"file": ")" + large + R"("}})", "exceeds the device's 1024 image blocks"},
-        {R"({"image": {"file": ")" + ::testing::TempDir() + R"("}})", "is a directory"},
+        {R"({"image": {"file": ")" + tmp.Dir() + R"("}})", "is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -398,7 +385,8 @@ TEST(JobTest, JobsThatDoNotFitTheDeviceAreRefusedBeforeTheyRun) {
 // Command-line errors and output paths that cannot be written end with exit
 // status 2 and one line, before the job runs.
 TEST(NandprogTest, CommandLineAndOutputErrorsExitTwoBeforeTheJobRuns) {
-    const std::string no_read = WriteTemp("no_read.json", R"({"image": {"seed": 1, "blocks": 2}, "operations": ["PowerUp"]})");
+    const test::TempFolder tmp;
+    const std::string no_read = test::WriteText(tmp.Path("no_read.json"), R"({"image": {"seed": 1, "blocks": 2}, "operations": ["PowerUp"]})");
     const struct {
         std::string args, message;
     } cases[] = {
@@ -407,9 +395,9 @@ TEST(NandprogTest, CommandLineAndOutputErrorsExitTwoBeforeTheJobRuns) {
         {"", "subcommand"},
         {"run " + no_read + " --dump " + no_read, "--dump: " + no_read + " is not a directory"},
         {"run " + no_read + " --log /nonexistent/dir/log.txt", "--log: cannot write /nonexistent/dir/log.txt"},
-        {"run " + no_read + " --read " + ::testing::TempDir(), "is a directory"},
-        {"run " + no_read + " --read " + test::TempPath("read.bin"), "--read: the job has no Read operation"},
-        {"run " + ::testing::TempDir(), "is a directory"},
+        {"run " + no_read + " --read " + tmp.Dir(), "is a directory"},
+        {"run " + no_read + " --read " + tmp.Path("read.bin"), "--read: the job has no Read operation"},
+        {"run " + tmp.Dir(), "is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

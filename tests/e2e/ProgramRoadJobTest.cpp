@@ -15,6 +15,7 @@
 
 #include "sim/host/Job.h"
 #include "sim/host/SimProgrammer.h"
+#include "NandprogRun.h"
 #include "support/TempFiles.h"
 
 namespace {
@@ -77,8 +78,9 @@ TEST(ProgramRoadJobTest, AJobLaysTheImageOutAroundEachSocketsBadBlocksAndReadRet
     job.Socket(3).bad_blocks = {1, 40};
     // The blank check of the whole device is the default job's own test.
     job.operations = {"PowerUp", "IDCheck", "Erase", "Program", "Verify", "Read", "PowerDown"};
+    const test::TempFolder tmp;
     sim::JobRunOptions options;
-    options.read_file = test::TempPath("read_back.bin");
+    options.read_file = tmp.Path("read_back.bin");
     std::vector<uint8_t> image;
     options.inspect = [&](sim::SimProgrammer& prog) {
         image = prog.Host().Image();
@@ -157,18 +159,13 @@ TEST(ProgramRoadJobTest, StreamedLayoutsWithGapsGiveTheSequencersFlash) {
 }
 
 TEST(ProgramRoadJobTest, NandprogRunsAStreamedJob) {
-    const std::string job = test::TempPath("stream.json");
-    std::ofstream(job) << R"({"fpga": {"version": "0xF112", "revision": 6}, "stream": true,
+    const test::TempFolder tmp;
+    const std::string job = test::WriteText(tmp.Path("stream.json"), R"({"fpga": {"version": "0xF112", "revision": 6}, "stream": true,
                              "image": {"seed": 5, "blocks": 9}, "window_blocks": 4,
-                             "operations": ["PowerUp", "Erase", "Program", "Verify", "PowerDown"]})";
-    const std::string out = test::TempPath("stream_out.json");
-    const int raw = std::system((std::string(NANDPROG_PATH) + " run " + job + " --json > " + out + " 2>&1").c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(WEXITSTATUS(raw), 0) << text.str();
-    nlohmann::json doc = nlohmann::json::parse(text.str());
+                             "operations": ["PowerUp", "Erase", "Program", "Verify", "PowerDown"]})");
+    const test::Command c = test::RunNandprog("run " + job + " --json");
+    EXPECT_EQ(c.status, 0) << c.out;
+    nlohmann::json doc = nlohmann::json::parse(c.out);
     for (const auto& op : doc["operations"]) EXPECT_EQ(op["result_name"], "ALG_OK") << op["name"];
     bool streamed = false;
     for (const auto& line : doc["event_log"]) streamed |= line.get<std::string>().find("QZ") != std::string::npos;

@@ -13,6 +13,7 @@
 
 #include "sim/host/Job.h"
 #include "sim/host/SimProgrammer.h"
+#include "support/TempFiles.h"
 
 namespace {
 
@@ -151,8 +152,9 @@ void RunShortJob(const Case& c) {
     for (int s = 1; s <= MAX_SOCKET_NUM; ++s) job.Socket(s) = {};
     job.Socket(2).bad_blocks = kManyFarBad;
     job.Socket(3).bad_blocks = kOneNearBad;
+    const test::TempFolder tmp;
     sim::JobRunOptions options;
-    options.read_file = ::testing::TempDir() + "short_image_read.bin";
+    options.read_file = tmp.Path("short_image_read.bin");
     std::vector<uint64_t> programs;
     options.inspect = [&](sim::SimProgrammer& prog) {
         const Bytes& image = prog.Host().Image();

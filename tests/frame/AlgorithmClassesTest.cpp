@@ -39,7 +39,7 @@ TEST_P(DefaultOperationTest, ReportsError33WithItsLineAndFile) {
         EXPECT_EQ(e.code, ERR_NOT_SUPPORTED);
         EXPECT_EQ(e.line, GetParam().line);
         EXPECT_EQ(e.file, GetParam().file);
-        EXPECT_FALSE(e.has_message);
+        EXPECT_EQ(e.message, "operation not supported by this algorithm");
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(AlgorithmClassesTest, DefaultWithoutAHostPrintsAndReturnsItsResult) {
     EXPECT_EQ(alg.BlankCheck(), ALG_NOT_SUPPORTED);
     EXPECT_FALSE(alg.IDCheck());
     EXPECT_EQ(alg.EraseBlock(3), 0);
-    EXPECT_EQ(Kernel().DebugLines().back(), "Error at include/FlashAlg64.h line 108");
+    EXPECT_EQ(Kernel().DebugLines().back(), "Error at include/FlashAlg64.h line 108: operation not supported by this algorithm");
     LM_Phapi::m_flashapi_p = &Host();
 }
 

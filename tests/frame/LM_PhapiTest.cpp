@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/LM_Phapi.h"
@@ -261,7 +262,7 @@ TEST_F(FacadeTest, WaitStatesGoIntoTheFpgaOptionRegister) {
         FAIL() << "no error raised";
     } catch (const sim::HostException& e) {
         EXPECT_EQ(e.code, ERR_ARG_RANGE);
-        EXPECT_FALSE(e.has_message);
+        EXPECT_EQ(e.message, "FPGA wait states out of range");
     }
     EXPECT_EQ(Prog().MemCtrl().FpgaWaitStates(), 3);
 }
@@ -324,12 +325,16 @@ TEST_F(FacadeTest, GangAndSingleSocketModes) {
     LM_Phapi::SetGangSktMode(0xF);
     EXPECT_FALSE(LM_Phapi::ActiveReadDUTGet(&n));
 
-    for (auto call : {+[] { LM_Phapi::SetGangSktMode(16); }, +[] { LM_Phapi::SetSingleSktMode(5); }}) {
+    const std::pair<void (*)(), const char*> calls[] = {
+        {+[] { LM_Phapi::SetGangSktMode(16); }, "gang socket mask out of range"},
+        {+[] { LM_Phapi::SetSingleSktMode(5); }, "single socket number out of range"}};
+    for (const auto& [call, message] : calls) {
         try {
             call();
             FAIL() << "no error raised";
         } catch (const sim::HostException& e) {
             EXPECT_EQ(e.code, ERR_ARG_RANGE);
+            EXPECT_EQ(e.message, message);
         }
     }
     EXPECT_EQ(LM_Phapi::ActiveDUTMaskGet(), 0xF);

@@ -71,7 +71,7 @@ TEST_F(NandApiTest, InitPinsOnLegacyWiringAcceptsOnlyTheLegacyPins) {
     auto error = HostErrorOf([&] { m_api->InitPins(kCE, kWE, kOE, kALE, kCLE); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_INTERNAL);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_EQ(error->message, "legacy wiring takes only its own WE, OE, ALE and CLE pins");
 }
 
 struct PinCase {
@@ -115,7 +115,7 @@ TEST_F(NandApiTest, LegacyChipEnableDrivesTheActiveDutsLowAndAllHigh) {
     auto error = HostErrorOf([&] { m_api->PinSet(kCE, PIN_LEVEL_E(2)); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ALG_FAILURE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_EQ(error->message, "unsupported level for the CE pin");
 }
 
 TEST_F(NandApiTest, PinsGoToTheHostWithoutLegacyWiring) {
@@ -333,7 +333,8 @@ TEST_P(ExtPinErrorTest, Fails) {
     if (GetParam().code == ERR_INTERNAL) {
         EXPECT_EQ(error->message, "assert failed: IsDUTSpecificCESupported()==true");
     } else {
-        EXPECT_FALSE(error->has_message);
+        EXPECT_EQ(error->message, GetParam().level == PIN_LOW || GetParam().level == PIN_HIGH ? "pin without a DUT-specific field"
+                                                                                            : "unsupported pin level");
     }
 }
 

@@ -2,6 +2,8 @@
 // loads from the host's image stream, the wrapping page RAM, the copy-out,
 // error flags, and sequencer runs from the streaming RAM.
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "frame/ByteOrder.h"
 #include "nandapi/NandApiFixture.h"
@@ -86,7 +88,7 @@ TEST_F(StreamTest, ALoadPastTheRamEndWithoutWrapIsAStreamingError) {
     auto error = HostErrorOf([&] { m_api->SD_MassStorageWaitDone(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ALG_FAILURE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_EQ(error->message, "mass storage load reported an error");
 }
 
 class StreamErrorFlagTest : public StreamTest, public ::testing::WithParamInterface<uint32_t> {};
@@ -97,7 +99,7 @@ TEST_P(StreamErrorFlagTest, EndsTheOperation) {
     auto error = HostErrorOf([&] { m_api->SD_MassStorageWaitDone(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ALG_FAILURE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_EQ(error->message, "mass storage load reported an error");
     // The next load clears the flags.
     m_api->SD_MassStorageLoad(1);
     WaitUs(200);
@@ -108,12 +110,14 @@ INSTANTIATE_TEST_SUITE_P(Flags, StreamErrorFlagTest, ::testing::Values(0x800u, 0
 
 TEST_F(StreamTest, AUnitThatStaysBusyEndsEveryStep) {
     Unit().SetStuckBusy(true);
-    for (auto step : std::vector<std::function<void()>>{[&] { m_api->SD_MassStorageWaitDone(); },
-                                                        [&] { m_api->SD_MassStorageLoad(1); }}) {
+    const std::pair<std::function<void()>, std::string> steps[] = {
+        {[&] { m_api->SD_MassStorageWaitDone(); }, "mass storage load timed out"},
+        {[&] { m_api->SD_MassStorageLoad(1); }, "mass storage load requested while busy"}};
+    for (const auto& [step, message] : steps) {
         auto error = HostErrorOf(step);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, ERR_ALG_FAILURE);
-        EXPECT_FALSE(error->has_message);
+        EXPECT_EQ(error->message, message);
     }
     auto error = HostErrorOf([&] { m_api->QZ_MassStorageSetBRAMAddr(0); });
     ASSERT_TRUE(error);

@@ -78,7 +78,7 @@ TEST_F(MtkMtdTest, BlockOfNoPartitionIsError40) {
     auto error = ErrorOf([&] { Translate(2); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ADDR_RANGE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_EQ(error->message, "blk = #2, doesn't belongs to any partition!");
     EXPECT_EQ(DebugLines(), (Lines{"blk = #2, doesn't belongs to any partition!"}));
 }
 

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ImageCase{"WrongKvtSignature",
                   [](Bytes& image, uint32_t page_bytes) { image[size_t{kFirstTop} * 32 * page_bytes] = 0xB2; },
-                  ERR_ADDR_RANGE, ""},
+                  ERR_ADDR_RANGE, "Wrong KVT Signature in data file"},
         ImageCase{"ImageEndsBeforeTheKvt",
                   [](Bytes& image, uint32_t page_bytes) { image.resize(size_t{kFirstTop} * 32 * page_bytes + 100); },
                   ERR_ADDR_RANGE, "KVT pages are missing"},
@@ -251,6 +251,7 @@ TEST_F(SkipMx51Test, OtherPageSizesAreRefusedWithError40) {
     auto error = ErrorOf([&] { Build(kMx51); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ADDR_RANGE);
+    EXPECT_EQ(error->message, "BBM Skip_MX51 only support device with 4096 + 224 bytes page size.");
     EXPECT_TRUE(test::AnyContains(DebugLines(), "BBM Skip_MX51 only support device with 4096 + 224 bytes page size."));
 }
 

@@ -81,7 +81,7 @@ TEST_F(ZerbTest, TranslationPastTheDeviceIsError40OnAnySocket) {
     auto error = ErrorOf([&] { Translate(1022); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ADDR_RANGE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_NE(error->message.find("logical block 1022 lands on block"), std::string::npos) << error->message;
 }
 
 TEST_F(ZerbTest, SocketsWithTooManyBadBlocksInAPartitionFailAndTheOthersGoOn) {

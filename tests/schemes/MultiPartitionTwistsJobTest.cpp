@@ -60,7 +60,7 @@ public:
         m_spec.fpga_version = 0xF111;
         m_spec.settings["Bad block handling type"] = scheme;
         Partitions(parts, "QMP Partition", 1, 16);
-        m_spec.image.file = test::TempPath(name + ".bin");
+        m_spec.image.file = m_tmp.Path(name + ".bin");
         std::ofstream(m_spec.image.file, std::ios::binary)
             .write(reinterpret_cast<const char*>(m_image.data()), static_cast<std::streamsize>(m_image.size()));
         m_spec.window_blocks = 7;
@@ -91,6 +91,7 @@ public:
     }
 
 private:
+    test::TempFolder m_tmp;  // the image file
     sim::JobSpec m_spec;
     std::vector<uint8_t> m_image;
 };

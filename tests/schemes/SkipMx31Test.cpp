@@ -141,7 +141,7 @@ TEST_F(SkipMx31Test, HeaderChecks) {
     auto error = ErrorOf([&] { Build(kMx31, Device()); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ADDR_RANGE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_EQ(error->message, "Skip_MX31 boot header without its signature");
 
     for (uint32_t block : {1024u, 0xFFFFFFFFu, 1010u}) {
         MakeImage(Device(), 0x400DB1B1, block);

@@ -115,7 +115,7 @@ TEST_F(SkipZaffoTest, NonContiguousPartitionsFail) {
     auto error = ErrorOf([&] { Build(kZaffo, Geometry::X8LargePage()); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ADDR_RANGE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_EQ(error->message, "Partition 1 start 11 not contiguous with Parition 0 end 9\n");
     EXPECT_EQ(EventLines("BBMgr_Skip_Zaffo"), (std::vector<std::string>{"BBMgr_Skip_Zaffo::Initialize===> Partition table check failed!"}));
     EXPECT_EQ(EventLines("Partition 1"), (std::vector<std::string>{"Partition 1 start 11 not contiguous with Parition 0 end 9\n"}));
 }
@@ -154,7 +154,7 @@ TEST_F(SkipZaffoTest, PartitionSettingsAreChecked) {
         }
         ASSERT_TRUE(error) << c.partition;
         EXPECT_EQ(error->code, c.outcome == REFUSED ? ERR_ALG_FAILURE : ERR_ADDR_RANGE) << c.partition;
-        EXPECT_EQ(error->has_message, c.outcome == REFUSED) << c.partition;
+        EXPECT_TRUE(error->has_message) << c.partition;
         if (c.outcome == REFUSED) {
             EXPECT_EQ(error->message, c.message);
         }

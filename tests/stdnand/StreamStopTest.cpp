@@ -102,7 +102,7 @@ TEST_P(StreamNotReadyTest, AStreamThatIsNotReadyEndsWith552BeforeAnyPage) {
     auto error = HostErrorOf([&] { Window(Op::Program, 0, IMAGE_BLOCKS, true); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ERR_ALG_USAGE);
-    EXPECT_FALSE(error->has_message);
+    EXPECT_EQ(error->message, "QZ stream not ready");
     ExpectImageBlocksOnly(0);
 }
 
