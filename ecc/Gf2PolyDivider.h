@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace ecc {
@@ -73,6 +74,24 @@ public:
         MoveDown<1>(r, std::make_index_sequence<W - 1>{});
         r.w[W - 1] = 0;
         XorGroup<Slices - 8>(r, f, kGroup);
+    }
+
+    // Two messages of `words` 64-bit words each (load turns 8 bytes into a
+    // step's bits), a into ra and b into rb, divided side by side. One chain
+    // alone waits on its table loads every step; two independent chains fill
+    // each other's waits. Words 2 and 3 of each register ride in a 128-bit
+    // vector, which leaves the general registers to the table indices.
+    template <typename Load>
+    void Divide64Pair(Register& ra, const uint8_t* a, Register& rb, const uint8_t* b, size_t words,
+                      Load load) const {
+        static_assert(W == 4, "the pair layout is written for four-word registers");
+        PairChain ca(ra), cb(rb);
+        for (size_t i = 0; i < 8 * words; i += 8) {
+            StepPairChain(ca, load(a + i));
+            StepPairChain(cb, load(b + i));
+        }
+        ca.Store(ra);
+        cb.Store(rb);
     }
 
     // 128 message bits, first the 64 of `first`, then those of `second`.
@@ -147,6 +166,54 @@ private:
     void XorGroup(Register& r, uint64_t f, std::index_sequence<K...>) const {
         (Xor(r, m_table[First + K][GroupByte(f, K)]), ...);
     }
+    // A four-word register as Divide64Pair keeps it: words 0 and 1 apart, words
+    // 2 and 3 in one vector.
+    typedef uint64_t WordPair __attribute__((vector_size(16)));
+    static WordPair LoadPair(const uint64_t* p) {
+        WordPair v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    struct PairChain {
+        uint64_t w0, w1;
+        WordPair high;
+        explicit PairChain(const Register& r) : w0(r.w[0]), w1(r.w[1]), high(LoadPair(r.w + 2)) {}
+        void Store(Register& r) const {
+            r.w[0] = w0;
+            r.w[1] = w1;
+            r.w[2] = high[0];
+            r.w[3] = high[1];
+        }
+    };
+    // The entries of the eight bytes of f, their offsets cut out of f already
+    // scaled by the entry size (a shift and a mask each): with the fewer
+    // registers this takes, two chains fit in the general registers.
+    template <unsigned K>
+    const Register* GroupEntry(uint64_t f) const {
+        static_assert(sizeof(Register) == 32, "offsets scaled by 32");
+        constexpr unsigned shift = Order == BitOrder::MsbFirst ? 56 - 8 * K : 8 * K;
+        constexpr uint64_t mask = uint64_t{0xFF} << 5;
+        const uint64_t offset = shift >= 5 ? (f >> (shift - 5)) & mask : (f << (5 - shift)) & mask;
+        return reinterpret_cast<const Register*>(reinterpret_cast<const char*>(m_table[K]) + offset);
+    }
+    template <size_t... K>
+    std::array<const Register*, 8> GroupEntries(uint64_t f, std::index_sequence<K...>) const {
+        return {GroupEntry<K>(f)...};
+    }
+    // Step64 on a PairChain.
+    void StepPairChain(PairChain& c, uint64_t bits) const {
+        static_assert(Slices == 8, "a pair step takes one group of eight bytes");
+        const uint64_t f = c.w0 ^ bits;
+        const std::array<const Register*, 8> e = GroupEntries(f, kGroup);
+        c.w0 = c.w1 ^ ((e[0]->w[0] ^ e[1]->w[0]) ^ (e[2]->w[0] ^ e[3]->w[0])) ^
+               ((e[4]->w[0] ^ e[5]->w[0]) ^ (e[6]->w[0] ^ e[7]->w[0]));
+        c.w1 = c.high[0] ^ ((e[0]->w[1] ^ e[1]->w[1]) ^ (e[2]->w[1] ^ e[3]->w[1])) ^
+               ((e[4]->w[1] ^ e[5]->w[1]) ^ (e[6]->w[1] ^ e[7]->w[1]));
+        const WordPair moved = {c.high[1], 0};
+        c.high = moved ^
+                 ((LoadPair(e[0]->w + 2) ^ LoadPair(e[1]->w + 2)) ^ (LoadPair(e[2]->w + 2) ^ LoadPair(e[3]->w + 2))) ^
+                 ((LoadPair(e[4]->w + 2) ^ LoadPair(e[5]->w + 2)) ^ (LoadPair(e[6]->w + 2) ^ LoadPair(e[7]->w + 2)));
+    }
     // Word i takes word i + N, for i < W - N.
     template <size_t N, size_t... I>
     static void MoveDown(Register& r, std::index_sequence<I...>) {
@@ -180,7 +247,64 @@ private:
 
     unsigned m_degree;
     Register m_generator;
-    Register m_table[Slices][256];
+    // Entries on 32-byte boundaries: a four-word entry never straddles two cache lines.
+    alignas(32) Register m_table[Slices][256];
+};
+
+// Joins the remainders of the two parts of a message divided apart: the
+// remainder of the whole is front x^n + back mod g, n the bit length of the back
+// part. front x^n is worked out by Horner's rule over front's bytes, highest
+// degree first: a byte step of the divider, then the entry of the byte in a
+// table of (v(x) x^n) mod g. Degrees that are whole bytes, n >= degree.
+template <size_t W, BitOrder Order, unsigned Slices>
+class Gf2RemainderJoiner {
+public:
+    using Divider = Gf2PolyDivider<W, Order, Slices>;
+    using Register = typename Divider::Register;
+
+    Gf2RemainderJoiner(const Divider& divider, unsigned backBits) : m_divider(divider) {
+        // v(x) x^n: the byte v divided, then n - degree zero bits (linear in v:
+        // the single-bit bytes first, the others their sums).
+        Register single[8];
+        for (unsigned i = 0; i < 8; ++i) {
+            Register r;
+            divider.StepByte(r, static_cast<uint8_t>(1u << i));
+            unsigned zeros = backBits - divider.Degree();
+            for (; zeros >= 8; zeros -= 8) divider.StepByte(r, 0);
+            for (; zeros > 0; --zeros) divider.StepBit(r, 0);
+            single[i] = r;
+        }
+        for (unsigned v = 0; v < 256; ++v) {
+            Register r;
+            for (unsigned i = 0; i < 8; ++i) {
+                if ((v >> i) & 1) XorInto(r, single[i]);
+            }
+            m_shifted[v] = r;
+        }
+    }
+
+    Register Join(const Register& front, const Register& back) const {
+        Register r;
+        for (unsigned j = 0; j < m_divider.Degree() / 8; ++j) {
+            m_divider.StepByte(r, 0);
+            XorInto(r, m_shifted[FrontByte(front, j)]);
+        }
+        XorInto(r, back);
+        return r;
+    }
+
+private:
+    // Byte j of the register, counted from the highest-degree coefficient.
+    static uint8_t FrontByte(const Register& r, unsigned j) {
+        const unsigned shift = Order == BitOrder::MsbFirst ? 56 - 8 * (j % 8) : 8 * (j % 8);
+        return static_cast<uint8_t>(r.w[j / 8] >> shift);
+    }
+    static void XorInto(Register& r, const Register& t) {
+        for (size_t i = 0; i < W; ++i) r.w[i] ^= t.w[i];
+    }
+
+    const Divider& m_divider;
+    Register m_shifted[256];
 };
 
 }  // namespace ecc

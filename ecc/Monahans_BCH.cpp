@@ -58,11 +58,16 @@ std::array<uint64_t, 4> GeneratorWords(const BCH& bch) {
     return low;
 }
 
+// The message is divided as two halves side by side, then joined.
+constexpr int kHalfBytes = kMessageBytes / 2;
+static_assert(kHalfBytes % 8 == 0, "each half is whole 64-bit steps");
+
 // The one BCH instance and the remainder tables derived from its generator.
 struct BootRomEncoder {
     BCH bch;
     BootRomDivider divider;
-    BootRomEncoder() : divider(GeneratorWords(bch), BCH::kParityBits) {}
+    ecc::Gf2RemainderJoiner<4, ecc::BitOrder::LsbFirst, 8> joiner;
+    BootRomEncoder() : divider(GeneratorWords(bch), BCH::kParityBits), joiner(divider, 8 * kHalfBytes) {}
 };
 
 const BootRomEncoder& Encoder() {
@@ -150,9 +155,11 @@ void BCH::encode(uint32_t* msg, uint32_t* parity) const {
 }
 
 void CalBootRomEcc(const uint8_t* data, uint8_t* out) {
-    const BootRomDivider& divider = Encoder().divider;
-    BootRomDivider::Register r;
-    for (int i = 0; i < kMessageBytes; i += 8) divider.Step64(r, LoadLE64(data + i));
+    const BootRomEncoder& encoder = Encoder();
+    BootRomDivider::Register front, back;
+    encoder.divider.Divide64Pair(front, data, back, data + kHalfBytes, kHalfBytes / 8,
+                                 [](const uint8_t* p) { return LoadLE64(p); });
+    const BootRomDivider::Register r = encoder.joiner.Join(front, back);
     // Register bit i is r_(239 - i): the parity bytes are the register, most
     // significant byte first.
     for (int j = 0; j < kParityBytes; ++j) {

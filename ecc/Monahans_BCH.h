@@ -8,9 +8,10 @@
 // inversion.
 //
 // The class BCH builds the generator from the field tables (log form); the
-// encoder then divides 64 bits per step by remainder tables derived from it.
-// The field table, the one BCH instance and the remainder tables are built
-// once, at the first call, in static storage.
+// encoder then divides 64 bits per step by remainder tables derived from it,
+// the two halves of the message side by side, and joins the two remainders.
+// The field table, the one BCH instance and the remainder and join tables are
+// built once, at the first call, in static storage.
 #pragma once
 
 #include <array>
