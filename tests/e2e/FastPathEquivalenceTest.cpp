@@ -81,7 +81,8 @@ Observed Observe(const sim::JobSpec& job, bool single_accesses) {
     return o;
 }
 
-void ExpectSame(const Observed& fast, const Observed& single) {
+// A Read that fails (its socket stuck busy) writes no read-back file.
+void ExpectSame(const Observed& fast, const Observed& single, bool read_back_written = true) {
     EXPECT_EQ(fast.results, single.results);
     EXPECT_EQ(fast.total_ns, single.total_ns);
     EXPECT_EQ(fast.debug_log, single.debug_log);
@@ -93,7 +94,7 @@ void ExpectSame(const Observed& fast, const Observed& single) {
     EXPECT_EQ(fast.sequencer_runs, single.sequencer_runs);
     ASSERT_EQ(fast.dumps.size(), single.dumps.size());
     for (size_t i = 0; i < fast.dumps.size(); ++i) EXPECT_TRUE(fast.dumps[i] == single.dumps[i]) << "DUT " << i;
-    EXPECT_FALSE(fast.read_back.empty());
+    EXPECT_EQ(fast.read_back.empty(), !read_back_written);
     EXPECT_TRUE(fast.read_back == single.read_back);
 }
 
@@ -183,7 +184,7 @@ TEST_P(ReadEquivalenceTest, ReadShowsTheSameWithEveryFastPathOff) {
 
     const Observed fast = Observe(job, false);
     const Observed single = Observe(job, true);
-    ExpectSame(fast, single);
+    ExpectSame(fast, single, fast.results.find("\"fail\"") == std::string::npos);
     if (c.socket == ReadSocket::StuckBusy) {
         EXPECT_NE(fast.results.find("\"fail\""), std::string::npos);
     }
