@@ -6,7 +6,7 @@
 // 16-bit small pages.
 #include <cstring>
 
-#include "bbm/BBMgr_GBBM2Layout.h"
+#include "bbm/families/BBMgr_GBBM2Layout.h"
 #include "frame/ByteOrder.h"
 #include "platform/ose.h"
 

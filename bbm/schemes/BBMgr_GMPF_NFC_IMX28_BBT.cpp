@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_BootAreaMPF.h"
+#include "bbm/families/BBMgr_BootAreaMPF.h"
 #include "bbm/SchemePages.h"
 #include "ecc/Imx28Bch.h"
 #include "ecc/Imx28Checksum.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "frame/ByteOrder.h"

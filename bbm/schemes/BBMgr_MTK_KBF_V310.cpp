@@ -21,9 +21,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_Qualcomm.h"
-#include "bbm/MtkFileSystemRegions.h"
-#include "bbm/MtkFotaPages.h"
+#include "bbm/families/BBMgr_Qualcomm.h"
+#include "bbm/formats/MtkFileSystemRegions.h"
+#include "bbm/formats/MtkFotaPages.h"
 #include "bbm/SchemePages.h"
 #include "ecc/MtkSectorBch.h"
 #include "frame/ByteOrder.h"

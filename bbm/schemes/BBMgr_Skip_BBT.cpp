@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/SchemePages.h"
 #include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"

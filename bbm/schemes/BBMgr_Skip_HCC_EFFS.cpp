@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/SchemePages.h"
 #include "ecc/EffsCrc32.h"
 #include "ecc/EffsParityWord.h"

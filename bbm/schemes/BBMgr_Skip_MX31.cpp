@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_TopBlockMap.h"
+#include "bbm/families/BBMgr_TopBlockMap.h"
 #include "bbm/SchemePages.h"
 #include "ecc/ControllerHamming.h"
 #include "frame/ByteOrder.h"

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "bbm/BBMarkTemplate.h"
-#include "bbm/BBMgr_TopBlockMap.h"
+#include "bbm/families/BBMgr_TopBlockMap.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "ecc/Imx51Bch.h"

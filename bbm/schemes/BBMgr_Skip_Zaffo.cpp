@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/PartitionOrder.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"

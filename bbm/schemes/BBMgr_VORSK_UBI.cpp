@@ -16,8 +16,8 @@
 #include <cstring>
 #include <utility>
 
-#include "bbm/BBMgr_Qualcomm.h"
-#include "bbm/PartitionedImageHeader.h"
+#include "bbm/families/BBMgr_Qualcomm.h"
+#include "bbm/formats/PartitionedImageHeader.h"
 #include "bbm/SchemePages.h"
 #include "ecc/BchM14T4.h"
 #include "ecc/Crc32Reflected.h"

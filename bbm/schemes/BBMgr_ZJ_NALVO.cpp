@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
-#include "bbm/NalvoMapPage.h"
+#include "bbm/formats/NalvoMapPage.h"
 #include "bbm/ReserveReplacement.h"
 #include "bbm/SchemePages.h"
 #include "frame/ByteOrder.h"

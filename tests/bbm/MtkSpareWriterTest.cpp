@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "bbm/MtkSpareWriter.h"
+#include "bbm/formats/MtkSpareWriter.h"
 #include "ecc/MtkSpareEcc.h"
 #include "frame/ByteOrder.h"
 
