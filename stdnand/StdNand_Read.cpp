@@ -1,6 +1,6 @@
 // Read: the pages of the scheme's read window are read from the one socket
 // that the host selects for reading and stored where the scheme says.
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 #include "stdnand/StdNand.h"

@@ -6,7 +6,7 @@
 #include "bbm/ReserveReplacement.h"
 #include "ecc/Crc32Reflected.h"
 #include "ecc/NANDCalcSwEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

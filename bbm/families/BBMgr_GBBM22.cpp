@@ -6,7 +6,7 @@
 
 #include "bbm/SchemePages.h"
 #include "ecc/Hamming512.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ecc/MonahansEcc.h"
 #include "ecc/Monahans_BCH.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

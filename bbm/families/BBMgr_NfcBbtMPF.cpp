@@ -8,7 +8,7 @@
 #include "ecc/ControllerHamming.h"
 #include "ecc/NfcReedSolomon.h"
 #include "ecc/RowParityHamming24.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

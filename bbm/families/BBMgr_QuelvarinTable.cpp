@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 
 const char* const BBMgr_QuelvarinTable::m_spec_func_offset = "device blocks offset";

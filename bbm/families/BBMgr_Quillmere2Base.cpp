@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ecc/ToolsCalculateEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

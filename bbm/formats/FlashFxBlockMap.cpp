@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 
 namespace {

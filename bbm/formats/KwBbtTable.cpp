@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "ecc/Parity16Ecc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

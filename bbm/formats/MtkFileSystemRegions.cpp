@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "bbm/SchemePages.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 
 namespace mtk {

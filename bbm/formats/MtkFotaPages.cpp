@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace mtk {
 namespace {

@@ -1,7 +1,7 @@
 #include "bbm/formats/MtkSpareWriter.h"
 
 #include "ecc/MtkSpareEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace mtk {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

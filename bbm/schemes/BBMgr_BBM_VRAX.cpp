@@ -24,7 +24,7 @@
 #include "bbm/SchemePages.h"
 #include "ecc/Crc32Word.h"
 #include "ecc/Hamming512.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

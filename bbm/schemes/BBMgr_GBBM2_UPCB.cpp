@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bbm/families/BBMgr_GBBM2Layout.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "platform/ose.h"
 
 class BBMgr_GBBM2_UPCB : public BBMgr_GBBM2Layout {

@@ -27,7 +27,7 @@
 #include "ecc/Imx28Bch.h"
 #include "ecc/Imx28Checksum.h"
 #include "ecc/Imx28FcbParity.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -3,7 +3,7 @@
 // its own two bytes zero); header bytes 56-59 stay the image's.
 #include "bbm/families/BBMgr_IceraBase.h"
 #include "ecc/MphalnandEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

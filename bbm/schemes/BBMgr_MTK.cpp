@@ -9,7 +9,7 @@
 
 #include "bbm/families/BBMgr_MtkPartitions.h"
 #include "bbm/ConstructLine.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "platform/ose.h"
 
 class BBMgr_MTK : public BBMgr_MtkPartitions {

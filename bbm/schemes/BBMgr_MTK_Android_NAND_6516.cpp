@@ -12,7 +12,7 @@
 #include "bbm/families/BBMgr_Skip.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -17,7 +17,7 @@
 #include "bbm/families/BBMgr_MtkPartitions.h"
 #include "bbm/ConstructLine.h"
 #include "bbm/formats/MtkFotaPages.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "platform/ose.h"
 
 class BBMgr_MTK_FDM45 : public BBMgr_MtkPartitions {

@@ -26,7 +26,7 @@
 #include "bbm/formats/MtkFotaPages.h"
 #include "bbm/SchemePages.h"
 #include "ecc/MtkSectorBch.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 
 class BBMgr_MTK_KBF_V310 : public BBMgr_Qualcomm {

@@ -6,7 +6,7 @@
 
 #include "bbm/ReserveReplacement.h"
 #include "ecc/BchM14T4.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -13,7 +13,7 @@
 #include "bbm/SchemePages.h"
 #include "ecc/EffsCrc32.h"
 #include "ecc/EffsParityWord.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -22,7 +22,7 @@
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "ecc/Imx51Bch.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

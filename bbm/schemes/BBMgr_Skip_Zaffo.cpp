@@ -21,7 +21,7 @@
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "ecc/BchM13T8.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -21,7 +21,7 @@
 #include "bbm/SchemePages.h"
 #include "ecc/BchM14T4.h"
 #include "ecc/Crc32Reflected.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -3,7 +3,7 @@
 // error flags, and sequencer runs from the streaming RAM.
 #include <functional>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "nandapi/NandApiFixture.h"
 #include "sim/fpga/FpgaAddressMap.h"
 #include "sim/fpga/NandFpga.h"

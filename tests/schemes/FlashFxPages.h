@@ -11,7 +11,7 @@
 #include "bbm/formats/FlashFxBlockMap.h"
 #include "ecc/DclEcc.h"
 #include "ecc/MonahansEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace flashfxtest {
 
