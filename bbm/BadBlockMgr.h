@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "frame/AlgorithmTypes.h"
+#include "base/AlgorithmTypes.h"
 #include "frame/ImagePageInfo.h"
 #include "platform/progapi.h"
 

@@ -2,7 +2,7 @@
 #include "ecc/BchM13T4Chunk.h"
 
 #include "ecc/Gf2PolyDivider.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ecc/BchGf201B.h"
 #include "ecc/GfSymbolArithmetic.h"
 #include "ecc/Gf2PolyDivider.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

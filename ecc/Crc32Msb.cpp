@@ -13,7 +13,7 @@
 #include "ecc/Crc32Msb.h"
 
 #include "ecc/CrcTables.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

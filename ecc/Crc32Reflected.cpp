@@ -2,7 +2,7 @@
 #include "ecc/Crc32Reflected.h"
 
 #include "ecc/CrcTables.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace ecc {
 namespace {

@@ -2,7 +2,7 @@
 #include "ecc/Crc32Word.h"
 
 #include "ecc/Crc32Reflected.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace ecc {
 

@@ -8,7 +8,7 @@
 #include "ecc/EffsCrc32.h"
 
 #include "ecc/CrcTables.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ecc/EffsParityWord.h"
 
 #include "ecc/LineParity.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "ecc/BchGf201B.h"
 #include "ecc/Gf2PolyDivider.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace ecc {
 namespace {

@@ -1,7 +1,7 @@
 // The i.MX28 boot-block checksum (see Imx28Checksum.h).
 #include "ecc/Imx28Checksum.h"
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace ecc {
 

@@ -1,6 +1,6 @@
 #include "ecc/LineParity.h"
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace ecc {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "ecc/Gf2PolyDivider.h"
 #include "platform/ose.h"
 

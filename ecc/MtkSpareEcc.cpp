@@ -2,7 +2,7 @@
 #include "ecc/MtkSpareEcc.h"
 
 #include "ecc/LineParity.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace ecc {
 namespace {

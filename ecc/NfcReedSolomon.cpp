@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "ecc/GfSymbolArithmetic.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "platform/ose.h"
 
 namespace {

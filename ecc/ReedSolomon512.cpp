@@ -7,7 +7,7 @@
 #include "ecc/ReedSolomon512.h"
 
 #include "ecc/GfSymbolArithmetic.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

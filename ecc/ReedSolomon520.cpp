@@ -9,7 +9,7 @@
 // own steps (gimulti, adjust_bit, cal_ecc8bit_code) build once.
 #include "ecc/ReedSolomon520.h"
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ecc/ReedSolomonChunk528.h"
 
 #include "ecc/ReedSolomon512.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/AlgorithmTypes.h"
+#include "base/AlgorithmTypes.h"
 #include "frame/DeviceRecords.h"
 
 class AlgImagePaging {

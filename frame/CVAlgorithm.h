@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame/AlgorithmTypes.h"
+#include "base/AlgorithmTypes.h"
 #include "frame/DeviceRecords.h"
 #include "platform/progapi.h"
 

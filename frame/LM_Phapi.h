@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "frame/AlgorithmTypes.h"
+#include "base/AlgorithmTypes.h"
 #include "platform/hwio.h"
 #include "platform/progapi.h"
 

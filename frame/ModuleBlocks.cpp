@@ -9,7 +9,7 @@
 // before them; the first 29 bytes are written most significant digit first.
 #include "frame/ModuleBlocks.h"
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 #include <cstdio>
 #include <cstring>

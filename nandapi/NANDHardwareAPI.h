@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/AlgorithmTypes.h"
+#include "base/AlgorithmTypes.h"
 #include "platform/hwio.h"
 #include "platform/progapi.h"
 

@@ -2,7 +2,7 @@
 // the streaming page RAM, and sequencer runs from that RAM.
 #include <cstdio>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "nandapi/NANDHardwareAPI.h"
 #include "nandapi/NandApiInternal.h"
 

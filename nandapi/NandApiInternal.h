@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace nandapi {
 

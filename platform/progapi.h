@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "frame/AlgorithmTypes.h"
+#include "base/AlgorithmTypes.h"
 
 // Register resources handed out by RegAddrGet.
 enum HW_RES_ID_E {

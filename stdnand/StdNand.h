@@ -30,7 +30,7 @@
 #include <string>
 
 #include "bbm/BadBlockMgr.h"
-#include "frame/AlgorithmTypes.h"
+#include "base/AlgorithmTypes.h"
 #include "frame/FlashAlg64.h"
 #include "nandapi/NANDHardwareAPI.h"
 #include "platform/hwio.h"

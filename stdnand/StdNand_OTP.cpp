@@ -5,7 +5,7 @@
 // status reads: a failed OTP program shows only in a later verify.
 #include <cstdio>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 #include "stdnand/StdNand.h"

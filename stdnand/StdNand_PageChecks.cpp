@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 #include "stdnand/StdNand.h"

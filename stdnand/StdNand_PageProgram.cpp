@@ -1,7 +1,7 @@
 // StdNand: programming one page on one DUT or on all DUTs at once, and judging
 // the devices' spare words against a special bad-block-mark template through
 // the FPGA compare engine.
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 #include "platform/ppc.h"

@@ -4,7 +4,7 @@
 // 2048-word pages.
 #include <cstdint>
 
-#include "bbm/BBMgr_ZonedSkip.h"
+#include "bbm/families/BBMgr_ZonedSkip.h"
 #include "platform/ose.h"
 
 class BBMgr_1000_Logical_Block_Skip : public BBMgr_ZonedSkip {

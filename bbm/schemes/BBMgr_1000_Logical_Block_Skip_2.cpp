@@ -2,7 +2,7 @@
 // zone starting at a multiple of 1000 logical blocks.
 #include <cstdint>
 
-#include "bbm/BBMgr_ZonedSkip.h"
+#include "bbm/families/BBMgr_ZonedSkip.h"
 #include "platform/ose.h"
 
 class BBMgr_2_1000_LogBlock_Skip : public BBMgr_ZonedSkip {

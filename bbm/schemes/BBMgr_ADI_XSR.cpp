@@ -7,7 +7,7 @@
 // on 2048-byte main areas carry the ADI sector code.
 #include <cstring>
 
-#include "bbm/BBMgr_SamsungPCB.h"
+#include "bbm/families/BBMgr_SamsungPCB.h"
 #include "ecc/XsrSectorEcc.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

@@ -18,13 +18,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
-#include "bbm/LinuxBbtPage.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
+#include "bbm/formats/LinuxBbtPage.h"
 #include "bbm/SchemePages.h"
 #include "ecc/Crc32Word.h"
 #include "ecc/Hamming512.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -4,7 +4,7 @@
 // the last block keeps the host's setting.
 #include <algorithm>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "platform/ose.h"
 
 class BBMgr_Block0OnlyType : public BBMgr_Skip {

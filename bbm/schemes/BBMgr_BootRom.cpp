@@ -4,7 +4,7 @@
 // R is "RBA area: Number of blocks" (2 % of the device by default); the pool
 // starts at "RBA area: Start block" (dev - R by default), and "Reserved block
 // direction" other than 1 takes replacements upward from there.
-#include "bbm/BBMgr_MonahansTable.h"
+#include "bbm/families/BBMgr_MonahansTable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // a tag, the page ECC from the required "ECC store from" and 0xC2 0xC2.
 #include <cstdio>
 
-#include "bbm/BBMgrDatalight_v33.h"
+#include "bbm/families/BBMgrDatalight_v33.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

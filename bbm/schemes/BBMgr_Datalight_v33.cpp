@@ -1,7 +1,7 @@
 // "Datalight FlashFX Pro 3.3" (ID 206): the "dBBM5.00" table on the lower
 // header block W (its bytes 36-38 name U), the table pages' spare area as in
 // the image; X = D * 24 / 1024 without "BB: max allowed"; G = image blocks - 2.
-#include "bbm/BBMgrDatalight_v33.h"
+#include "bbm/families/BBMgrDatalight_v33.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // both fit the spare area.
 #include <cstdio>
 
-#include "bbm/BBMgrDatalight_v33.h"
+#include "bbm/families/BBMgrDatalight_v33.h"
 #include "ecc/NANDCalcSwEcc.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

@@ -3,8 +3,8 @@
 // Monahans code of every 512-byte piece of the main area (as built, x16 words
 // exchanged) at spare byte 40 + 6j; on x16 devices each pair exchanged.
 // Pieces whose code would not fit the spare area get none.
-#include "bbm/BBMgrDatalight_v3.h"
-#include "bbm/FlashFxBlockMap.h"
+#include "bbm/families/BBMgrDatalight_v3.h"
+#include "bbm/formats/FlashFxBlockMap.h"
 #include "ecc/MonahansEcc.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bbm/BBMgrDatalight_v3.h"
+#include "bbm/families/BBMgrDatalight_v3.h"
 #include "ecc/DclEcc.h"
 #include "platform/ose.h"
 

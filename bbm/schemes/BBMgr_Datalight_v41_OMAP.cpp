@@ -3,7 +3,7 @@
 // of each BMP page 0 set to 0x00 (in the x8 byte view).
 #include <cstdio>
 
-#include "bbm/BBMgrDatalight_v3.h"
+#include "bbm/families/BBMgrDatalight_v3.h"
 #include "platform/ose.h"
 
 namespace {

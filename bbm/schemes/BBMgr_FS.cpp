@@ -18,7 +18,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/ReserveReplacement.h"
 #include "bbm/SchemePages.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -1,6 +1,6 @@
 // "Samsung GBBM2" (ID 33): the GBBM2 layout on 512-word and 1024-word pages;
 // 16-bit small pages get an all-0xFF spare.
-#include "bbm/BBMgr_GBBM2Layout.h"
+#include "bbm/families/BBMgr_GBBM2Layout.h"
 #include "platform/ose.h"
 
 class BBMgr_GBBM2 : public BBMgr_GBBM2Layout {

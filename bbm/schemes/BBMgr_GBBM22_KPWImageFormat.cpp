@@ -1,6 +1,6 @@
 // "GBBM v2.2 for KPW Image Format" (ID 95): the GBBM 2.2 layout, its
 // partition-control pages built once when the bad blocks are known.
-#include "bbm/BBMgr_GBBM22.h"
+#include "bbm/families/BBMgr_GBBM22.h"
 #include "platform/ose.h"
 
 class BBMgr_GBBM22_KPWImageFormat : public BBMgr_GBBM22 {

@@ -1,7 +1,7 @@
 // "YELK GBBM v2.2" (ID 112): the GBBM 2.2 layout whose partition-control pages
 // are built again from the bad-block lists as they stand whenever the page
 // of logical block 0, page 0 is asked for.
-#include "bbm/BBMgr_GBBM22.h"
+#include "bbm/families/BBMgr_GBBM22.h"
 #include "platform/ose.h"
 
 class BBMgr_GBBM22_YELK : public BBMgr_GBBM22 {

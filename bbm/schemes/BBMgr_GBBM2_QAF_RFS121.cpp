@@ -5,7 +5,7 @@
 // code in the spare of every generated page.
 #include <cstring>
 
-#include "bbm/BBMgr_SamsungPCB.h"
+#include "bbm/families/BBMgr_SamsungPCB.h"
 #include "ecc/XsrSectorEcc.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

@@ -6,8 +6,8 @@
 // 16-bit small pages.
 #include <cstring>
 
-#include "bbm/BBMgr_GBBM2Layout.h"
-#include "frame/ByteOrder.h"
+#include "bbm/families/BBMgr_GBBM2Layout.h"
+#include "base/ByteOrder.h"
 #include "platform/ose.h"
 
 class BBMgr_GBBM2_UPCB : public BBMgr_GBBM2Layout {

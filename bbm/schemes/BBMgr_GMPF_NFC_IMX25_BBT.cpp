@@ -3,7 +3,7 @@
 // four down), with main and mirror tables on the top two in the interleaved
 // layout and the i.MX25 Reed-Solomon code; pages 1 and up of the table blocks
 // are programmed erased. It logs to the debug output only.
-#include "bbm/BBMgr_NfcBbtMPF.h"
+#include "bbm/families/BBMgr_NfcBbtMPF.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // last four, on blank pages in the map-first layout with the controller
 // Hamming codes (only page 0 of the table blocks is programmed); every
 // partition skipped; a mirror counts at read-back where no main table is.
-#include "bbm/BBMgr_NfcBbtMPF.h"
+#include "bbm/families/BBMgr_NfcBbtMPF.h"
 
 namespace {
 

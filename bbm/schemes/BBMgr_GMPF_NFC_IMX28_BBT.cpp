@@ -22,12 +22,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_BootAreaMPF.h"
+#include "bbm/families/BBMgr_BootAreaMPF.h"
 #include "bbm/SchemePages.h"
 #include "ecc/Imx28Bch.h"
 #include "ecc/Imx28Checksum.h"
 #include "ecc/Imx28FcbParity.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -2,7 +2,7 @@
 // with main and mirror tables on the last partition's top good blocks, in the
 // interleaved layout with the i.MX35 Reed-Solomon code on all four sectors;
 // "BBT Enabled" not 0 takes the table blocks from the image instead.
-#include "bbm/BBMgr_NfcBbtMPF.h"
+#include "bbm/families/BBMgr_NfcBbtMPF.h"
 
 namespace {
 

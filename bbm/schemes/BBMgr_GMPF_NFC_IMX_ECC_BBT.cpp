@@ -2,7 +2,7 @@
 // scheme with one main table on the last partition's top good block, built on
 // the image's page (which must carry the "Bbt0" template) in the map-first
 // layout with the controller Hamming codes; all partitions but the last skipped.
-#include "bbm/BBMgr_NfcBbtMPF.h"
+#include "bbm/families/BBMgr_NfcBbtMPF.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/BlockMaps.h"
 #include "bbm/ConstructLine.h"
 #include "frame/LM_Phapi.h"

@@ -1,9 +1,9 @@
 // "BBM ICERA" (ID 152): the ICERA layout with a 16-bit code per 528-byte run
 // of each generated page (low byte first at spare byte 16 j + 8, computed with
 // its own two bytes zero); header bytes 56-59 stay the image's.
-#include "bbm/BBMgr_IceraBase.h"
+#include "bbm/families/BBMgr_IceraBase.h"
 #include "ecc/MphalnandEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

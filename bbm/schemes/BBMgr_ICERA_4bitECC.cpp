@@ -7,9 +7,9 @@
 // is read back.
 #include <cstring>
 
-#include "bbm/BBMgr_IceraBase.h"
+#include "bbm/families/BBMgr_IceraBase.h"
 #include "ecc/BchM13T4Chunk.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -3,7 +3,7 @@
 // "IMP Partition 16 Length") with a preset special-mark template for large
 // pages: spare bytes 0, 52 and 53 on x8 devices, spare words 0, 26 and 27 on
 // x16 devices. Small-page devices (512 main words or fewer) get no check.
-#include "bbm/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
 #include "platform/ose.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // pairs of blocks (a bad block takes its pair partner out too); the rest skip
 // bad blocks inside the partition. B0 and B1 are "ALG_MBBS: BBS 0 partition"
 // and "ALG_MBBS: BBS 1 partition" (defaults 0 and 1).
-#include "bbm/BBMgr_MbbsMPF.h"
+#include "bbm/families/BBMgr_MbbsMPF.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_MbbsMPF.h"
+#include "bbm/families/BBMgr_MbbsMPF.h"
 #include "ecc/BchM13T4.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

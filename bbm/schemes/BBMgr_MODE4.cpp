@@ -1,6 +1,6 @@
 // "Quelvarin Mode4 style" (ID 53): the Quelvarin table page with the magic
 // "NAND128MMODE4", an 8-bit count and entries from byte 19.
-#include "bbm/BBMgr_QuelvarinTable.h"
+#include "bbm/families/BBMgr_QuelvarinTable.h"
 #include "platform/ose.h"
 
 class BBMgr_MODE4 : public BBMgr_QuelvarinTable {

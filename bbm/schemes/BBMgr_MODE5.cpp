@@ -1,7 +1,7 @@
 // "Quelvarin Mode5 style" (ID 72): the Quelvarin table page with the magic
 // "NAND002GMODE5", a 16-bit count and entries from
 // byte 20; the table block is switched on in the program and erase lists.
-#include "bbm/BBMgr_QuelvarinTable.h"
+#include "bbm/families/BBMgr_QuelvarinTable.h"
 #include "platform/ose.h"
 
 class BBMgr_MODE5 : public BBMgr_QuelvarinTable {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_BootAreaMPF.h"
+#include "bbm/families/BBMgr_BootAreaMPF.h"
 #include "bbm/SchemePages.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "frame/LM_Phapi.h"
 
 namespace {

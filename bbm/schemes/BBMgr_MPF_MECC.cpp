@@ -1,6 +1,6 @@
 // "MPF MECC" (ID 234): the i.MX35 table scheme with the 24-bit Hamming code
 // on the table's two sectors instead of Reed-Solomon.
-#include "bbm/BBMgr_NfcBbtMPF.h"
+#include "bbm/families/BBMgr_NfcBbtMPF.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <new>
 #include <vector>
 
-#include "bbm/BBMgr_GenericMPF.h"
-#include "bbm/LinuxBbtPage.h"
+#include "bbm/families/BBMgr_GenericMPF.h"
+#include "bbm/formats/LinuxBbtPage.h"
 #include "bbm/SchemePages.h"
 #include "ecc/NfcReedSolomon.h"
 #include "frame/LM_Phapi.h"

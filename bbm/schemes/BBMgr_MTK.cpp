@@ -1,5 +1,5 @@
 // "MTK File Trans format" (ID 99): the MediaTek partition layout of
-// bbm/BBMgr_MtkPartitions.h with version-1 spare codes and a list page in the
+// bbm/families/BBMgr_MtkPartitions.h with version-1 spare codes and a list page in the
 // last page of partition 2's first block:
 //   bytes 8 j .. 8 j + 3   physical first block of partition j (j = 1..10,
 //                          counted from 0) while j is a code partition, else 0
@@ -7,9 +7,9 @@
 //   bytes 88, 89           code partitions - 1 (16-bit)
 #include <cstring>
 
-#include "bbm/BBMgr_MtkPartitions.h"
+#include "bbm/families/BBMgr_MtkPartitions.h"
 #include "bbm/ConstructLine.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "platform/ose.h"
 
 class BBMgr_MTK : public BBMgr_MtkPartitions {

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

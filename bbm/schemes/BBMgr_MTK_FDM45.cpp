@@ -1,5 +1,5 @@
 // "MTK NAND FDM 4.5" (ID 157): the MediaTek partition layout of
-// bbm/BBMgr_MtkPartitions.h with a reserved window per partition ("Max
+// bbm/families/BBMgr_MtkPartitions.h with a reserved window per partition ("Max
 // blocks"), the version-2 spare codes ("Version" 2) and two layouts by bit 0
 // of "Feature set":
 //   plain (bit set)   list page in the last page of partition 2's first block,
@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_MtkPartitions.h"
+#include "bbm/families/BBMgr_MtkPartitions.h"
 #include "bbm/ConstructLine.h"
-#include "bbm/MtkFotaPages.h"
-#include "frame/ByteOrder.h"
+#include "bbm/formats/MtkFotaPages.h"
+#include "base/ByteOrder.h"
 #include "platform/ose.h"
 
 class BBMgr_MTK_FDM45 : public BBMgr_MtkPartitions {

@@ -1,7 +1,7 @@
 // "MTK KBF/RU7/GV3 Style" (ID 178): the MediaTek feature-phone layout of
-// bbm/BBMgr_MtkKbf.h as first built: a U-image may only close the code
+// bbm/families/BBMgr_MtkKbf.h as first built: a U-image may only close the code
 // partitions, and both ex-header blocks carry the bytes of the first one.
-#include "bbm/BBMgr_MtkKbf.h"
+#include "bbm/families/BBMgr_MtkKbf.h"
 #include "bbm/ConstructLine.h"
 #include "platform/ose.h"
 

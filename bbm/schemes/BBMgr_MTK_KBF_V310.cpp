@@ -21,12 +21,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_Qualcomm.h"
-#include "bbm/MtkFileSystemRegions.h"
-#include "bbm/MtkFotaPages.h"
+#include "bbm/families/BBMgr_Qualcomm.h"
+#include "bbm/formats/MtkFileSystemRegions.h"
+#include "bbm/formats/MtkFotaPages.h"
 #include "bbm/SchemePages.h"
 #include "ecc/MtkSectorBch.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 
 class BBMgr_MTK_KBF_V310 : public BBMgr_Qualcomm {

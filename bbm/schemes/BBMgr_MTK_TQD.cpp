@@ -20,7 +20,7 @@
 #include "bbm/ConstructLine.h"
 #include "bbm/SchemePages.h"
 #include "ecc/TqdChunkEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

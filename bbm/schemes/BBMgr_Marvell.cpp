@@ -2,8 +2,8 @@
 // 7-entry template judging spare byte or word 0 and 5. Its program-list edits
 // are never committed, and when partition 16 is used the blocks after its
 // data stay in the program list.
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "platform/ose.h"
 
 namespace {

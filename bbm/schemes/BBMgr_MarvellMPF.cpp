@@ -2,7 +2,7 @@
 // layout over its own settings ("MMP Partition 1 Start" .. "MMP Partition 16
 // Length") with a preset special-mark template: spare bytes 0 and 90 on x8
 // devices, spare words 0 and 45 on x16 devices.
-#include "bbm/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
 #include "platform/ose.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // "Monahans BBM" (ID 108): the Monahans relocation table with the 6-byte
 // controller code of each sector at spare byte 40 + 6j of the table page when
 // "Spare area" is set.
-#include "bbm/BBMgr_MonahansTable.h"
+#include "bbm/families/BBMgr_MonahansTable.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // 3-byte SmartMedia codes per sector at spare byte 40 + 6j when "Spare area"
 // is set; on x16 devices "ECC Byte Swap Enable" keeps the six bytes in order
 // instead of exchanging each pair.
-#include "bbm/BBMgr_MonahansTable.h"
+#include "bbm/families/BBMgr_MonahansTable.h"
 #include "ecc/MonahansEcc.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // on-chip ECC.
 #include <cstdio>
 
-#include "bbm/BBMgr_FlashFxComposite.h"
+#include "bbm/families/BBMgr_FlashFxComposite.h"
 
 namespace {
 

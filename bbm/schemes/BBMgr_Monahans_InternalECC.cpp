@@ -1,7 +1,7 @@
 // "Monahans with InternalECC" (ID 230): the Monahans relocation table; every
 // block is written with the device's on-chip ECC, whose spare bytes
 // 8 + 16j .. 15 + 16j the table page leaves erased when "Spare area" is set.
-#include "bbm/BBMgr_MonahansTable.h"
+#include "bbm/families/BBMgr_MonahansTable.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // blocks from "OMAP ECC Block Cnt" on are written with the device's on-chip
 // ECC. With blocks below that count (block 0 among them) the table page gets
 // the 6-byte controller codes, otherwise the on-chip ECC's room stays erased.
-#include "bbm/BBMgr_MonahansTable.h"
+#include "bbm/families/BBMgr_MonahansTable.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // boot-ROM BCH parity at spare bytes 32 .. 61 of the table page when "Spare
 // area" is set. On x16 devices the parity is computed over the page in the
 // byte view the boot ROM reads (every word's bytes exchanged).
-#include "bbm/BBMgr_MonahansTable.h"
+#include "bbm/families/BBMgr_MonahansTable.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // "Morvek Navigation Skip" (ID 23): the "Skip Bad Blocks" layout under its own name.
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "platform/ose.h"
 
 class BBMgr_Morvek_Nav_Skip : public BBMgr_Skip {

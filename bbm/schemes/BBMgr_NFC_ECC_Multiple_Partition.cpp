@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bbm/BBMarkTemplate.h"
-#include "bbm/BBMgr_GenericMPF.h"
+#include "bbm/families/BBMgr_GenericMPF.h"
 #include "platform/ose.h"
 
 class BBMgr_NFC_ECC_Multiple_Parition : public BBMgr_GenericMPF {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bbm/BBMarkTemplate.h"
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
-#include "bbm/LinuxBbtPage.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
+#include "bbm/formats/LinuxBbtPage.h"
 #include "bbm/SchemePages.h"
 #include "ecc/NfcReedSolomon.h"
 #include "frame/LM_Phapi.h"

@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "bbm/BadBlockMgr.h"
-#include "bbm/NalvoMapPage.h"
+#include "bbm/formats/NalvoMapPage.h"
 #include "bbm/ReserveReplacement.h"
 #include "bbm/SchemePages.h"
 #include "ecc/EccSpareGen.h"

@@ -1,6 +1,6 @@
 // "Pellivar Navigation large blocks" (ID 150): the skip layout for x8 devices,
 // with a fixed special bad-block-mark template that judges spare byte 5 only.
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/BBMarkTemplate.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

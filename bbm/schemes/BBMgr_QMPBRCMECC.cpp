@@ -1,6 +1,6 @@
 // "QMP with BRCM ECC" (ID 231): the Qualcomm multi-partition scheme under its
 // own ID and name; it adds no ECC or layout, only its debug lines.
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "bbm/ConstructLine.h"
 #include "platform/ose.h"
 

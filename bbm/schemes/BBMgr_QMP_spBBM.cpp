@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "bbm/ConstructLine.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/BBMarkTemplate.h"
 
 class BBMgr_QOJ_PKGV4C : public BBMgr_Skip {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -5,7 +5,7 @@
 // accepted (it counts toward the blocks before the FS area).
 #include <cstdio>
 
-#include "bbm/BBMgr_QualcommEFS.h"
+#include "bbm/families/BBMgr_QualcommEFS.h"
 #include "platform/ose.h"
 
 class BBMgr_Qualcomm6280EFS : public BBMgr_QualcommEFS {

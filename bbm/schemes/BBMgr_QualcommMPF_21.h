@@ -10,7 +10,7 @@
 // entries and judges one configurable position ("BB Mark position").
 #pragma once
 
-#include "bbm/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
 
 class BBMgr_QualcommMPF_21 : public BBMgr_MultiPartition {
 public:

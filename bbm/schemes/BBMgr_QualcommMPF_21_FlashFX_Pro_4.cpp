@@ -6,7 +6,7 @@
 // the others to the FlashFX part.
 #include <cstdio>
 
-#include "bbm/BBMgr_FlashFxComposite.h"
+#include "bbm/families/BBMgr_FlashFxComposite.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -4,7 +4,7 @@
 // FS start block accepted (the FS area then starts on the next good block).
 #include <algorithm>
 
-#include "bbm/BBMgr_QualcommEFS.h"
+#include "bbm/families/BBMgr_QualcommEFS.h"
 #include "platform/ose.h"
 
 class BBMgr_QualcommSkipEFS : public BBMgr_QualcommEFS {

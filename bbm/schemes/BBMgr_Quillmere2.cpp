@@ -7,7 +7,7 @@
 //
 // The triple's first block (79) holds an address table into its third block,
 // with the codes in block 80.
-#include "bbm/BBMgr_Quillmere2Base.h"
+#include "bbm/families/BBMgr_Quillmere2Base.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 //
 // Each quad's first block holds an address table into the quad's third block,
 // with the codes in its second block.
-#include "bbm/BBMgr_Quillmere2Base.h"
+#include "bbm/families/BBMgr_Quillmere2Base.h"
 #include "frame/LM_Phapi.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/SchemePages.h"
 #include "ecc/Hamming512.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -7,7 +7,7 @@
 // are handed out.
 #include <cstring>
 
-#include "bbm/BBMgr_SamsungPCB.h"
+#include "bbm/families/BBMgr_SamsungPCB.h"
 #include "ecc/XsrSectorEcc.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

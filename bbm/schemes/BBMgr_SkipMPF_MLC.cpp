@@ -4,8 +4,8 @@
 // not written. Verify compares such a page with its 0xFF image data.
 #include <algorithm>
 
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "platform/ose.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Registry entry of "Skip with Atmel BBM Largepage" (ID 181): the "Skip Bad Blocks" layout under
 // another name.
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 
 BB_REGISTER_SCHEME("Skip with Atmel BBM Largepage", 181, BBMgr_Skip::Construct);

@@ -2,7 +2,7 @@
 // bad-block-mark template from the job's settings: spare positions 0, 5 and
 // "Bad Block Marker Offset" are judged, by the compare mask that "Bad Block
 // Mark Masks" picks on x16 devices.
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/BBMarkTemplate.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

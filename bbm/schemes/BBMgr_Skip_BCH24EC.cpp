@@ -1,5 +1,5 @@
 // "Skip BCH24-EC" (ID 251): the "Skip Bad Blocks" layout under its own name.
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "platform/ose.h"
 
 class BBMgr_Skip_BCH24EC : public BBMgr_Skip {

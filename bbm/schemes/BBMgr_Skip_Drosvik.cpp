@@ -17,7 +17,7 @@
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "ecc/Crc32Msb.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -9,7 +9,7 @@
 // bytes 256 j to 256 j + 255; the other spare bytes 0xFF).
 #include <cstring>
 
-#include "bbm/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
 #include "bbm/SchemePages.h"
 #include "ecc/SmartMediaEcc.h"
 #include "frame/LM_Phapi.h"

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/SchemePages.h"
 #include "ecc/EffsCrc32.h"
 #include "ecc/EffsParityWord.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

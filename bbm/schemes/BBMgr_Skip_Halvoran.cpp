@@ -2,7 +2,7 @@
 // 9 must be good.
 #include <initializer_list>
 
-#include "bbm/BBMgr_SkipRequiredGood.h"
+#include "bbm/families/BBMgr_SkipRequiredGood.h"
 #include "platform/ose.h"
 
 class BBMgr_Skip_Halvoran : public BBMgr_SkipRequiredGood {

@@ -20,7 +20,7 @@
 #include "bbm/SkipPlacement.h"
 #include "bbm/BBMarkTemplate.h"
 #include "ecc/ControllerHamming.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -5,8 +5,8 @@
 // with 2048-byte main areas.
 #include <cstdio>
 
-#include "bbm/BBMgr_TopBlockMap.h"
-#include "bbm/KwBbtTable.h"
+#include "bbm/families/BBMgr_TopBlockMap.h"
+#include "bbm/formats/KwBbtTable.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "frame/LM_Phapi.h"

@@ -7,9 +7,9 @@
 // the image. For 8-bit devices with 2048-byte main areas.
 #include <cstdio>
 
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
-#include "bbm/KwBbtTable.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
+#include "bbm/formats/KwBbtTable.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "frame/LM_Phapi.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "bbm/BBMgr_SkipUnprogrammedPages.h"
+#include "bbm/families/BBMgr_SkipUnprogrammedPages.h"
 #include "platform/ose.h"
 
 class BBMgr_Skip_MLC : public BBMgr_SkipUnprogrammedPages {

@@ -3,7 +3,7 @@
 // "Skip bad blocks MLC5" (186) are this scheme under their own class names.
 #pragma once
 
-#include "bbm/BBMgr_SkipUnprogrammedPages.h"
+#include "bbm/families/BBMgr_SkipUnprogrammedPages.h"
 #include "platform/ose.h"
 
 // The page rule of MLC2, MLC4 and MLC5, which differ only in their names.

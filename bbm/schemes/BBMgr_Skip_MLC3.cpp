@@ -3,7 +3,7 @@
 // Verify compares such a page against its 0xFF image like any other.
 #include <algorithm>
 
-#include "bbm/BBMgr_SkipUnprogrammedPages.h"
+#include "bbm/families/BBMgr_SkipUnprogrammedPages.h"
 #include "platform/ose.h"
 
 class BBMgr_Skip_MLC3 : public BBMgr_SkipUnprogrammedPages {

@@ -2,8 +2,8 @@
 // multi-partition layout for main areas of 512, 2048 or 4096 bytes, whose
 // special-mark template has a length fixed by the page size (16, 64 or 224
 // entries) whatever the spare area.
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "platform/ose.h"
 
 class BBMgr_Skip_MPF_OMAP : public BBMgr_MultiPartition {

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
 #include "bbm/SchemePages.h"
 #include "ecc/BchM13T8.h"
 #include "ecc/Crc16_8005.h"

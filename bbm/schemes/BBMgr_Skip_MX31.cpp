@@ -19,10 +19,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_TopBlockMap.h"
+#include "bbm/families/BBMgr_TopBlockMap.h"
 #include "bbm/SchemePages.h"
 #include "ecc/ControllerHamming.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

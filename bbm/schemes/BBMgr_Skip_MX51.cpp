@@ -18,11 +18,11 @@
 #include <cstring>
 
 #include "bbm/BBMarkTemplate.h"
-#include "bbm/BBMgr_TopBlockMap.h"
+#include "bbm/families/BBMgr_TopBlockMap.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "ecc/Imx51Bch.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

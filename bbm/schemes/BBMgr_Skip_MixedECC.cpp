@@ -3,8 +3,8 @@
 // every block is written with the device's on-chip ECC. The special-mark
 // template is built but never handed to StdNand, so the image's mark bytes
 // are not judged.
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "platform/ose.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // "Skip With Monahans ECC" (ID 192): the "Skip Bad Blocks" layout under its own name.
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "platform/ose.h"
 
 class BBMgr_Skip_Monahans_ECC : public BBMgr_Skip {

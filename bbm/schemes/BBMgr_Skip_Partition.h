@@ -8,7 +8,7 @@
 // the pair-range scheme (ID 215) change the layout rules and the walk.
 #pragma once
 
-#include "bbm/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
 
 class BBMgr_SkipMPF : public BBMgr_MultiPartition {
 public:

@@ -3,7 +3,7 @@
 // blocks.
 #include <algorithm>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

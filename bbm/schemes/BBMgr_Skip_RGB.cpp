@@ -1,6 +1,6 @@
 // "Skip with Required Good Blocks" (ID 94): the skip layout for large-page
 // devices; the blocks of the "Required good block area" settings must be good.
-#include "bbm/BBMgr_SkipRequiredGood.h"
+#include "bbm/families/BBMgr_SkipRequiredGood.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

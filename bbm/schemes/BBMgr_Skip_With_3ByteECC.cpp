@@ -1,5 +1,5 @@
 // Registry entry of "Skip With 3 ByteECC" (ID 278): the "Skip Bad Blocks" layout under
 // another name.
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 
 BB_REGISTER_SCHEME("Skip With 3 ByteECC", 278, BBMgr_Skip::Construct);

@@ -4,7 +4,7 @@
 // Reed-Solomon or other code is computed.
 #include <algorithm>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/SkipPlacement.h"
 #include "platform/ose.h"
 

@@ -16,12 +16,12 @@
 #include <cstring>
 #include <string>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/PartitionOrder.h"
 #include "bbm/SchemePages.h"
 #include "bbm/SkipPlacement.h"
 #include "ecc/BchM13T8.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "bbm/BlockMaps.h"
-#include "bbm/LinuxBbtPage.h"
+#include "bbm/formats/LinuxBbtPage.h"
 #include "bbm/SchemePages.h"
 #include "ecc/Imx51Bch.h"
 #include "frame/LM_Phapi.h"

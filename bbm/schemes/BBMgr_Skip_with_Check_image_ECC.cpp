@@ -1,7 +1,7 @@
 // "Skip with Check image ECC" (ID 254): the skip layout with image block 0
 // kept on device block 0, which may be bad; the device is erased through the
 // scheme's translations, so block 0 is erased as logical block 0.
-#include "bbm/BBMgr_SkipKeepBlock0.h"
+#include "bbm/families/BBMgr_SkipKeepBlock0.h"
 #include "platform/ose.h"
 
 class BBMgr_Skip_with_Check_image_ECC : public BBMgr_SkipKeepBlock0 {

@@ -12,8 +12,8 @@
 // describes the file-system area: N = D - F blocks, a reserve of 3N / 128.
 #include <cstdio>
 
-#include "bbm/BBMgrDatalight_v3.h"
-#include "bbm/FlashFxBlockMap.h"
+#include "bbm/families/BBMgrDatalight_v3.h"
+#include "bbm/formats/FlashFxBlockMap.h"
 #include "bbm/ReserveReplacement.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

@@ -1,7 +1,7 @@
 // "Tolvek Multiple Partition style" (ID 190): the Qualcomm multi-partition
 // layout with a 64-entry special-mark template on every page size.
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "platform/ose.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // programmed, nor verified. Reading hands out the whole image.
 #include <cstdio>
 
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "platform/ose.h"
 
 namespace {

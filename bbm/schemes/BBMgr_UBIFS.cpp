@@ -13,8 +13,8 @@
 #include <cstring>
 #include <utility>
 
-#include "bbm/BBMgr_Qualcomm.h"
-#include "bbm/PartitionedImageHeader.h"
+#include "bbm/families/BBMgr_Qualcomm.h"
+#include "bbm/formats/PartitionedImageHeader.h"
 #include "bbm/SchemePages.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"

@@ -16,12 +16,12 @@
 #include <cstring>
 #include <utility>
 
-#include "bbm/BBMgr_Qualcomm.h"
-#include "bbm/PartitionedImageHeader.h"
+#include "bbm/families/BBMgr_Qualcomm.h"
+#include "bbm/formats/PartitionedImageHeader.h"
 #include "bbm/SchemePages.h"
 #include "ecc/BchM14T4.h"
 #include "ecc/Crc32Reflected.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -2,8 +2,8 @@
 // layout (16 QMP partitions, gap blocks off, per-socket skip maps, a
 // template of one code per spare byte) for main areas of 512, 2048 or 4096
 // bytes only.
-#include "bbm/BBMgr_MultiPartition.h"
-#include "bbm/BBMgr_QualcommMPF.h"
+#include "bbm/families/BBMgr_MultiPartition.h"
+#include "bbm/families/BBMgr_QualcommMPF.h"
 #include "platform/ose.h"
 
 class BBMgr_VorskQVNMPF : public BBMgr_MultiPartition {

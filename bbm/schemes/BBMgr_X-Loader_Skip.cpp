@@ -1,6 +1,6 @@
 // "X-Loader Skip" (ID 114): the generic multi-partition scheme under its own
 // ID and class; only the destructor line is its own.
-#include "bbm/BBMgr_GenericMPF.h"
+#include "bbm/families/BBMgr_GenericMPF.h"
 #include "platform/ose.h"
 
 class BBMgr_XLoader_Skip : public BBMgr_GenericMPF {

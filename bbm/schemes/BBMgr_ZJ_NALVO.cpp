@@ -16,10 +16,10 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
-#include "bbm/NalvoMapPage.h"
+#include "bbm/formats/NalvoMapPage.h"
 #include "bbm/ReserveReplacement.h"
 #include "bbm/SchemePages.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "sim/fpga/FpgaKind.h"
 #include "sim/fpga/NandFpga.h"
 #include "sim/nand/NandCommands.h"

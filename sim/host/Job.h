@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/AlgorithmTypes.h"
+#include "base/AlgorithmTypes.h"
 #include "sim/host/SimHost.h"
 #include "sim/nand/NandDevice.h"
 #include "sim/nand/NandFaults.h"

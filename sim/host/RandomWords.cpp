@@ -1,6 +1,6 @@
 #include "sim/host/RandomWords.h"
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "bbm/LinuxBbtPage.h"
+#include "bbm/formats/LinuxBbtPage.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "bbm/MtkSpareWriter.h"
+#include "bbm/formats/MtkSpareWriter.h"
 #include "ecc/MtkSpareEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "bbm/BBMgr_None.h"
-#include "bbm/BBMgr_Qualcomm.h"
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_None.h"
+#include "bbm/families/BBMgr_Qualcomm.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "frame/LM_Phapi.h"
 #include "support/SchemeFixture.h"
 

@@ -10,7 +10,7 @@
 #include "ecc/Crc32Reflected.h"
 #include "ecc/Crc32Word.h"
 #include "ecc/EffsCrc32.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

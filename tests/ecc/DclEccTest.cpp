@@ -5,7 +5,7 @@
 #include <random>
 
 #include "BitSums.h"
-#include "bbm/FlashFxBlockMap.h"
+#include "bbm/formats/FlashFxBlockMap.h"
 #include "ecc/DclEcc.h"
 #include "support/HostErrors.h"
 

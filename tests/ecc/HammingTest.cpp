@@ -10,7 +10,7 @@
 #include "ecc/ControllerHamming.h"
 #include "ecc/Hamming512.h"
 #include "ecc/RowParityHamming24.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

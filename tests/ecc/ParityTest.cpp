@@ -5,7 +5,7 @@
 #include "BitSums.h"
 #include "ecc/EffsParityWord.h"
 #include "ecc/Parity16Ecc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

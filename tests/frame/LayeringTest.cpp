@@ -1,19 +1,65 @@
-// The module sees the platform only through platform/: no source of the
-// module includes the simulated programmer.
+// The module's layers: it sees the platform only through platform/, no source
+// of the module includes the simulated programmer, and no source includes a
+// header of a layer above its own. The build runs the same layering check
+// (cmake/CheckLayering.cmake); this test holds the rule on its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LayeringTest, ModuleSourcesDoNotIncludeTheSimulation) {
+// The module's layers, lowest first, with their folders; a folder below a
+// layer's folder is that layer's unless it is a layer of its own.
+struct Layer {
+    const char* name;
+    std::vector<std::string> dirs;
+};
+const std::vector<Layer> kLayers = {
+    {"base", {"base"}},
+    {"platform", {"platform"}},
+    {"ecc", {"ecc"}},
+    {"frame", {"frame", "include"}},  // the two include each other
+    {"nandapi", {"nandapi"}},
+    {"bbm", {"bbm"}},
+    {"stdnand", {"stdnand"}},
+    {"formats", {"bbm/formats"}},
+    {"families", {"bbm/families"}},
+    {"schemes", {"bbm/schemes"}},
+};
+
+// The rank in kLayers of the layer a folder (relative to the source root)
+// belongs to, or -1 where it belongs to none.
+int LayerOfDir(fs::path dir) {
+    for (; !dir.empty(); dir = dir.parent_path()) {
+        for (size_t rank = 0; rank < kLayers.size(); ++rank) {
+            for (const auto& layer_dir : kLayers[rank].dirs) {
+                if (dir == fs::path(layer_dir)) return static_cast<int>(rank);
+            }
+        }
+    }
+    return -1;
+}
+
+struct Include {
+    fs::path file;  // relative to the source root
+    int line;
+    std::string header;
+};
+
+// Calls visit for every include of every source of the module; returns the
+// number of sources seen.
+int ForEachModuleInclude(const std::function<void(const Include&)>& visit) {
     const fs::path root = NAND_SOURCE_DIR;
+    const std::regex include_line(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
     int files = 0;
-    for (const char* dir : {"frame", "include", "platform", "nandapi", "bbm", "stdnand", "ecc"}) {
+    for (const char* dir : {"base", "frame", "include", "platform", "nandapi", "bbm", "stdnand", "ecc"}) {
         if (!fs::exists(root / dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
             const std::string ext = entry.path().extension().string();
@@ -21,13 +67,33 @@ TEST(LayeringTest, ModuleSourcesDoNotIncludeTheSimulation) {
             ++files;
             std::ifstream in(entry.path());
             std::string line;
+            std::smatch match;
             for (int n = 1; std::getline(in, line); ++n) {
-                bool includes_sim = line.find("#include") != std::string::npos &&
-                                    (line.find("\"sim/") != std::string::npos || line.find("<sim/") != std::string::npos);
-                EXPECT_FALSE(includes_sim) << entry.path() << ":" << n << ": " << line;
+                if (std::regex_search(line, match, include_line)) {
+                    visit({fs::relative(entry.path(), root), n, match[1].str()});
+                }
             }
         }
     }
+    return files;
+}
+
+TEST(LayeringTest, ModuleSourcesDoNotIncludeTheSimulation) {
+    int files = ForEachModuleInclude([](const Include& inc) {
+        EXPECT_NE(inc.header.rfind("sim/", 0), 0u) << inc.file << ":" << inc.line << ": " << inc.header;
+    });
+    EXPECT_GT(files, 0);
+}
+
+TEST(LayeringTest, NoSourceIncludesAHeaderOfAHigherLayer) {
+    int files = ForEachModuleInclude([](const Include& inc) {
+        const int own = LayerOfDir(inc.file.parent_path());
+        ASSERT_GE(own, 0) << inc.file << " lies in no layer";
+        const int header = LayerOfDir(fs::path(inc.header).parent_path());
+        if (header < 0) return;  // a system or library header
+        EXPECT_LE(header, own) << inc.file << ":" << inc.line << ": includes \"" << inc.header << "\" of layer "
+                               << kLayers[header].name << ", above layer " << kLayers[own].name;
+    });
     EXPECT_GT(files, 0);
 }
 

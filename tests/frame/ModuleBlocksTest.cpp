@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "frame/ModuleBlocks.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // writes and compares, as the devices see them.
 #include <cstring>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "nandapi/NandApiFixture.h"
 #include "sim/fpga/FpgaAddressMap.h"
 #include "sim/fpga/NandFpga.h"

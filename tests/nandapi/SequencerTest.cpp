@@ -2,7 +2,7 @@
 // compare runs on four devices, the run results, block RAM and bit errors.
 #include <cstdio>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "nandapi/NandApiFixture.h"
 #include "sim/fpga/FpgaAddressMap.h"
 #include "sim/fpga/NandFpga.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "nandapi/NandApiFixture.h"
 #include "sim/fpga/FpgaAddressMap.h"
 #include "sim/fpga/NandFpga.h"

@@ -9,7 +9,7 @@
 
 #include "ecc/Crc32Reflected.h"
 #include "ecc/NANDCalcSwEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "support/HostErrors.h"
 #include "support/SchemeFixture.h"
 #include "support/SchemeJob.h"

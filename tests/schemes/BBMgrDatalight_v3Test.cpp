@@ -9,7 +9,7 @@
 
 #include "FlashFxPages.h"
 #include "ecc/DclEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "support/HostErrors.h"
 #include "support/SchemeFixture.h"
 #include "support/SchemeJob.h"

@@ -9,7 +9,7 @@
 
 #include "ecc/Crc32Word.h"
 #include "ecc/Hamming512.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "support/HostErrors.h"
 #include "support/SchemeJob.h"
 

@@ -12,7 +12,7 @@
 #include "ecc/BchM13T4Chunk.h"
 #include "ecc/ChecksumI4.h"
 #include "ecc/MphalnandEcc.h"
-#include "bbm/BBMgr_IceraBase.h"
+#include "bbm/families/BBMgr_IceraBase.h"
 #include "support/SchemeFixture.h"
 
 namespace {

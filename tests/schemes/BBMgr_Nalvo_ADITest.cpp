@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ReserveRoadJob.h"
-#include "bbm/NalvoMapPage.h"
+#include "bbm/formats/NalvoMapPage.h"
 #include "ecc/XsrSectorEcc.h"
 #include "support/SchemeFixture.h"
 

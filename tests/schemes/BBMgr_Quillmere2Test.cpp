@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ecc/ToolsCalculateEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "support/SchemeJob.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "ecc/BchM13T4Even.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "support/SchemeFixture.h"
 #include "support/SchemeJob.h"
 

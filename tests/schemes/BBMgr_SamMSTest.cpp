@@ -9,7 +9,7 @@
 #include <map>
 
 #include "ecc/Hamming512.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "support/SchemeFixture.h"
 #include "support/SchemeJob.h"
 

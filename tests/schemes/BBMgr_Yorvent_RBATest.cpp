@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ecc/GenerateECCandCRC_512.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "support/HostErrors.h"
 #include "support/SchemeFixture.h"
 #include "support/SchemeJob.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ReserveRoadJob.h"
-#include "bbm/NalvoMapPage.h"
+#include "bbm/formats/NalvoMapPage.h"
 #include "support/SchemeFixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "bbm/FlashFxBlockMap.h"
+#include "bbm/formats/FlashFxBlockMap.h"
 #include "ecc/DclEcc.h"
 #include "ecc/MonahansEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace flashfxtest {
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ecc/MtkSpareEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace mtktest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 #include "support/HostErrors.h"
 #include "support/SchemeFixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ecc/ControllerHamming.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "support/SchemeFixture.h"
 #include "support/SchemeJob.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 
 namespace stdnand_test {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ecc/MtkSpareEcc.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "support/SchemeJob.h"
 
 namespace test::mtk_kbf {

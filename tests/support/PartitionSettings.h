@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/AlgorithmTypes.h"
+#include "base/AlgorithmTypes.h"
 #include "sim/host/HostException.h"
 #include "sim/host/SimHost.h"
 

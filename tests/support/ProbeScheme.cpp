@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/families/BBMgr_Skip.h"
 
 namespace test {
 
