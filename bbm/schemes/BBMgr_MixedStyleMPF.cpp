@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
-#include "bbm/BbMapPage.h"
+#include "bbm/formats/BbMapPage.h"
 #include "bbm/SchemePages.h"
 #include "ecc/ReedSolomon512.h"
 #include "frame/LM_Phapi.h"

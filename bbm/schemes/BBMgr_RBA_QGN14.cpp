@@ -19,7 +19,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/ReserveReplacement.h"
-#include "bbm/ReserveTablePage.h"
+#include "bbm/formats/ReserveTablePage.h"
 #include "bbm/SchemePages.h"
 #include "ecc/ReedSolomonChunk528.h"
 #include "frame/LM_Phapi.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
-#include "bbm/ReserveTablePage.h"
+#include "bbm/formats/ReserveTablePage.h"
 #include "bbm/SchemePages.h"
 
 class BBMgrRBAQGN25 : public BadBlockMgr {

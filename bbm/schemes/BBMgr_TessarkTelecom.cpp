@@ -21,7 +21,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/ReserveReplacement.h"
-#include "bbm/ReserveTablePage.h"
+#include "bbm/formats/ReserveTablePage.h"
 #include "bbm/SchemePages.h"
 #include "ecc/Hamming512.h"
 #include "frame/LM_Phapi.h"

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "bbm/BbMapPage.h"
+#include "bbm/formats/BbMapPage.h"
 
 namespace {
 

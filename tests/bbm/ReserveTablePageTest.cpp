@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "bbm/ReserveTablePage.h"
+#include "bbm/formats/ReserveTablePage.h"
 
 namespace {
 

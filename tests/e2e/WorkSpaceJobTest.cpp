@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "NandprogRun.h"
-#include "frame/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "stdnand/devices/DeviceFiles.h"
 #include "support/JobImage.h"
 #include "support/TempFiles.h"

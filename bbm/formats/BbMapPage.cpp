@@ -1,4 +1,4 @@
-#include "bbm/BbMapPage.h"
+#include "bbm/formats/BbMapPage.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "bbm/ReserveTablePage.h"
+#include "bbm/formats/ReserveTablePage.h"
 
 #include <cstdio>
 #include <cstring>
