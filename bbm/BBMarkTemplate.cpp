@@ -37,11 +37,9 @@ void BBMarkTemplate::CreateEnded(FlashProgAPI* host, uint32_t entries, uint32_t 
 
 void BBMarkTemplate::CheckSettingPosition(uint32_t position, const char* setting_name) const {
     if (position < m_entries - 1) return;
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "Invalid setting for \"%s\": %u lies beyond the special bad block mark template (%u entries)",
-                  setting_name, position, m_entries);
-    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+    BadBlockMgr::Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                       "Invalid setting for \"%s\": %u lies beyond the special bad block mark template (%u entries)",
+                       setting_name, position, m_entries);
 }
 
 // ---------------------------------------------------------------- builders

@@ -99,18 +99,11 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* settin
     LM_ASSERT(params != nullptr && params->flash_api != nullptr);
     FlashProgAPI* host = params->flash_api;
     uint32_t id = 0;
-    if (!host->SFValueGet(name, &id)) {
-        std::string text = std::string("Missing parameter: ") + name;
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text.c_str());
-    }
+    ReadRequiredSetting(host, name, &id, MISSING_PARAMETER, __LINE__, __FILE_NAME__);
 
     BBSchemeQuery query = nullptr;
-    if (!GetBBSchemeCallBack(static_cast<int>(id), &query)) {
-        std::string unsupported = std::string("Unsupported ") + name;
-        char text[SETTING_NAME_LEN + 32];
-        std::snprintf(text, sizeof text, "%s ID=0x%2X", unsupported.c_str(), id);
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
+    if (!GetBBSchemeCallBack(static_cast<int>(id), &query))
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Unsupported %s ID=0x%2X", name, id);
 
     const char* scheme_name = nullptr;
     if (!BBSchemeGetName(query, &scheme_name))

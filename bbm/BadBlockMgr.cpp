@@ -23,6 +23,9 @@ const char* const BadBlockMgr::m_spec_func_needed_good_blk_size = "Required good
 
 namespace {
 
+// Room of one formatted event-log or failure line, its NUL included.
+constexpr size_t LINE_TEXT_MAX = 256;
+
 // Names of the "Spare area" setting's values, as the event log shows them.
 const char* SpareAreaOptionName(uint32_t value) {
     static const char* const names[] = {"unused", "enabled", "ecc", "ecc linux", "update ecc field", "ecc imx31"};
@@ -240,12 +243,25 @@ bool BadBlockMgr::FailSocket(int dut, const char* line, uint32_t address, uint16
 }
 
 bool BadBlockMgr::FailSocketF(int dut, const char* format, ...) {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    const bool none_left = FailSocketV(dut, 0, 1, format, args);
     va_end(args);
-    return FailSocket(dut, text);
+    return none_left;
+}
+
+bool BadBlockMgr::FailSocketAtF(int dut, uint32_t address, uint16_t data, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const bool none_left = FailSocketV(dut, address, data, format, args);
+    va_end(args);
+    return none_left;
+}
+
+bool BadBlockMgr::FailSocketV(int dut, uint32_t address, uint16_t data, const char* format, va_list args) {
+    char text[LINE_TEXT_MAX];
+    std::vsnprintf(text, sizeof text, format, args);
+    return FailSocket(dut, text, address, data);
 }
 
 bool BadBlockMgr::FailSocketOp(AlgorithmTypes::DEV_OP_E op, int dut, const char* line, uint32_t address,
@@ -260,26 +276,24 @@ bool BadBlockMgr::CheckSocketRules(bool block0_must_be_good) {
     bool no_socket_left = false;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         const uint32_t socket = SocketNumChange(i + 1);
-        char text[96] = "";
         if (m_bad_blk_listed[i] > m_blk_bad_max) {
-            std::snprintf(text, sizeof text, "To many bad blocks on Skt%u, need:%u blocks", socket,
-                          m_bad_blk_listed[i] + 1);
+            const uint32_t need = m_bad_blk_listed[i] + 1;
             m_bad_blk_listed[i] = m_blk_bad_max;
-        } else {
-            for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
-                const uint32_t block = m_bad_blk_table[i][k].bad_blk;
-                if (block == 0) {
-                    if (!block0_must_be_good) continue;
-                    std::snprintf(text, sizeof text, "Block 0 is bad on Skt%u", socket);
-                    break;
-                }
-                if (block >= m_needed_good_blk_start && block - m_needed_good_blk_start < m_needed_good_blk_size) {
-                    std::snprintf(text, sizeof text, "Bad block in Required good block area on Skt%u", socket);
-                    break;
-                }
+            if (FailSocketF(i, "To many bad blocks on Skt%u, need:%u blocks", socket, need)) no_socket_left = true;
+            continue;
+        }
+        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
+            const uint32_t block = m_bad_blk_table[i][k].bad_blk;
+            if (block == 0) {
+                if (!block0_must_be_good) continue;
+                if (FailSocketF(i, "Block 0 is bad on Skt%u", socket)) no_socket_left = true;
+                break;
+            }
+            if (block >= m_needed_good_blk_start && block - m_needed_good_blk_start < m_needed_good_blk_size) {
+                if (FailSocketF(i, "Bad block in Required good block area on Skt%u", socket)) no_socket_left = true;
+                break;
             }
         }
-        if (text[0] != '\0' && FailSocket(i, text)) no_socket_left = true;
     }
     return no_socket_left;
 }
@@ -461,8 +475,18 @@ void BadBlockMgr::FailBeyondDevice(uint16_t line, const char* file, uint32_t log
           logical, phys, dut, m_dev_blocks);
 }
 
-void BadBlockMgr::EvtLogf(const char* format, ...) {
-    std::vector<char> text(256, '\0');
+void BadBlockMgr::FailLoggedf(uint32_t code, uint16_t line, const char* file, const char* format, ...) const {
+    char text[LINE_TEXT_MAX];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    m_flashapi_p->EvtLogPost(text);
+    ExcErrorMsg(code, line, file, text);
+}
+
+void BadBlockMgr::EvtLogf(const char* format, ...) const {
+    std::vector<char> text(LINE_TEXT_MAX, '\0');
     va_list args;
     va_start(args, format);
     std::vsnprintf(text.data(), text.size(), format, args);
@@ -471,9 +495,23 @@ void BadBlockMgr::EvtLogf(const char* format, ...) {
 }
 
 int BadBlockMgr::SFValueGetPrivate(const char* name, uint32_t* value, uint16_t line, const char* file) {
-    int found = m_flashapi_p->SFValueGet(name, value);
+    return ReadRequiredSetting(m_flashapi_p, name, value, MISSING_PARAMETER, line, file);
+}
+
+void BadBlockMgr::RequireSetting(const char* name, uint32_t* value, MISSING_SETTING_E wording, uint16_t line,
+                                 const char* file) {
+    // The default argument is the caller's path; errors name the file alone, as __FILE_NAME__ does.
+    const char* slash = std::strrchr(file, '/');
+    ReadRequiredSetting(m_flashapi_p, name, value, wording, line, slash != nullptr ? slash + 1 : file);
+}
+
+int BadBlockMgr::ReadRequiredSetting(FlashProgAPI* host, const char* name, uint32_t* value, MISSING_SETTING_E wording,
+                                     uint16_t line, const char* file) {
+    int found = host->SFValueGet(name, value);
     if (!found) {
-        std::string text = std::string("Missing parameter: ") + name;
+        const std::string text = wording == MISSED_SPECIAL_FEATURE
+                                     ? std::string("Missed Special Feature '") + name + "'"
+                                     : std::string("Missing parameter: ") + name;
         ExcErrorMsg(ERR_ALG_FAILURE, line, file, text.c_str());
     }
     return found;
@@ -546,9 +584,7 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t max_size) {
     const char* size_text = m_flashapi_p->InfoStringGet(INFO_IMAGE_SIZE);
     const uint32_t image_size = size_text != nullptr ? static_cast<uint32_t>(std::strtoul(size_text, nullptr, 10)) : 0;
     auto fail = [](uint16_t line, const char* what, uint32_t provided, uint32_t max) {
-        char text[192];
-        std::snprintf(text, sizeof text, "%s (%u bytes provided, %u bytes max)", what, provided, max);
-        ExcErrorMsg(ERR_IMAGE_SIZE, line, __FILE_NAME__, text);
+        Failf(ERR_IMAGE_SIZE, line, __FILE_NAME__, "%s (%u bytes provided, %u bytes max)", what, provided, max);
     };
     if (m_whole_max_size == 0) {
         if (image_size > max_size)

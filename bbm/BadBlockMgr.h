@@ -14,6 +14,7 @@
 // destroyed in place with DeleteObj.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -154,8 +155,17 @@ public:
     virtual ~BadBlockMgr();
 
     // ---- non-virtual helpers for schemes ----
-    // Reads a required setting; a missing one is error 553 at the caller's line and file.
+    // Reads a required setting; a missing one is error 553 "Missing parameter: NAME" at the caller's line and file.
     int SFValueGetPrivate(const char* name, uint32_t* value, uint16_t line, const char* file);
+    // How a family words the error 553 for a required setting the host lacks.
+    enum MISSING_SETTING_E {
+        MISSING_PARAMETER = 0,       // "Missing parameter: NAME"
+        MISSED_SPECIAL_FEATURE = 1,  // "Missed Special Feature 'NAME'"
+    };
+    // Reads required setting `name`; a missing one is error 553 in the family's wording, at the caller's
+    // line and file (the defaults take them from the call).
+    void RequireSetting(const char* name, uint32_t* value, MISSING_SETTING_E wording = MISSING_PARAMETER,
+                        uint16_t line = __builtin_LINE(), const char* file = __builtin_FILE());
     // Operator socket number of DUT n - 1 (callers pass the DUT index + 1).
     static uint32_t SocketNumChange(uint32_t n) { return 5 - n; }
     // Posts a long text to the event log in pieces cut after the last comma.
@@ -192,6 +202,11 @@ public:
     bool FailSocket(int dut, const char* line, uint32_t address = 0, uint16_t data = 1);
     // FailSocket with a printf-formatted event-log line (cut at 255 characters).
     bool FailSocketF(int dut, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // FailSocketF that reports `address` and `data` to the host, as FailSocket does.
+    bool FailSocketAtF(int dut, uint32_t address, uint16_t data, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
+    // FailSocketAtF for helpers that take the format and its arguments themselves.
+    bool FailSocketV(int dut, uint32_t address, uint16_t data, const char* format, va_list args);
     // FailSocket for another operation: reports `op` (e.g. BBSCAN, PROGRAM) with the DUT's bit, `address` and `data`.
     bool FailSocketOp(AlgorithmTypes::DEV_OP_E op, int dut, const char* line, uint32_t address = 0,
                       uint16_t data = 1);
@@ -241,7 +256,10 @@ public:
     // Raises 40: logical block `logical` lands on block `phys` of DUT `dut`, beyond the device.
     [[noreturn]] void FailBeyondDevice(uint16_t line, const char* file, uint32_t logical, int dut, uint32_t phys) const;
     // Posts one printf-formatted event-log line (cut at 255 characters).
-    void EvtLogf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void EvtLogf(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // Posts the printf-formatted message to the event log, then raises `code` with it; never returns.
+    [[noreturn]] void FailLoggedf(uint32_t code, uint16_t line, const char* file, const char* format, ...) const
+        __attribute__((format(printf, 5, 6)));
 
     // ---- registry ----
     static int AddBBScheme(BBSchemeQuery query);
@@ -312,6 +330,9 @@ private:
     static int iNumBBQEntries;
 
     void ReleaseLists();
+    // The host's required setting `name`; a missing one is error 553 in `wording` at `line` of `file`.
+    static int ReadRequiredSetting(FlashProgAPI* host, const char* name, uint32_t* value, MISSING_SETTING_E wording,
+                                   uint16_t line, const char* file);
 };
 
 // Registers a scheme from its source file: the five file-local cells and the

@@ -101,10 +101,8 @@ void BlockMaps::RefuseUnmapped(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) 
         if (phys[i] != UNMAPPED) continue;
         phys[i] = logical;
         if ((active & (1u << i)) == 0 || !m_scheme.m_flashapi_p->BlockEnableGet(BLOCK_PROGRAM, logical)) continue;
-        char text[80];
-        std::snprintf(text, sizeof text, "Block %u has no mapped block on Skt%u", logical,
-                      BadBlockMgr::SocketNumChange(static_cast<uint32_t>(i) + 1));
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
+        BadBlockMgr::Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "Block %u has no mapped block on Skt%u", logical,
+                           BadBlockMgr::SocketNumChange(static_cast<uint32_t>(i) + 1));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "bbm/SkipPlacement.h"
 
-#include <cstdio>
+#include <cstdarg>
 
 #include "frame/LM_Phapi.h"
 
@@ -26,21 +26,30 @@ void UnfitSockets::Clear() {
     m_no_socket_left = false;
 }
 
-void UnfitSockets::Fail(BadBlockMgr& scheme, int dut, const char* text) {
+bool UnfitSockets::Record(int dut) {
     const uint16_t bit = static_cast<uint16_t>(1u << dut);
     const bool reported = (m_mask & bit) != 0;
     m_mask |= bit;
     // A socket that has left the job (failed by the base rules, or absent) is not reported again.
-    if (reported || (LM_Phapi::ActiveDUTMaskGet() & bit) == 0) return;
-    if (scheme.FailSocket(dut, text)) m_no_socket_left = true;
+    return !reported && (LM_Phapi::ActiveDUTMaskGet() & bit) != 0;
+}
+
+void UnfitSockets::Fail(BadBlockMgr& scheme, int dut, const char* text) {
+    if (Record(dut) && scheme.FailSocket(dut, text)) m_no_socket_left = true;
+}
+
+void UnfitSockets::Failf(BadBlockMgr& scheme, int dut, const char* format, ...) {
+    if (!Record(dut)) return;
+    va_list args;
+    va_start(args, format);
+    if (scheme.FailSocketV(dut, 0, 1, format, args)) m_no_socket_left = true;
+    va_end(args);
 }
 
 void UnfitSockets::FailWhereBeyondDevice(BadBlockMgr& scheme, uint32_t position) {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (scheme.SkipListedBadBlocks(i, position, 0) < scheme.m_dev_blocks) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "Image runs past the device end on Skt%u", BadBlockMgr::SocketNumChange(i + 1));
-        Fail(scheme, i, text);
+        Failf(scheme, i, "Image runs past the device end on Skt%u", BadBlockMgr::SocketNumChange(i + 1));
     }
 }
 

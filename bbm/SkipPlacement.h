@@ -22,6 +22,8 @@ public:
     // Records DUT `dut`; when it still takes part, posts `text` to the event
     // log and reports it failed (READ, address 0, data 1).
     void Fail(BadBlockMgr& scheme, int dut, const char* text);
+    // Fail with a printf-formatted event-log line.
+    void Failf(BadBlockMgr& scheme, int dut, const char* format, ...) __attribute__((format(printf, 4, 5)));
     // Fails every DUT on which skip position `position` (BBMgr_Skip's walk
     // from block 0) lies at or beyond the device's end.
     void FailWhereBeyondDevice(BadBlockMgr& scheme, uint32_t position);
@@ -30,6 +32,9 @@ public:
     bool NoSocketLeft() const { return m_no_socket_left; }
 
 private:
+    // Records DUT `dut`; true when it still takes part, so that its failure is reported.
+    bool Record(int dut);
+
     uint16_t m_mask = 0;
     bool m_no_socket_left = false;
 };

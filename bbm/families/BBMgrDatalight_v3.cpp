@@ -28,10 +28,8 @@ void BBMgrDatalight_v3::Initialize() {
     }
 
     const uint32_t words = m_page_size + (m_prog_spare == 1 ? m_spare_sz_words : 0);
-    char text[64];
-    std::snprintf(text, sizeof text, "Max user data size = %d bytes",
-                  static_cast<int>(words * m_dev_word_size * m_bmp_logical_blk * m_pages_per_blk));
-    m_flashapi_p->EvtLogPost(text);
+    EvtLogf("Max user data size = %d bytes",
+            static_cast<int>(words * m_dev_word_size * m_bmp_logical_blk * m_pages_per_blk));
 }
 
 void BBMgrDatalight_v3::SetUpReserve(uint32_t reserve) {

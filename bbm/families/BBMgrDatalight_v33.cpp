@@ -56,20 +56,14 @@ void BBMgrDatalight_v33::Initialize() {
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image blks do not fit the header block of the device");
 
     const uint32_t g = HeaderBlock();
-    char text[256];
-    if (m_img_blocks < m_dev_blocks) {
-        std::snprintf(text, sizeof text,
-                      "WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, "
-                      "Please note the block#%dth within your data file have to be empty, otherwise this BBM CANNOT "
-                      "work properly!\n",
-                      static_cast<int>(m_img_blocks), static_cast<int>(m_dev_blocks), static_cast<int>(g));
-        m_flashapi_p->EvtLogPost(text);
-    }
-    std::snprintf(text, sizeof text,
-                  "Please note the blocks from #%d to #%d of data file will be truncated as this is bad block reserved "
-                  "area!\n",
-                  static_cast<int>(m_dev_blocks - m_blk_bad_max), static_cast<int>(m_dev_blocks - 1));
-    m_flashapi_p->EvtLogPost(text);
+    if (m_img_blocks < m_dev_blocks)
+        EvtLogf("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, "
+                "Please note the block#%dth within your data file have to be empty, otherwise this BBM CANNOT "
+                "work properly!\n",
+                static_cast<int>(m_img_blocks), static_cast<int>(m_dev_blocks), static_cast<int>(g));
+    EvtLogf("Please note the blocks from #%d to #%d of data file will be truncated as this is bad block reserved "
+            "area!\n",
+            static_cast<int>(m_dev_blocks - m_blk_bad_max), static_cast<int>(m_dev_blocks - 1));
     for (uint32_t i = 0; i < m_blk_bad_max; ++i) {
         const uint32_t block = m_dev_blocks - 1 - i;
         if (block < m_img_blocks && block != g) m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, block, 0);
@@ -118,9 +112,7 @@ bool BBMgrDatalight_v33::AssignReplacements(int dut) {
             changed = c != before;
         }
         if (c < lowest) {
-            char text[112];
-            std::snprintf(text, sizeof text, "No reserve block left for bad block %d at dut%d\n", static_cast<int>(b), dut);
-            m_flashapi_p->EvtLogPost(text);
+            EvtLogf("No reserve block left for bad block %d at dut%d\n", static_cast<int>(b), dut);
             return false;
         }
         list[j].replace_blk = c;
@@ -133,14 +125,13 @@ bool BBMgrDatalight_v33::BadBlocksReadNotify() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         m_replaced[i] = 0;
         m_has_table[i] = false;
-        char text[64];
         const uint32_t upper = HeaderSearch(i, m_dev_blocks - 1, false);
         const uint32_t lower = upper == UINT32_MAX ? UINT32_MAX : HeaderSearch(i, upper - 1, true);
         if (upper == UINT32_MAX || lower == UINT32_MAX) {
-            std::snprintf(text, sizeof text, upper == UINT32_MAX ? "FAILED to found m_HeaderPhyBlockNext at dut%d"
-                                                                 : "FAILED to found m_HeaderPhyBlock at dut%d",
-                          i);
-            if (FailSocket(i, text)) return true;
+            if (FailSocketF(i, upper == UINT32_MAX ? "FAILED to found m_HeaderPhyBlockNext at dut%d"
+                                                   : "FAILED to found m_HeaderPhyBlock at dut%d",
+                            i))
+                return true;
             continue;
         }
         m_HeaderPhyBlockNext[i] = upper;

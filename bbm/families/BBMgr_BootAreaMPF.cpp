@@ -52,9 +52,7 @@ bool BBMgr_BootAreaMPF::CheckPartitionReserve(int dut, uint32_t n) {
     else if (!KeepsBadBlocksInPlace(n) && bad > m_part_end[n] - m_data_last[n])
         format = ShortPartitionFormat();
     if (format == nullptr) return false;
-    char text[96];
-    std::snprintf(text, sizeof text, format, static_cast<int>(n), static_cast<int>(SocketNumChange(dut + 1)));
-    return FailSocket(dut, text);
+    return FailSocketF(dut, format, static_cast<int>(n), static_cast<int>(SocketNumChange(dut + 1)));
 }
 
 int BBMgr_BootAreaMPF::ListPosition(int dut, uint32_t block) const {

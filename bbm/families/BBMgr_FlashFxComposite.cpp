@@ -22,11 +22,8 @@ BBMgr_FlashFxComposite::BBMgr_FlashFxComposite(const CompositeMember& member, co
 BadBlockMgr* BBMgr_FlashFxComposite::BuildPart(uint32_t id, uint32_t dev_blocks, uint32_t img_blocks,
                                                FlashProgAPI* api) {
     BBSchemeQuery query = nullptr;
-    if (!GetBBSchemeCallBack(static_cast<int>(id), &query)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%s ID=0x%2X", "Unsupported ", static_cast<unsigned>(id));
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
+    if (!GetBBSchemeCallBack(static_cast<int>(id), &query))
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "%s ID=0x%2X", "Unsupported ", static_cast<unsigned>(id));
     const char* name = nullptr;
     if (!BBSchemeGetName(query, &name) || name == nullptr)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Error, BBM not contructed");

@@ -205,25 +205,17 @@ bool BBMgr_IceraBase::CheckSocket(int dut) {
                 ++p[m];
     }
     const int socket = static_cast<int>(SocketNumChange(dut + 1));
-    char text[160];
-    if (h > m_dwMaxBBallowedWithinHeaderArea) {
-        std::snprintf(text, sizeof text,
-                      "There are too many bad blocks(%d) within header copy area on DUT%d, only #%d BB allowed\n",
-                      static_cast<int>(h), socket, static_cast<int>(m_dwMaxBBallowedWithinHeaderArea));
-        return FailSocket(dut, text);
-    }
-    if (b > m_dwBootSpareBlocks) {
-        std::snprintf(text, sizeof text,
-                      "There are too many bad blocks(%d) within boot code copy area on DUT%d, only #%d BB allowed\n",
-                      static_cast<int>(b), socket, static_cast<int>(m_dwBootSpareBlocks));
-        return FailSocket(dut, text);
-    }
+    if (h > m_dwMaxBBallowedWithinHeaderArea)
+        return FailSocketF(dut, "There are too many bad blocks(%d) within header copy area on DUT%d, only #%d BB allowed\n",
+                           static_cast<int>(h), socket, static_cast<int>(m_dwMaxBBallowedWithinHeaderArea));
+    if (b > m_dwBootSpareBlocks)
+        return FailSocketF(dut,
+                           "There are too many bad blocks(%d) within boot code copy area on DUT%d, only #%d BB allowed\n",
+                           static_cast<int>(b), socket, static_cast<int>(m_dwBootSpareBlocks));
     for (uint32_t m = 0; m < MAX_PARTITIONS; ++m) {
         if (!IsValidPartition(m) || static_cast<int64_t>(p[m]) <= m_dwFSPartBBMax[m]) continue;
-        std::snprintf(text, sizeof text,
-                      "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, only #%d BB allowed\n",
-                      static_cast<int>(p[m]), static_cast<int>(m), socket, static_cast<int>(m_dwFSPartBBMax[m]));
-        return FailSocket(dut, text);
+        return FailSocketF(dut, "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, only #%d BB allowed\n",
+                           static_cast<int>(p[m]), static_cast<int>(m), socket, static_cast<int>(m_dwFSPartBBMax[m]));
     }
     return false;
 }

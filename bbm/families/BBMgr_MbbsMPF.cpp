@@ -54,10 +54,8 @@ uint32_t BBMgr_MbbsMPF::ReadBoundary(uint32_t j, uint32_t fallback) {
 void BBMgr_MbbsMPF::RequireDefined(uint32_t last) const {
     for (uint32_t n = 0; n <= last; ++n) {
         if (IsPartitionUsed(n)) continue;
-        char text[80];
-        std::snprintf(text, sizeof text, "Partition %d is not defined; its bad block rule needs it.",
-                      static_cast<int>(n));
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition %d is not defined; its bad block rule needs it.",
+              static_cast<int>(n));
     }
 }
 
@@ -71,10 +69,8 @@ void BBMgr_MbbsMPF::FlagListedBadBlocks(int dut) {
 }
 
 void BBMgr_MbbsMPF::FailPartition(int dut, uint32_t n) {
-    char text[80];
-    std::snprintf(text, sizeof text, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(n),
-                  static_cast<int>(SocketNumChange(dut + 1)));
-    FailSocket(dut, text);
+    FailSocketF(dut, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(n),
+                static_cast<int>(SocketNumChange(dut + 1)));
 }
 
 bool BBMgr_MbbsMPF::MapInPlace(int dut, uint32_t n, uint32_t group, bool whole_group, bool each_group) {

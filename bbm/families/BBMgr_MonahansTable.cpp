@@ -45,16 +45,10 @@ void BBMgr_MonahansTable::Initialize() {
 }
 
 void BBMgr_MonahansTable::ReadReserved() {
-    char text[96];
     uint32_t reserved = m_reserved_blks;
-    if (!m_flashapi_p->SFValueGet(m_member.reserved_setting, &reserved)) {
-        std::snprintf(text, sizeof text, "Missed Special Feature '%s'", m_member.reserved_setting);
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
-    if (reserved > m_dev_blocks) {
-        std::snprintf(text, sizeof text, "the value of '%s' is over range!", m_member.reserved_setting);
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
+    RequireSetting(m_member.reserved_setting, &reserved, MISSED_SPECIAL_FEATURE);
+    if (reserved > m_dev_blocks)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "the value of '%s' is over range!", m_member.reserved_setting);
     m_reserved_blks = reserved;
     // The table must leave room in the main area; every member checks it.
     if (uint64_t{TableBytes()} >= m_mainarea_sz_bytes)
@@ -141,12 +135,9 @@ bool BBMgr_MonahansTable::AllocateReplacements(int dut) {
         const uint32_t x = m_reserved_downward ? Downward(dut, rank) : Upward(dut, rank);
         m_replace_blk_p[dut][j] = x;
         if (bad < programmed && (x < programmed || x >= m_dev_blocks)) {
-            char text[128];
-            std::snprintf(text, sizeof text,
-                          "No reserved block left for bad block %d on DUT%d: its replacement %d would be a programmed "
-                          "block or beyond the device\n",
-                          static_cast<int>(bad), static_cast<int>(SocketNumChange(dut + 1)), static_cast<int>(x));
-            m_flashapi_p->EvtLogPost(text);
+            EvtLogf("No reserved block left for bad block %d on DUT%d: its replacement %d would be a programmed "
+                    "block or beyond the device\n",
+                    static_cast<int>(bad), static_cast<int>(SocketNumChange(dut + 1)), static_cast<int>(x));
             return false;
         }
     }
@@ -179,11 +170,10 @@ bool BBMgr_MonahansTable::BadBlocksReadNotify() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         m_replaced[i] = 0;
         if (m_bad_blk_listed[i] > m_reserved_blks) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                          static_cast<int>(m_bad_blk_listed[i]), static_cast<int>(SocketNumChange(i + 1)),
-                          static_cast<int>(m_reserved_blks));
-            if (FailSocket(i, text)) no_socket_left = true;
+            if (FailSocketF(i, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                            static_cast<int>(m_bad_blk_listed[i]), static_cast<int>(SocketNumChange(i + 1)),
+                            static_cast<int>(m_reserved_blks)))
+                no_socket_left = true;
             continue;
         }
         if (!AllocateReplacements(i)) {

@@ -36,9 +36,7 @@ BBMgr_MtkPartitions::~BBMgr_MtkPartitions() {
 }
 
 void BBMgr_MtkPartitions::Refuse(const char* what) const {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s: %s", m_format.scheme_name, what);
-    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+    Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "%s: %s", m_format.scheme_name, what);
 }
 
 void BBMgr_MtkPartitions::Initialize() {
@@ -102,10 +100,8 @@ void BBMgr_MtkPartitions::FindFileSystem() {
     dbgprintf("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n", static_cast<int>(m_region_num),
               static_cast<int>(m_logical_blk_num), static_cast<int>(m_Codepart_num));
     if (m_fs_exist && uint64_t{m_FS_Start} + uint64_t{mtk::REGION_BLOCKS} * m_region_num > m_dev_blocks) {
-        char text[96];
-        std::snprintf(text, sizeof text, "MTK Partition %u Size: the FS regions exceed the device",
-                      m_Codepart_num + 1);
-        Refuse(text);
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "%s: MTK Partition %u Size: the FS regions exceed the device",
+              m_format.scheme_name, m_Codepart_num + 1);
     }
 }
 
@@ -116,15 +112,12 @@ void BBMgr_MtkPartitions::CheckCodePartitions() const {
     for (uint32_t i = 0; i < m_Codepart_num; ++i) {
         if (!IsCodePartition(i)) continue;
         const uint64_t end = uint64_t{m_part_start[i]} + m_part_size[i];
-        char text[96];
-        if (end > m_dev_blocks) {
-            std::snprintf(text, sizeof text, "MTK Partition %u Size exceeds device size", i + 1);
-            Refuse(text);
-        }
-        if (m_fs_exist && end > m_FS_Start) {
-            std::snprintf(text, sizeof text, "MTK Partition %u Size: the partition runs into the FS partition", i + 1);
-            Refuse(text);
-        }
+        if (end > m_dev_blocks)
+            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "%s: MTK Partition %u Size exceeds device size",
+                  m_format.scheme_name, i + 1);
+        if (m_fs_exist && end > m_FS_Start)
+            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                  "%s: MTK Partition %u Size: the partition runs into the FS partition", m_format.scheme_name, i + 1);
     }
     CheckLayoutPartitions();
 }
@@ -182,10 +175,9 @@ bool BBMgr_MtkPartitions::CheckFileSystemBadBlocks() {
         }
         if (count <= limit) continue;
         m_fs_over[dut] = true;
-        char text[128];
-        std::snprintf(text, sizeof text, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
-                      static_cast<int>(count), static_cast<int>(SocketNumChange(dut + 1)), static_cast<int>(limit));
-        if (FailSocket(dut, text)) no_socket_left = true;
+        if (FailSocketF(dut, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
+                        static_cast<int>(count), static_cast<int>(SocketNumChange(dut + 1)), static_cast<int>(limit)))
+            no_socket_left = true;
     }
     return no_socket_left;
 }
@@ -218,7 +210,6 @@ bool BBMgr_MtkPartitions::MapBlocks() {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         for (uint32_t l = 0; l < m_dev_blocks; ++l) m_map_p[dut][l] = UNUSED;
         if (!MapCodeArea(dut, &no_socket_left)) continue;
-        char text[128];
         // Every code block must find a block of its own below the file-system
         // regions (below the device's end without them), or two image blocks
         // would share one.
@@ -226,9 +217,8 @@ bool BBMgr_MtkPartitions::MapBlocks() {
         if (last_code != UNUSED) {
             const uint32_t last = Phys(dut, last_code);
             if (last == UNUSED || (m_fs_exist && last >= m_FS_Start)) {
-                std::snprintf(text, sizeof text, "Code partitions do not fit on DUT%d \n",
-                              static_cast<int>(SocketNumChange(dut + 1)));
-                if (FailSocket(dut, text)) no_socket_left = true;
+                if (FailSocketF(dut, "Code partitions do not fit on DUT%d \n", static_cast<int>(SocketNumChange(dut + 1))))
+                    no_socket_left = true;
                 continue;
             }
         }

@@ -187,11 +187,8 @@ bool BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
     m_part_bad_cnt[dut][n] = bad;
     // Room for the data: Size - Length spare blocks (a Length beyond the size never fits).
     if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return false;
-    char text[96];
-    std::snprintf(text, sizeof text, ShortPartitionFormat(), static_cast<int>(n),
-                  static_cast<int>(SocketNumChange(dut + 1)));
     // The other sockets go on whatever the host answers.
-    return FailSocket(dut, text);
+    return FailSocketF(dut, ShortPartitionFormat(), static_cast<int>(n), static_cast<int>(SocketNumChange(dut + 1)));
 }
 
 void BBMgr_MultiPartition::ResetMap(int dut) { m_maps.Clear(dut); }

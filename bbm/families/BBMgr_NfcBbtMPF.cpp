@@ -51,18 +51,6 @@ BBMgr_NfcBbtMPF::~BBMgr_NfcBbtMPF() {
     m_maps.Release();
 }
 
-void BBMgr_NfcBbtMPF::DetailLine(bool to_event_log, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (to_event_log) {
-        m_flashapi_p->EvtLogPost(text);
-    } else {
-        dbgprintf("%s", text);
-    }
-}
 
 void BBMgr_NfcBbtMPF::RefreshDebugLevel() {
     if (m_family.debug == NfcBbtFamily::DEBUG_EACH_USE) m_flashapi_p->SFValueGet(kDebugSetting, &m_debug);
@@ -258,12 +246,11 @@ bool BBMgr_NfcBbtMPF::MapSocket(int dut) {
         if (!IsPartitionUsed(n)) continue;
         m_part_bad_cnt[dut][n] = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
         if (m_part_bad_cnt[dut][n] > m_part_size[n] - m_part_length[n]) {
-            char text[80];
-            std::snprintf(text, sizeof text,
-                          m_family.short_texts ? "Not enough blocks in part %d on DUT%d \n"
-                                               : "Not enough blocks in partition %d on DUT%d \n",
-                          static_cast<int>(n), static_cast<int>(SocketNumChange(dut + 1)));
-            if (FailSocket(dut, text)) return true;
+            if (FailSocketF(dut,
+                            m_family.short_texts ? "Not enough blocks in part %d on DUT%d \n"
+                                                 : "Not enough blocks in partition %d on DUT%d \n",
+                            static_cast<int>(n), static_cast<int>(SocketNumChange(dut + 1))))
+                return true;
         }
         if (!SkipsPartition(n)) continue;
         if (m_part_end[n] >= m_dev_blocks)
@@ -293,13 +280,11 @@ uint32_t BBMgr_NfcBbtMPF::TopGoodAtOrBelow(int dut, uint32_t block, uint32_t flo
 }
 
 bool BBMgr_NfcBbtMPF::FailTooManyBad(int dut, uint32_t n) {
-    char text[96];
-    std::snprintf(text, sizeof text,
-                  m_family.short_texts ? "Too many bad (%d) blocks in part %d on DUT%d"
-                                       : "Too many bad (%d) blocks in partition %d on DUT%d",
-                  static_cast<int>(m_part_bad_cnt[dut][n]), static_cast<int>(n),
-                  static_cast<int>(SocketNumChange(dut + 1)));
-    return FailSocket(dut, text, m_part_bad_cnt[dut][n], 0x4444);
+    return FailSocketAtF(dut, m_part_bad_cnt[dut][n], 0x4444,
+                         m_family.short_texts ? "Too many bad (%d) blocks in part %d on DUT%d"
+                                              : "Too many bad (%d) blocks in partition %d on DUT%d",
+                         static_cast<int>(m_part_bad_cnt[dut][n]), static_cast<int>(n),
+                         static_cast<int>(SocketNumChange(dut + 1)));
 }
 
 // The table blocks on the last partition's top good blocks: the main table on
@@ -367,10 +352,8 @@ bool BBMgr_NfcBbtMPF::PlaceTopTwo(int dut) {
                 static_cast<int>(placed_at[0]), static_cast<int>(m_dev_blocks - 2), static_cast<int>(placed_at[1]));
         return false;
     }
-    char text[96];
-    std::snprintf(text, sizeof text, "Too many bad (%d) blocks in BBTs reserved blocks on DUT%d",
-                  static_cast<int>(4 - placed), static_cast<int>(SocketNumChange(dut + 1)));
-    return FailSocket(dut, text, 4 - placed, 0x5555);
+    return FailSocketAtF(dut, 4 - placed, 0x5555, "Too many bad (%d) blocks in BBTs reserved blocks on DUT%d",
+                         static_cast<int>(4 - placed), static_cast<int>(SocketNumChange(dut + 1)));
 }
 
 void BBMgr_NfcBbtMPF::LogMapping() {
@@ -454,10 +437,13 @@ void BBMgr_NfcBbtMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
     const uint8_t* image = data[0];
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) BuildTablePage(i, block, image);
     m_pages.HandOutPerDut(mode, data);
-    if (m_family.layout == NfcBbtFamily::INTERLEAVED)
-        DetailLine(m_family.details_to_event_log, "Added BB-TABLE in image.bin %d %d %x %x%s",
-                   static_cast<int>(block), static_cast<int>(page), m_pages[0][kRecordAt], m_pages[0][kRecordAt + 1],
-                   m_family.details_to_event_log ? "" : "\n");
+    if (m_family.layout != NfcBbtFamily::INTERLEAVED) return;
+    if (m_family.details_to_event_log)
+        EvtLogf("Added BB-TABLE in image.bin %d %d %x %x", static_cast<int>(block), static_cast<int>(page),
+                m_pages[0][kRecordAt], m_pages[0][kRecordAt + 1]);
+    else
+        dbgprintf("Added BB-TABLE in image.bin %d %d %x %x\n", static_cast<int>(block), static_cast<int>(page),
+                  m_pages[0][kRecordAt], m_pages[0][kRecordAt + 1]);
 }
 
 void BBMgr_NfcBbtMPF::BuildTablePage(int dut, uint32_t block, const uint8_t* image) {
@@ -513,11 +499,13 @@ void BBMgr_NfcBbtMPF::WriteInterleavedTable(int dut, uint8_t* page, uint32_t blo
         linuxbbt::MarkBad(page, m_family.map_placement, b);
         if (m_debug > 1) {
             const uint32_t at = linuxbbt::MapByteOffset(m_family.map_placement, b / 4);
-            DetailLine(m_family.details_to_event_log,
-                       m_family.details_to_event_log ? "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x"
-                                                            : "skt: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x\n",
-                       static_cast<unsigned>(SocketNumChange(dut + 1)), static_cast<unsigned>(m_dev_blocks - block),
-                       static_cast<int>(b), static_cast<unsigned>(at), page[at], static_cast<unsigned>(b % 4));
+            const unsigned skt = SocketNumChange(dut + 1), table_at = m_dev_blocks - block;
+            if (m_family.details_to_event_log)
+                EvtLogf("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", skt, table_at, static_cast<int>(b),
+                        static_cast<unsigned>(at), page[at], static_cast<unsigned>(b % 4));
+            else
+                dbgprintf("skt: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x\n", skt, table_at,
+                          static_cast<int>(b), static_cast<unsigned>(at), page[at], static_cast<unsigned>(b % 4));
         }
     }
     if (m_dev_word_size == 2) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
@@ -617,11 +605,17 @@ int BBMgr_NfcBbtMPF::BB_TableAnalyzeResult(int index, uint16_t** data) {
         uint8_t* page = m_pages[i];
         BBTable_Flexmemcpy(page, data[i], m_page_sz_words, 0);
         if (m_dev_word_size == 2) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 0);
-        if (m_family.layout == NfcBbtFamily::INTERLEAVED && m_debug > 1)
-            DetailLine(m_family.details_to_event_log, "%s Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x%s",
-                       m_family.search_prefix, i, static_cast<unsigned>(block), index,
-                       static_cast<unsigned>(m_page_size), static_cast<unsigned>(active), static_cast<unsigned>(i),
-                       page[kRecordAt], page[kRecordAt + 1], m_family.details_to_event_log ? "" : "\n");
+        if (m_family.layout == NfcBbtFamily::INTERLEAVED && m_debug > 1) {
+            if (m_family.details_to_event_log)
+                EvtLogf("%s Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", m_family.search_prefix, i,
+                        static_cast<unsigned>(block), index, static_cast<unsigned>(m_page_size),
+                        static_cast<unsigned>(active), static_cast<unsigned>(i), page[kRecordAt], page[kRecordAt + 1]);
+            else
+                dbgprintf("%s Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x\n", m_family.search_prefix,
+                          i, static_cast<unsigned>(block), index, static_cast<unsigned>(m_page_size),
+                          static_cast<unsigned>(active), static_cast<unsigned>(i), page[kRecordAt],
+                          page[kRecordAt + 1]);
+        }
         const uint8_t* record = page + SignatureOffset();
         const bool main = linuxbbt::HasRecord(record, linuxbbt::Table::Main);
         const bool mirror =
@@ -695,9 +689,9 @@ bool BBMgr_NfcBbtMPF::BB_GetBadBlockInfo(uint8_t* info) {
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if ((active & (1u << i)) == 0 || m_found_block[i] != 0) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(m_found_index));
-        if (FailSocket(i, text, 0x4242, 1)) break;  // no socket left: the failure ends the scan
+        // No socket left: the failure ends the scan.
+        if (FailSocketAtF(i, 0x4242, 1, "Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(m_found_index)))
+            break;
     }
     std::memcpy(info, m_bad_info, m_dev_blocks);
     return true;

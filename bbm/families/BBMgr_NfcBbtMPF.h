@@ -150,9 +150,6 @@ private:
     uint32_t SignatureOffset() const;
     void DecodeTable(int dut, int index, const uint8_t* page);
     void OwnBlockMarked(int dut, int index, uint32_t map_byte);
-    // Post a line to the member's event log, or to the debug output for the
-    // member that keeps its detail lines there.
-    void DetailLine(bool to_event_log, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     const NfcBbtFamily& m_family;
 };

@@ -28,13 +28,10 @@ void BBMgr_QualcommEFS::Initialize() {
     // The FS area moves up by the device start's lead; the part of it that
     // the image fills must still end on the device.
     const uint32_t fs_blocks = FsBlocks();
-    if (fs_blocks != 0 && uint64_t{m_dev_fs_start} + fs_blocks > m_dev_blocks) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Image FS area does not fit on the device: %u blocks from Device FS start %u, device has %u blocks.",
-                      fs_blocks, m_dev_fs_start, m_dev_blocks);
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
+    if (fs_blocks != 0 && uint64_t{m_dev_fs_start} + fs_blocks > m_dev_blocks)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "Image FS area does not fit on the device: %u blocks from Device FS start %u, device has %u blocks.",
+              fs_blocks, m_dev_fs_start, m_dev_blocks);
     m_fs_padding = m_dev_fs_start - m_boot_size;
 
     m_maps.Allocate();

@@ -20,12 +20,9 @@ constexpr uint32_t kEntryBytes = 2;
 void BBMgr_QuelvarinTable::Initialize() {
     BadBlockMgr::Initialize();
     // Every entry has to stay inside the page, however long the list gets.
-    if (TableFormat().first_entry + kEntryBytes * uint64_t{m_blk_bad_max} > m_page_sz_bytes) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Bad block table of %u entries does not fit a %u-byte page", m_blk_bad_max,
-                      m_page_sz_bytes);
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
+    if (TableFormat().first_entry + kEntryBytes * uint64_t{m_blk_bad_max} > m_page_sz_bytes)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Bad block table of %u entries does not fit a %u-byte page",
+              m_blk_bad_max, m_page_sz_bytes);
     m_table_page_p.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0xFF);
 
     uint32_t offset = 0;

@@ -281,7 +281,6 @@ bool BBMgr_Quillmere2Base::BadBlocksReadNotify() {
 // pair B after it. Runs that reach G, or group pairs that reach the group's
 // second area, leave no room for the layout on that socket.
 void BBMgr_Quillmere2Base::FindRuns(int dut) {
-    char text[96];
     const unsigned skt = SocketNumChange(static_cast<uint32_t>(dut) + 1);
     uint32_t from = kRunsFrom;
     for (uint32_t r = 0; r < m_map.run_count; ++r) {
@@ -289,18 +288,16 @@ void BBMgr_Quillmere2Base::FindRuns(int dut) {
         from = m_dwRunStart[dut][r] + m_map.runs[r].size;
     }
     if (from > m_map.gap_block) {
-        std::snprintf(text, sizeof text, "Quillmere2: no room for the runs of blocks %u-%u on Skt%u",
+        m_unfit.Failf(*this, dut, "Quillmere2: no room for the runs of blocks %u-%u on Skt%u",
                       static_cast<unsigned>(kRunsFrom), static_cast<unsigned>(m_map.gap_block - 1), skt);
-        m_unfit.Fail(*this, dut, text);
     }
     for (uint32_t g = 0; g < m_dwGroups; ++g) {
         const uint32_t B = GroupBase() + kGroupBlocks * g;
         m_dwGroupPair[dut][g][0] = Assign_Dynamic_Region(dut, B, 2);
         m_dwGroupPair[dut][g][1] = Assign_Dynamic_Region(dut, m_dwGroupPair[dut][g][0] + 2, 2);
         if (m_dwGroupPair[dut][g][1] + 2 > B + kGroupSecondArea) {
-            std::snprintf(text, sizeof text, "Quillmere2: no room for the pairs of language group %u on Skt%u",
+            m_unfit.Failf(*this, dut, "Quillmere2: no room for the pairs of language group %u on Skt%u",
                           static_cast<unsigned>(g), skt);
-            m_unfit.Fail(*this, dut, text);
         }
     }
 }
@@ -366,10 +363,8 @@ void BBMgr_Quillmere2Base::CheckRoom(int dut) {
     for (uint32_t L = 0; L < m_dev_blocks; ++L) {
         if (L >= unused_first && L < m_map.gap_block) continue;  // empty, checked at set-up
         if (PlaceOf(dut, L).room || !ImageBlockHoldsData(L)) continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "Quillmere2: image block %u has no room beside the bad blocks on Skt%u",
+        m_unfit.Failf(*this, dut, "Quillmere2: image block %u has no room beside the bad blocks on Skt%u",
                       static_cast<unsigned>(L), static_cast<unsigned>(SocketNumChange(static_cast<uint32_t>(dut) + 1)));
-        m_unfit.Fail(*this, dut, text);
         return;
     }
 }

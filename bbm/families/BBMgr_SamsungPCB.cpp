@@ -143,12 +143,9 @@ void BBMgr_SamsungPCB::InitializeWithRbaAllowance(uint32_t pcb_blocks) {
     SFValueGetPrivate("Unlocked area: Start block", &m_UnlockedAreaStartBlk, __LINE__, __FILE_NAME__);
     uint32_t rba_size = 0;
     SFValueGetPrivate(m_spec_func_RBA_size, &rba_size, __LINE__, __FILE_NAME__);
-    if (rba_size < pcb_blocks) {
-        char text[80];
-        std::snprintf(text, sizeof text, "RBA area: Number of blocks is below the %u partition-control blocks.",
-                      static_cast<unsigned>(pcb_blocks));
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
+    if (rba_size < pcb_blocks)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "RBA area: Number of blocks is below the %u partition-control blocks.",
+              static_cast<unsigned>(pcb_blocks));
     // The allowance sizes the bad-block lists: an RBA larger than the device
     // is refused before anything is allocated.
     if (rba_size > m_dev_blocks) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "RBA area exceeds device size.");

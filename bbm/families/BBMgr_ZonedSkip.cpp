@@ -73,9 +73,7 @@ bool BBMgr_ZonedSkip::BadBlocksReadNotify() {
             const bool over_limit = z < m_zones && count > ZoneBadBlockLimit();
             const bool holds_image = blocks > FirstLogicalOf(z);
             if (!over_limit && !(holds_image && ZoneOverflows(i, z))) continue;
-            char text[64];
-            std::snprintf(text, sizeof text, "Too many bad blocks in DUT%d (Zone %u: %u blks)", i + 1, z, count);
-            m_unfit.Fail(*this, i, text);
+            m_unfit.Failf(*this, i, "Too many bad blocks in DUT%d (Zone %u: %u blks)", i + 1, z, count);
             break;
         }
     }

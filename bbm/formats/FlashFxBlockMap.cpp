@@ -78,10 +78,7 @@ uint32_t BlockMapFormA(BadBlockMgr& scheme, int dut, uint32_t* map, uint32_t res
         if (b < rba_start) break;
         const uint32_t index = dev - 1 - b;
         if (index < entries) map[index] = kBad;
-        char text[64];
-        std::snprintf(text, sizeof text, "RBA area bad blocks - Skt:%X Index:%X", static_cast<unsigned>(dut),
-                      static_cast<unsigned>(index));
-        scheme.m_flashapi_p->EvtLogPost(text);
+        scheme.EvtLogf("RBA area bad blocks - Skt:%X Index:%X", static_cast<unsigned>(dut), static_cast<unsigned>(index));
     }
 
     // The BMP pair on the first two free entries from the top.
@@ -196,17 +193,15 @@ uint32_t BlockMapFormB(BadBlockMgr& scheme, int dut, uint32_t* map, uint32_t res
 bool CheckBmpSocket(BadBlockMgr& scheme, int dut, uint32_t reserve, bool& no_socket_left) {
     const uint32_t listed = scheme.m_bad_blk_listed[dut];
     bool failed = false;
-    char text[96];
     if (listed + 2 > reserve) {
-        std::snprintf(text, sizeof text, "Reserved block array too small, need:%d blocks on DUT%d \n",
-                      static_cast<int>(listed), dut + 1);
-        if (scheme.FailSocket(dut, text)) no_socket_left = true;
+        if (scheme.FailSocketF(dut, "Reserved block array too small, need:%d blocks on DUT%d \n", static_cast<int>(listed),
+                               dut + 1))
+            no_socket_left = true;
         failed = true;
     }
     if (listed + 2 > MapEntries(scheme.m_mainarea_sz_bytes)) {
-        std::snprintf(text, sizeof text, "Map table is too small for %d blocks on DUT%d \n", static_cast<int>(listed),
-                      dut + 1);
-        if (scheme.FailSocket(dut, text)) no_socket_left = true;
+        if (scheme.FailSocketF(dut, "Map table is too small for %d blocks on DUT%d \n", static_cast<int>(listed), dut + 1))
+            no_socket_left = true;
         failed = true;
     }
     return failed;

@@ -37,22 +37,17 @@ void FsMapTable::Read(FlashProgAPI* host, uint64_t offset, uint32_t count, uint3
         }
         m_entry[j] = LoadLE32(p);
     }
-    char text[96];
     for (uint32_t j = 0; j < count; ++j) {
-        if (m_entry[j] >= usable) {
-            std::snprintf(text, sizeof text, "FS map table: entry %u beyond the last FS region", j);
-            FailTable(text);
-        }
+        if (m_entry[j] >= usable)
+            BadBlockMgr::Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FS map table: entry %u beyond the last FS region",
+                               j);
         if (j == 0) continue;
-        if (order == ASCENDING && m_entry[j] <= m_entry[j - 1]) {
-            std::snprintf(text, sizeof text, "FS map table: entry %u does not ascend", j);
-            FailTable(text);
-        }
+        if (order == ASCENDING && m_entry[j] <= m_entry[j - 1])
+            BadBlockMgr::Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FS map table: entry %u does not ascend", j);
         // Without bad blocks region r holds the values 244 r .. 244 r + 243.
-        if (order == REGION_BY_REGION && m_entry[j] / REGION_DATA_BLOCKS < m_entry[j - 1] / REGION_DATA_BLOCKS) {
-            std::snprintf(text, sizeof text, "FS map table: entry %u steps back to an earlier FS region", j);
-            FailTable(text);
-        }
+        if (order == REGION_BY_REGION && m_entry[j] / REGION_DATA_BLOCKS < m_entry[j - 1] / REGION_DATA_BLOCKS)
+            BadBlockMgr::Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                               "FS map table: entry %u steps back to an earlier FS region", j);
     }
 }
 

@@ -41,12 +41,9 @@ void PartitionedImageHeader::Read(BadBlockMgr& scheme, uint32_t header_blocks) {
     dbgprintf("\n");
     if (m_count == 0)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image Error: Number of Partitions set to 0.");
-    if (m_count > MAX_PARTITIONS) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Image Error: Number of Partitions %d above 15 is not supported.",
-                      static_cast<int>(m_count));
-        Refuse(scheme, __LINE__, __FILE_NAME__, text);
-    }
+    if (m_count > MAX_PARTITIONS)
+        scheme.FailLoggedf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                           "Image Error: Number of Partitions %d above 15 is not supported.", static_cast<int>(m_count));
     if (scheme.m_dev_word_size == 2)
         for (uint32_t j = 0; j + 1 < kTableBytes; j += 2) std::swap(table[j], table[j + 1]);
 
@@ -63,10 +60,8 @@ void PartitionedImageHeader::Read(BadBlockMgr& scheme, uint32_t header_blocks) {
 }
 
 void PartitionedImageHeader::Check(BadBlockMgr& scheme, uint32_t header_blocks) const {
-    char text[128];
     auto refuse = [&](uint16_t line, const char* format, int a, int b = 0) {
-        std::snprintf(text, sizeof text, format, a, b);
-        Refuse(scheme, line, __FILE_NAME__, text);
+        scheme.FailLoggedf(ERR_ALG_FAILURE, line, __FILE_NAME__, format, a, b);
     };
     uint64_t data_end = 0;  // image blocks of data before partition k
     for (uint32_t k = 0; k < m_count; ++k) {

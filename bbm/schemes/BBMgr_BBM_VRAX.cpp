@@ -406,10 +406,9 @@ bool BBMgr_BBM_VRAX::BB_GetBadBlockInfo(uint8_t* info) {
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if ((active & (1u << i)) == 0 || m_bbt_found_blk[i] != 0) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "Fresh and Reprogram devices are mixed %x",
-                      static_cast<unsigned>(m_bbt_found_index));
-        if (FailSocket(i, text, 0x4242, 1)) break;
+        if (FailSocketAtF(i, 0x4242, 1, "Fresh and Reprogram devices are mixed %x",
+                          static_cast<unsigned>(m_bbt_found_index)))
+            break;
     }
     std::memcpy(info, m_bbt_bad_info, m_dev_blocks);
     return true;

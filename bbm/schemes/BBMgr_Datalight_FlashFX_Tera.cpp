@@ -35,12 +35,10 @@ void BBMgr_Datalight_FlashFX_Tera::ReadMemberSettings() {
     if (!m_flashapi_p->SFValueGet("ECC store from", &m_ECCStoreFrom_Byte))
         ExcErrorMsg(ERR_WORKSPACE, __LINE__, __FILE_NAME__, "<<ECC store from>> missed, check Database !!!");
     // The page ECC, three bytes a 512-byte piece, must end inside the spare area.
-    if (uint64_t{m_ECCStoreFrom_Byte} + m_mainarea_sz_bytes / 512 * 3 > m_spare_sz_bytes) {
-        char text[112];
-        std::snprintf(text, sizeof text, "ECC store from %u leaves no room for the page ECC in the %u spare bytes",
-                      static_cast<unsigned>(m_ECCStoreFrom_Byte), static_cast<unsigned>(m_spare_sz_bytes));
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
+    if (uint64_t{m_ECCStoreFrom_Byte} + m_mainarea_sz_bytes / 512 * 3 > m_spare_sz_bytes)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+              "ECC store from %u leaves no room for the page ECC in the %u spare bytes",
+              static_cast<unsigned>(m_ECCStoreFrom_Byte), static_cast<unsigned>(m_spare_sz_bytes));
     dbgprintf("m_ECCStoreFrom_Byte = %x\n", static_cast<unsigned>(m_ECCStoreFrom_Byte));
 }
 

@@ -44,19 +44,14 @@ void BBMgrDatalight_v33_BCM5892::Initialize() {
     // The page ECC and the two tag-ECC bytes behind it must end inside the spare area.
     const int64_t room = int64_t{m_spare_sz_bytes} - PageEccBytes() - kTagEccBytes;
     uint32_t value = m_ecc_store_from;
-    char text[112];
     if (m_flashapi_p->SFValueGet("ECC store from", &value)) {
-        if (int64_t{value} <= room) {
+        if (int64_t{value} <= room)
             m_ecc_store_from = value;
-        } else {
-            std::snprintf(text, sizeof text, "WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n",
-                          static_cast<int>(value), static_cast<int>(room));
-            m_flashapi_p->EvtLogPost(text);
-        }
+        else
+            EvtLogf("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", static_cast<int>(value),
+                    static_cast<int>(room));
     }
-    std::snprintf(text, sizeof text, "ECC result store from #%d byte of spare area, 0 based.\n",
-                  static_cast<int>(m_ecc_store_from));
-    m_flashapi_p->EvtLogPost(text);
+    EvtLogf("ECC result store from #%d byte of spare area, 0 based.\n", static_cast<int>(m_ecc_store_from));
 }
 
 void BBMgrDatalight_v33_BCM5892::StoreSpareTag(uint8_t* page) {

@@ -55,18 +55,12 @@ void BBMgrDatalight_v41::Initialize() {
     value = 1;
     if (m_flashapi_p->SFValueGet("FlashFX: Header ECC", &value) && value == 0) m_header_ecc = 0;
 
-    char text[112];
     if (m_hw_ecc != 0)
-        std::snprintf(text, sizeof text, "HW ECC will be used for the header.");
+        m_flashapi_p->EvtLogPost("HW ECC will be used for the header.");
     else
-        std::snprintf(text, sizeof text, "Two copies of ECC result stored from #%d and #%d of spare area, 0 based.",
-                      m_ecc1_pos, m_ecc2_pos);
-    m_flashapi_p->EvtLogPost(text);
-    if (m_status_pos < m_spare_sz_bytes) {
-        std::snprintf(text, sizeof text,
-                      "Block Status is stored at #%dth byte of spare area, 0 based. will be updated", m_status_pos);
-        m_flashapi_p->EvtLogPost(text);
-    }
+        EvtLogf("Two copies of ECC result stored from #%d and #%d of spare area, 0 based.", m_ecc1_pos, m_ecc2_pos);
+    if (m_status_pos < m_spare_sz_bytes)
+        EvtLogf("Block Status is stored at #%dth byte of spare area, 0 based. will be updated", m_status_pos);
 }
 
 void BBMgrDatalight_v41::DecorateBmpPage(uint8_t* page) {

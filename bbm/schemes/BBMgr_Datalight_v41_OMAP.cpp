@@ -36,18 +36,14 @@ void BBMgrDatalight_v41_OMAP::Initialize() {
     m_flashapi_p->SFValueGet("OMAP ECC Block Cnt", &m_omap_ecc_blk_cnt);
     const int room = static_cast<int>(m_spare_sz_bytes) - static_cast<int>(m_mainarea_sz_bytes / 512) * 3;
     uint32_t value = m_ecc_store_from;
-    char text[112];
     if (m_flashapi_p->SFValueGet("ECC store from", &value)) {
-        if (static_cast<int64_t>(value) < room) {
+        if (static_cast<int64_t>(value) < room)
             m_ecc_store_from = static_cast<uint16_t>(value);
-        } else {
-            std::snprintf(text, sizeof text, "WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n",
-                          static_cast<int>(value), room - 1);
-            m_flashapi_p->EvtLogPost(text);
-        }
+        else
+            EvtLogf("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", static_cast<int>(value),
+                    room - 1);
     }
-    std::snprintf(text, sizeof text, "OMAP ECC result store from #%d byte of spare area, 0 based.\n", m_ecc_store_from);
-    m_flashapi_p->EvtLogPost(text);
+    EvtLogf("OMAP ECC result store from #%d byte of spare area, 0 based.\n", m_ecc_store_from);
 }
 
 }  // namespace

@@ -61,14 +61,7 @@ private:
     void AssignReplacements(int dut);
     void WriteMap(int dut);
     void Store16(uint8_t* p, uint32_t value) const;
-    void Post(const char* format, uint32_t a, uint32_t b = 0);
 };
-
-void BBMgrFS::Post(const char* format, uint32_t a, uint32_t b) {
-    char text[96];
-    std::snprintf(text, sizeof text, format, a, b);
-    m_flashapi_p->EvtLogPost(text);
-}
 
 void BBMgrFS::Initialize() {
     m_flashapi_p->EvtLogPost("No image page get.\n");
@@ -86,15 +79,15 @@ void BBMgrFS::Initialize() {
     for (uint32_t& listed : m_bad_blk_listed) listed = 0;
 
     m_usRBAStartNo = m_dev_blocks - m_blk_bad_max;
-    Post("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", m_usRBAStartNo, m_usRBABlkAmount);
-    Post("m_usUBAStartNo=%d", 0);
+    EvtLogf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", m_usRBAStartNo, m_usRBABlkAmount);
+    EvtLogf("m_usUBAStartNo=%d", 0);
 
     if (m_img_blocks > m_dev_blocks) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image blks exceed device blks");
     if (m_dev_blocks == 0) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "UBA area exceeds device size.");
     if (m_usRBAStartNo == 0) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "UBA start block is in RBA area.");
 
     const uint32_t max_size = m_map_page_bytes * (m_dev_blocks - m_blk_bad_max) * m_pages_per_blk;
-    Post("Max user data size = %d bytes", max_size);
+    EvtLogf("Max user data size = %d bytes", max_size);
     UserDataSizeCheck(max_size);
 }
 
@@ -108,9 +101,7 @@ bool BBMgrFS::BMPBufferGenerate() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
             if (m_bad_blk_table[i][k].bad_blk != 0) continue;
-            char text[64];
-            std::snprintf(text, sizeof text, "Block 0 for map table is bad on DUT%d.", i + 1);
-            if (FailSocket(i, text, 0, 0)) no_socket_left = true;
+            if (FailSocketAtF(i, 0, 0, "Block 0 for map table is bad on DUT%d.", i + 1)) no_socket_left = true;
             break;
         }
         AssignReplacements(i);

@@ -234,10 +234,9 @@ bool BBMgr_GMPF_NFC_IMX28_BBT::BadBlocksReadNotify() {
     // The DBBT table page holds this many entries; a socket with more cannot boot from it.
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (m_bad_blk_listed[i] <= kTableEntries) continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "DBBT holds at most %u bad blocks, DUT%d has %u", kTableEntries,
-                      static_cast<int>(SocketNumChange(i + 1)), m_bad_blk_listed[i]);
-        if (FailSocket(i, text)) return true;
+        if (FailSocketF(i, "DBBT holds at most %u bad blocks, DUT%d has %u", kTableEntries,
+                        static_cast<int>(SocketNumChange(i + 1)), m_bad_blk_listed[i]))
+            return true;
     }
     return false;
 }
@@ -456,11 +455,11 @@ bool BBMgr_GMPF_NFC_IMX28_BBT::BB_GetBadBlockInfo(uint8_t* info) {
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if ((active & (1u << i)) == 0 || m_dbbt_header[i]) continue;
-        char text[80];
-        std::snprintf(text, sizeof text, "Fresh and Reprogram devices are mixed  skt:%x badDUT:%x %x",
-                      static_cast<unsigned>(SocketNumChange(i + 1)), static_cast<unsigned>(i),
-                      static_cast<unsigned>(m_dbbt_found));
-        if (FailSocket(i, text, 0x4242, 1)) break;  // no socket left: the failure ends the scan
+        // No socket left: the failure ends the scan.
+        if (FailSocketAtF(i, 0x4242, 1, "Fresh and Reprogram devices are mixed  skt:%x badDUT:%x %x",
+                          static_cast<unsigned>(SocketNumChange(i + 1)), static_cast<unsigned>(i),
+                          static_cast<unsigned>(m_dbbt_found)))
+            break;
     }
     std::memcpy(info, m_dbbt_bad_info[0], m_dev_blocks);
     return true;

@@ -97,10 +97,8 @@ bool BBMgr_GlimbarSkipType::CheckPartition(int dut, int p) {
     const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[p], m_part_end[p]);
     m_part_bad_cnt[dut][p] = bad;
     if (bad <= m_part_max_bb[p]) return false;
-    char text[64];
-    std::snprintf(text, sizeof text, "Not enough blocks in partition %d on skt %d \n", p,
-                  static_cast<int>(SocketNumChange(dut + 1)));
-    return FailSocket(dut, text);
+    return FailSocketF(dut, "Not enough blocks in partition %d on skt %d \n", p,
+                       static_cast<int>(SocketNumChange(dut + 1)));
 }
 
 bool BBMgr_GlimbarSkipType::BadBlocksReadNotify() {

@@ -153,10 +153,7 @@ void BBMgr_MBBS_MPF_BCH4::ReadTableSettings() {
 void BBMgr_MBBS_MPF_BCH4::SwitchOnTableBlocks() {
     for (uint32_t block : {m_dev_blocks - 1, m_dev_blocks - 2}) {
         if (m_flashapi_p->BlockEnableGet(BLOCK_PROGRAM, block)) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Warning: BBT reserved block %d may be replaced with BBT information!\n",
-                          static_cast<int>(block));
-            m_flashapi_p->EvtLogPost(text);
+            EvtLogf("Warning: BBT reserved block %d may be replaced with BBT information!\n", static_cast<int>(block));
         }
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, block, 1);
     }
@@ -172,14 +169,10 @@ void BBMgr_MBBS_MPF_BCH4::ReadMustBeGood() {
         if (!m_flashapi_p->SFValueGet(name, &v)) break;
         if (v >= m_dev_blocks) continue;
         m_must_be_good[v] = 1;
-        char text[48];
         if (n < kListedGoodBlocks)
-            std::snprintf(text, sizeof text, "%d. block %d must be good", static_cast<int>(n), static_cast<int>(v));
+            EvtLogf("%d. block %d must be good", static_cast<int>(n), static_cast<int>(v));
         else if (n == kListedGoodBlocks)
-            std::snprintf(text, sizeof text, "Only 20 items listed");
-        else
-            continue;
-        m_flashapi_p->EvtLogPost(text);
+            m_flashapi_p->EvtLogPost("Only 20 items listed");
     }
     m_flashapi_p->EvtLogPost("Good block information end");
 }
@@ -296,9 +289,7 @@ bool BBMgr_MBBS_MPF_BCH4::BadBlocksReadNotify() {
             if (b >= m_dev_blocks) continue;
             flags[b] = 1;
             if (m_must_be_good[b] == 0) continue;
-            char text[48];
-            std::snprintf(text, sizeof text, "Dut %d found bad block at %d", i, static_cast<int>(b));
-            m_flashapi_p->EvtLogPost(text);
+            EvtLogf("Dut %d found bad block at %d", i, static_cast<int>(b));
             mask = static_cast<uint16_t>(mask | 1u << i);
             break;
         }
@@ -328,10 +319,7 @@ void BBMgr_MBBS_MPF_BCH4::MapTableBlocks(int dut) {
         ++found;
     }
     if (found != 0) return;
-    char text[64];
-    std::snprintf(text, sizeof text, "Not enough blocks to store BBTable on SKT %d \n",
-                  static_cast<int>(SocketNumChange(dut + 1)));
-    FailSocket(dut, text);
+    FailSocketF(dut, "Not enough blocks to store BBTable on SKT %d \n", static_cast<int>(SocketNumChange(dut + 1)));
 }
 
 void BBMgr_MBBS_MPF_BCH4::CreateBBT(int dut) {

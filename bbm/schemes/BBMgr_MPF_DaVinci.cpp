@@ -49,10 +49,8 @@ private:
 void BBMgr_MPF_DaVinci::Initialize() {
     m_flashapi_p->SFValueGet(kKernelBlock, &m_kernel_block);
     m_flashapi_p->SFValueGet(kDebugMessages, &m_debug_level);
-    char text[128];
-    std::snprintf(text, sizeof text, "BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
-                  static_cast<int>(m_kernel_block), static_cast<int>(m_debug_level));
-    Log(text);
+    EvtLogf("BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
+            static_cast<int>(m_kernel_block), static_cast<int>(m_debug_level));
 
     BadBlockMgr::Initialize();
     m_page_bufs.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0xFF, kMallocFailed);
@@ -72,10 +70,7 @@ void BBMgr_MPF_DaVinci::CheckBootSignature(const uint8_t* page) const {
     bool erased = true;
     for (uint32_t k = 0; k < m_mainarea_sz_bytes && erased; ++k) erased = page[k] == 0xFF;
     if (erased) return;
-    char text[80];
-    std::snprintf(text, sizeof text, "Image does not have proper Signature- %2X %2X %2X %2X!", page[1], page[2],
-                  page[3], page[4]);
-    m_flashapi_p->EvtLogPost(text);
+    EvtLogf("Image does not have proper Signature- %2X %2X %2X %2X!", page[1], page[2], page[3], page[4]);
     ExcErrorMsg(ERR_ALG_USAGE, __LINE__, __FILE_NAME__, "Signature missing in image.");
 }
 

@@ -62,10 +62,8 @@ void BBMgr_MPF_IECC::Initialize() {
     m_flashapi_p->SFValueGet(kDebugLevel, &m_debug_level);
     m_ecc_start_block = 0;
     m_flashapi_p->SFValueGet(kEccStartBlock, &m_ecc_start_block);
-    char text[128];
-    std::snprintf(text, sizeof text, "BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d", __DATE__,
-                  __TIME__, static_cast<int>(m_ecc_start_block), static_cast<int>(m_debug_level));
-    m_flashapi_p->EvtLogPost(text);
+    EvtLogf("BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d", __DATE__, __TIME__,
+            static_cast<int>(m_ecc_start_block), static_cast<int>(m_debug_level));
 
     BadBlockMgr::Initialize();
     ReadCheckedPartitions();
@@ -130,20 +128,16 @@ void BBMgr_MPF_IECC::PrintPartitionTable(int dut, uint32_t part) {
     if (part == 0) m_flashapi_p->EvtLogPost("Skt P StartB EndB Size BB");
     if (!IsPartitionUsed(part)) return;
     // The column headed Size shows the data length.
-    char text[64];
-    std::snprintf(text, sizeof text, "%3X %1X %4d %4d %4d %4d", static_cast<unsigned>(MAX_SOCKET_NUM - dut),
-                  static_cast<unsigned>(part), static_cast<int>(m_part_start[part]), static_cast<int>(m_part_end[part]),
-                  static_cast<int>(m_part_length[part]), static_cast<int>(m_part_bad_cnt[dut][part]));
-    m_flashapi_p->EvtLogPost(text);
+    EvtLogf("%3X %1X %4d %4d %4d %4d", static_cast<unsigned>(MAX_SOCKET_NUM - dut), static_cast<unsigned>(part),
+            static_cast<int>(m_part_start[part]), static_cast<int>(m_part_end[part]),
+            static_cast<int>(m_part_length[part]), static_cast<int>(m_part_bad_cnt[dut][part]));
 }
 
 void BBMgr_MPF_IECC::PrintMappedBlocks(int dut) {
     for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
         const uint32_t bad = m_bad_blk_table[dut][k].bad_blk;
-        char text[64];
-        std::snprintf(text, sizeof text, "SKT:%d, Blocks mapped %d --> %d", MAX_SOCKET_NUM - dut, static_cast<int>(bad),
-                      static_cast<int>(UnboundedPartitionTarget(dut, bad)));
-        m_flashapi_p->EvtLogPost(text);
+        EvtLogf("SKT:%d, Blocks mapped %d --> %d", MAX_SOCKET_NUM - dut, static_cast<int>(bad),
+                static_cast<int>(UnboundedPartitionTarget(dut, bad)));
     }
 }
 

@@ -155,9 +155,7 @@ bool BBMgr_MTK6516::BadBlocksReadNotify() {
     const uint32_t end = ProgramListEnd(m_mark_blk);
     for (int i = 0; end > 0 && i < MAX_SOCKET_NUM; ++i) {
         if (SkipListedBadBlocks(i, end - 1, 0) < m_dev_blocks - 1) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "Image reaches the marker block on Skt%u", SocketNumChange(i + 1));
-        m_unfit.Fail(*this, i, text);
+        m_unfit.Failf(*this, i, "Image reaches the marker block on Skt%u", SocketNumChange(i + 1));
     }
     return stop || m_unfit.NoSocketLeft();
 }

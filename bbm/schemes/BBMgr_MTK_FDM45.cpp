@@ -70,9 +70,8 @@ void BBMgr_MTK_FDM45::CheckLayoutPartitions() const {
     const bool second_starts_third = FirstWindow(FirstNonCode()) == 2;
     for (uint32_t i = 1; i < m_Codepart_num; ++i) {
         if (!IsCodePartition(i) || m_part_maxblocks[i] <= m_dev_blocks || (i == 1 && !second_starts_third)) continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "MTK Partition %u Max blocks exceeds device size", i + 1);
-        Refuse(text);
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "%s: MTK Partition %u Max blocks exceeds device size",
+              m_format.scheme_name, i + 1);
     }
 }
 
@@ -115,10 +114,9 @@ bool BBMgr_MTK_FDM45::MapCodeArea(int dut, bool* no_socket_left) {
         // The previous partition must end inside its window, or its last
         // blocks would be shared with this one.
         if (prev_last == UNUSED || prev_last >= window_end || window_end >= m_dev_blocks) {
-            char text[96];
-            std::snprintf(text, sizeof text, "MTK Partition %d exceeds its Max blocks on DUT%d \n",
-                          static_cast<int>(prev + 1), static_cast<int>(SocketNumChange(dut + 1)));
-            if (FailSocket(dut, text)) *no_socket_left = true;
+            if (FailSocketF(dut, "MTK Partition %d exceeds its Max blocks on DUT%d \n", static_cast<int>(prev + 1),
+                            static_cast<int>(SocketNumChange(dut + 1))))
+                *no_socket_left = true;
             return false;
         }
         const uint32_t origin = static_cast<uint32_t>(window_end);

@@ -105,7 +105,6 @@ private:
     }
     bool IsUImage(uint32_t i) const { return m_u_image_idx >= 0 && i == static_cast<uint32_t>(m_u_image_idx); }
 
-    [[noreturn]] void ImFileError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // Image bytes from `offset` on: main bytes only with skip_spare; on a 16-bit device the
     // two bytes of every word exchanged (the little-endian view).
     void GetImageData(uint64_t offset, uint8_t* dst, uint32_t length, bool skip_spare, const char* what);
@@ -188,12 +187,6 @@ BBMgr_MTK_KBF_V310::~BBMgr_MTK_KBF_V310() {
 
 // ---- the image's structures ----
 
-void BBMgr_MTK_KBF_V310::ImFileError(const char* format, ...) const {
-    va_list args;
-    va_start(args, format);
-    ExcErrorMsgV(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, format, args);
-}
-
 void* BBMgr_MTK_KBF_V310::HostArray(uint32_t bytes) {
     void* p = m_flashapi_p->Malloc(std::max(bytes, 4u));
     if (p == nullptr) FailAllocation();
@@ -203,9 +196,9 @@ void* BBMgr_MTK_KBF_V310::HostArray(uint32_t bytes) {
 void BBMgr_MTK_KBF_V310::GetImageData(uint64_t offset, uint8_t* dst, uint32_t length, bool skip_spare,
                                       const char* what) {
     if (offset >= uint64_t{m_dev_blocks} * BlockBytes() || length == 0)
-        ImFileError("Invalid parameter for GetImageData. (%s)", what);
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Invalid parameter for GetImageData. (%s)", what);
     // Whole words of the image on a 16-bit device.
-    if (m_dev_word_size == 2 && offset % 2 != 0) ImFileError("Invalid parameter for GetImageData. (%s)", what);
+    if (m_dev_word_size == 2 && offset % 2 != 0) Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Invalid parameter for GetImageData. (%s)", what);
     char text[96];
     std::snprintf(text, sizeof text, "Size unmatch. (%s)", what);
     uint32_t done = 0;
@@ -247,7 +240,7 @@ void BBMgr_MTK_KBF_V310::ReadImHeader() {
 }
 
 void BBMgr_MTK_KBF_V310::ReadRecords(uint32_t offset, uint32_t count, const char* what, Record** out) {
-    if (count > m_dev_blocks) ImFileError("IM header: %u records of the %s exceed the device's blocks", count, what);
+    if (count > m_dev_blocks) Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "IM header: %u records of the %s exceed the device's blocks", count, what);
     static_assert(sizeof(Record) == 4 * RECORD_WORDS, "a record is its four words");
     // Kept by the scheme before it is read, so that a refused table is returned with the scheme.
     *out = static_cast<Record*>(HostArray(count * sizeof(Record)));
@@ -257,7 +250,7 @@ void BBMgr_MTK_KBF_V310::ReadRecords(uint32_t offset, uint32_t count, const char
 void BBMgr_MTK_KBF_V310::ReadControlInformation() {
     uint32_t count = 0;
     GetImageWords(m_im[10], &count, 1, true, "control information");
-    if (count > m_dev_blocks) ImFileError("control information: %u block indexes exceed the device's blocks", count);
+    if (count > m_dev_blocks) Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "control information: %u block indexes exceed the device's blocks", count);
     m_phyBlkIdx = static_cast<uint32_t*>(HostArray(4 * count));
     m_phy_count = count;
     if (count == 0) return;
@@ -267,7 +260,7 @@ void BBMgr_MTK_KBF_V310::ReadControlInformation() {
         if (at % m_page_sz_bytes < m_mainarea_sz_bytes) ++skipped;
     GetImageWords(at, m_phyBlkIdx, count, true, "control information");
     for (uint32_t k = 0; k < count; ++k)
-        if (m_phyBlkIdx[k] >= m_dev_blocks) ImFileError("control information: phyBlkIdx %u names a block beyond the device", k);
+        if (m_phyBlkIdx[k] >= m_dev_blocks) Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "control information: phyBlkIdx %u names a block beyond the device", k);
 }
 
 void BBMgr_MTK_KBF_V310::CheckCodeImages() {
@@ -288,12 +281,12 @@ void BBMgr_MTK_KBF_V310::CheckCodeImages() {
     if (cbr.reserve == 0 || m_normalCBRBlockCount == 0)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Invalid mImage[0] blocks");
     if (uint64_t{m_normalCBRBlockCount} * 2 > m_dev_blocks - cbr.start)
-        ImFileError("CBR block count %u exceeds the device", m_normalCBRBlockCount);
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "CBR block count %u exceeds the device", m_normalCBRBlockCount);
     cbr.blocks = 2 * m_normalCBRBlockCount;
     // The generated pages hold these many records.
     if (m_boot_num > 1 && 28 + 20 * (m_boot_num - 1) > m_mainarea_sz_bytes)
-        ImFileError("IM header: %u boot regions exceed the boot-ROM layout page", m_boot_num);
-    if (16 * (n - 1) + 44 > m_mainarea_sz_bytes) ImFileError("IM header: %u code images exceed the list page", n);
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "IM header: %u boot regions exceed the boot-ROM layout page", m_boot_num);
+    if (16 * (n - 1) + 44 > m_mainarea_sz_bytes) Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "IM header: %u code images exceed the list page", n);
 }
 
 mtk::Fmd5Region BBMgr_MTK_KBF_V310::ReadRegion(uint32_t image, uint32_t first, uint32_t room) {
@@ -304,7 +297,7 @@ mtk::Fmd5Region BBMgr_MTK_KBF_V310::ReadRegion(uint32_t image, uint32_t first, u
     bool past = false;
     const char* field = mtk::CheckFmd5Header(r, room, BlockBytes(), table_bytes, true, &past);
     if (past) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "IM File Error.");
-    if (field != nullptr) ImFileError("FS image %u, region at block %u: %s", image, first, field);
+    if (field != nullptr) Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FS image %u, region at block %u: %s", image, first, field);
     return r;
 }
 
@@ -328,7 +321,7 @@ void BBMgr_MTK_KBF_V310::ReadFsRegions() {
                                       "FS region block table");
                     for (uint32_t t = 0; t < r.entries; ++t)
                         if (const char* what = mtk::CheckFmd5Entry(kept, t, m_dev_blocks))
-                            ImFileError("FS image %u, region at block %u: block table entry %u %s", i, r.first, t, what);
+                            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "FS image %u, region at block %u: block table entry %u %s", i, r.first, t, what);
                 }
                 o += r.lead + r.table_blocks + r.data;
                 ++count;
@@ -404,8 +397,8 @@ void BBMgr_MTK_KBF_V310::CheckRecords() const {
         for (uint32_t k = 0; k < t.count; ++k) {
             const Record& r = t.records[k];
             if (r.start >= m_dev_blocks || r.blocks > m_dev_blocks - r.start)
-                ImFileError("%s %u: blocks beyond the device", t.what, k);
-            if (r.reserve > m_dev_blocks) ImFileError("%s %u: reserve beyond the device", t.what, k);
+                Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "%s %u: blocks beyond the device", t.what, k);
+            if (r.reserve > m_dev_blocks) Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "%s %u: reserve beyond the device", t.what, k);
         }
     }
     for (uint32_t ta = 0; ta < 2; ++ta) {
@@ -415,7 +408,7 @@ void BBMgr_MTK_KBF_V310::CheckRecords() const {
                 for (uint32_t b = 0; b < (tb == ta ? a : tables[tb].count); ++b) {
                     const Record& rb = tables[tb].records[b];
                     if (ra.blocks > 0 && rb.blocks > 0 && ra.start < rb.End() && rb.start < ra.End())
-                        ImFileError("%s %u: overlaps %s %u", tables[ta].what, a, tables[tb].what, b);
+                        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "%s %u: overlaps %s %u", tables[ta].what, a, tables[tb].what, b);
                 }
             }
         }

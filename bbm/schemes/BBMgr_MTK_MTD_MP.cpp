@@ -58,11 +58,9 @@ void BBMgr_MTK_MTD_MP::Initialize() {
         m_part_data_blocks[n] = m_flashapi_p->SFValueGet(name, &value) ? value / block_bytes : 0;
         m_part_data_start[n] = n == 0 ? 0 : m_part_data_start[n - 1] + m_part_data_blocks[n - 1];
         if (!IsPartitionUsed(n)) continue;
-        char text[128];
-        std::snprintf(text, sizeof text, "Partition #%d: PhyStartBlock#%d, DataStartBlock#%d, DataBlocks#%d\n",
-                      static_cast<int>(n), static_cast<int>(m_part_phy_start[n]),
-                      static_cast<int>(m_part_data_start[n]), static_cast<int>(m_part_data_blocks[n]));
-        m_flashapi_p->EvtLogPost(text);
+        EvtLogf("Partition #%d: PhyStartBlock#%d, DataStartBlock#%d, DataBlocks#%d\n", static_cast<int>(n),
+                static_cast<int>(m_part_phy_start[n]), static_cast<int>(m_part_data_start[n]),
+                static_cast<int>(m_part_data_blocks[n]));
     }
     CheckNoOverlap();
 
@@ -85,12 +83,9 @@ void BBMgr_MTK_MTD_MP::CheckNoOverlap() const {
                 continue;
             const uint64_t a_end = uint64_t{m_part_phy_start[a]} + m_part_data_blocks[a];
             const uint64_t b_end = uint64_t{m_part_phy_start[b]} + m_part_data_blocks[b];
-            if (m_part_phy_start[a] < b_end && m_part_phy_start[b] < a_end) {
-                char text[96];
-                std::snprintf(text, sizeof text, "Partition %d overlaps partition %d on the device.",
-                              static_cast<int>(b), static_cast<int>(a));
-                ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-            }
+            if (m_part_phy_start[a] < b_end && m_part_phy_start[b] < a_end)
+                Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition %d overlaps partition %d on the device.",
+                      static_cast<int>(b), static_cast<int>(a));
         }
     }
 }

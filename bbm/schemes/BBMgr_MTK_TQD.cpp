@@ -186,10 +186,9 @@ bool BBMgr_MTK_TQD::CalculateReplacementBlks() {
         // A socket with more bad blocks than the list allows is failed already.
         if (m_bad_blk_found[dut] > m_blk_bad_max) continue;
         if (Replace(dut)) continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "Bad block Table overflow : %d bad blocks on DUT%d \n",
-                      static_cast<int>(m_bad_blk_listed[dut]), dut + 1);
-        if (FailSocket(dut, text)) no_socket_left = true;
+        if (FailSocketF(dut, "Bad block Table overflow : %d bad blocks on DUT%d \n",
+                        static_cast<int>(m_bad_blk_listed[dut]), dut + 1))
+            no_socket_left = true;
     }
     return no_socket_left;
 }

@@ -31,12 +31,9 @@ protected:
         m_flashapi_p->SFValueGet("MONFX41_MIX: Monahans blocks", &m_front_blocks);
         m_tail_reserved = m_front_blocks - 1;
         m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &m_tail_reserved);
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Monahans Managed Area takes #%d blocks(in the front of the chip) and reserved #%d blocks for "
-                      "BB(at the end of the chip)\n",
-                      static_cast<int>(m_front_blocks), static_cast<int>(m_tail_reserved));
-        m_flashapi_p->EvtLogPost(text);
+        EvtLogf("Monahans Managed Area takes #%d blocks(in the front of the chip) and reserved #%d blocks for "
+                "BB(at the end of the chip)\n",
+                static_cast<int>(m_front_blocks), static_cast<int>(m_tail_reserved));
     }
     bool FrontTakesEveryBadBlock() const override { return true; }
     uint32_t TranslateLimit() const override { return m_dev_blocks - m_tail_reserved; }

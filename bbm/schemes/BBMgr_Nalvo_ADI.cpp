@@ -145,11 +145,9 @@ bool BBMgr_ADI_Nalvo::BadBlocksReadNotify() {
             in_boot += b > 0 && b < BOOT_BLOCKS;
         }
         if (in_boot <= padding) continue;
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
-                      static_cast<int>(padding), static_cast<int>(SocketNumChange(i + 1)));
-        no_socket_left |= FailSocket(i, text);
+        no_socket_left |= FailSocketF(
+            i, "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
+            static_cast<int>(padding), static_cast<int>(SocketNumChange(i + 1)));
     }
     if (no_socket_left) return true;
     BootLoaderBlockMapGenerate();

@@ -95,15 +95,10 @@ void BBMgr_QMP_spBBM::ReadMarkSettings() {
 }
 
 void BBMgr_QMP_spBBM::PostMarkSettings() {
-    char text[160];
     m_flashapi_p->EvtLogPost("If use the BBM specified BBM detection, then:\n");
-    std::snprintf(text, sizeof text,
-                  "BB location in Main Area: #%d(byte or word, depends on device, 0 based), takes #%d bytes\n",
-                  m_bbm_main_loc, m_bbm_main_bytes);
-    m_flashapi_p->EvtLogPost(text);
-    std::snprintf(text, sizeof text, "In page #%d to #%d, (0 based) of each block\n", m_bbm_page,
-                  m_bbm_page + m_bbm_pages - 1);
-    m_flashapi_p->EvtLogPost(text);
+    EvtLogf("BB location in Main Area: #%d(byte or word, depends on device, 0 based), takes #%d bytes\n",
+            m_bbm_main_loc, m_bbm_main_bytes);
+    EvtLogf("In page #%d to #%d, (0 based) of each block\n", m_bbm_page, m_bbm_page + m_bbm_pages - 1);
     m_flashapi_p->EvtLogPost("----------------------------------------------\n");
 }
 

@@ -43,10 +43,8 @@ bool BBMgr_QOJ_PKGV4C::BadBlocksReadNotify() {
             const uint32_t block = m_bad_blk_table[i][k].bad_blk;
             if (block != MBBS_BLOCK && block != IFBS_BLOCK) continue;
             // The DUT number here is the 1-based DUT index.
-            char text[48];
-            std::snprintf(text, sizeof text, "\t%s block of DUT%d\tis bad\n", block == MBBS_BLOCK ? "MBBS" : "IFBS",
-                          i + 1);
-            if (FailSocket(i, text, 0, 0)) stop = true;
+            if (FailSocketAtF(i, 0, 0, "\t%s block of DUT%d\tis bad\n", block == MBBS_BLOCK ? "MBBS" : "IFBS", i + 1))
+                stop = true;
         }
     }
     return stop;

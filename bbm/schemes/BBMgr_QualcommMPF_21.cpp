@@ -40,10 +40,9 @@ void BBMgr_QualcommMPF_21::ReadPartitionCount() {
     if (m_part_count == 0)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image Error: Number of Partitions set to 0.");
     if (m_part_count > MAX_PARTITIONS) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Image Error: Number of Partitions above %u is not supported.", MAX_PARTITIONS);
         m_part_count = 0;
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image Error: Number of Partitions above %u is not supported.",
+              MAX_PARTITIONS);
     }
 }
 
@@ -63,11 +62,9 @@ void BBMgr_QualcommMPF_21::CheckShiftedData() {
         // A partition longer than its size fails every socket at power-up anyway.
         if (!IsPartitionUsed(n) || m_part_length[n] > m_part_size[n]) continue;
         // Image blocks from m_dev_blocks on are never programmed.
-        if (uint64_t{m_part_start[n]} + m_data_offset_blks + m_part_length[n] > m_dev_blocks) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Partition %u data with the data offset exceeds device size.", n);
-            ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-        }
+        if (uint64_t{m_part_start[n]} + m_data_offset_blks + m_part_length[n] > m_dev_blocks)
+            Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Partition %u data with the data offset exceeds device size.",
+                  n);
     }
 }
 

@@ -34,9 +34,7 @@ protected:
         SFValueGetPrivate(name, &m_front_blocks, __LINE__, __FILE_NAME__);
         SFValueGetPrivate("QMP Data Offset", &m_data_offset, __LINE__, __FILE_NAME__);
         m_data_offset_blks = m_data_offset / (m_pages_per_blk * (m_page_size + m_spare_sz_words));
-        char text[64];
-        std::snprintf(text, sizeof text, "m_FXstartBlock= #%d \n", static_cast<int>(m_front_blocks));
-        m_flashapi_p->EvtLogPost(text);
+        EvtLogf("m_FXstartBlock= #%d \n", static_cast<int>(m_front_blocks));
         dbgprintf("m_dev_blocks= %d\n", static_cast<int>(m_dev_blocks));
     }
     bool FrontTakesEveryBadBlock() const override { return false; }

@@ -38,7 +38,6 @@ public:
 
 private:
     void PostLine(const char* text) { m_flashapi_p->EvtLogPost(text); }
-    void PostLine(const char* format, uint32_t a, uint32_t b, uint32_t c = 0);
     void ReadRange();
     void ReadMarkStyle();
     void PostSummary();
@@ -50,12 +49,6 @@ private:
 };
 
 BB_REGISTER_SCHEME("BBM_ReadBack", 140, BBMgr_ReadBack::Construct);
-
-void BBMgr_ReadBack::PostLine(const char* format, uint32_t a, uint32_t b, uint32_t c) {
-    char text[192];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    PostLine(text);
-}
 
 void BBMgr_ReadBack::Initialize() {
     PostLine("BBMgr_ReadBack::Initialize()\n");
@@ -116,7 +109,7 @@ void BBMgr_ReadBack::ReadMarkStyle() {
     m_special_bbmark_p.Create(m_flashapi_p, entries, 2 * m_spare_sz_words + 20);
     m_special_bbmark_p.Set(location, static_cast<SPECIAL_BBMARK_E>(style));
     for (uint32_t k = location + 1; k < entries; ++k) m_special_bbmark_p.Set(k, SBM_END);
-    PostLine("BB mark located at #%dth of spare area, style is 0x%X\n", location, style);
+    EvtLogf("BB mark located at #%dth of spare area, style is 0x%X\n", location, style);
 }
 
 void BBMgr_ReadBack::PostSummary() {
@@ -128,14 +121,14 @@ void BBMgr_ReadBack::PostSummary() {
         PostLine("___2nd, Verify may have errors because of the error-bits;\n\n");
     }
     const uint32_t last = m_rb_from + m_rb_total - 1;
-    PostLine("Only blocks #%dth ~ #%dth of the chip will be read and other location of the image file is meaningless\n",
-             m_rb_from, last);
+    EvtLogf("Only blocks #%dth ~ #%dth of the chip will be read and other location of the image file is meaningless\n",
+            m_rb_from, last);
     if (m_rb_move)
-        PostLine("#%dth ~ #%dth blocks of the chip will located from 0th ~ #%dth blocks of the image file.\n", m_rb_from,
-                 last, m_rb_total - 1);
+        EvtLogf("#%dth ~ #%dth blocks of the chip will located from 0th ~ #%dth blocks of the image file.\n", m_rb_from,
+                last, m_rb_total - 1);
     else
-        PostLine("#%dth ~ #%dth blocks of the chip will located at the same location of the image file.\n", m_rb_from,
-                 last);
+        EvtLogf("#%dth ~ #%dth blocks of the chip will located at the same location of the image file.\n", m_rb_from,
+                last);
     PostLine("\nPlease Note that this BBM may automatically adjust some parameters if you settings had been over range!\n");
 }
 

@@ -124,10 +124,9 @@ bool BBMgr_SkelborQ4_Skip::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (m_bad_blk_listed[i] <= m_blk_bad_max) continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "Reserved block array too small, need:%d blocks on DUT%d \n",
-                      static_cast<int>(m_bad_blk_listed[i]), static_cast<int>(SocketNumChange(i + 1)));
-        if (FailSocket(i, text)) return true;
+        if (FailSocketF(i, "Reserved block array too small, need:%d blocks on DUT%d \n",
+                        static_cast<int>(m_bad_blk_listed[i]), static_cast<int>(SocketNumChange(i + 1))))
+            return true;
     }
     return BMPBufferGenerate();
 }

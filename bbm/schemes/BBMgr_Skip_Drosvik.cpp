@@ -103,9 +103,7 @@ void BBMgr_Skip_Drosvik::MapBlocks() {
         for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k)
             if (m_bad_blk_table[i][k].bad_blk < EARLY_BLOCKS) ++early;
         if (early > EARLY_BAD_MAX) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Too many early bad blocks on Skt%u", SocketNumChange(i + 1));
-            m_early_bad.Fail(*this, i, text);
+            m_early_bad.Failf(*this, i, "Too many early bad blocks on Skt%u", SocketNumChange(i + 1));
         }
         m_list_count[i] = m_bad_blk_listed[i];
     }

@@ -84,9 +84,7 @@ bool BBMgr_KW_BBT::BadBlocksReadNotify() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         // With nearly all allowed bad blocks below the top, the body would reach the table blocks.
         if (last_body != UINT32_MAX && Map(i)[last_body] >= Map(i)[m_dev_blocks - 2]) {
-            char text[80];
-            std::snprintf(text, sizeof text, "Image reaches the bad block table blocks on Skt%u", SocketNumChange(i + 1));
-            unfit.Fail(*this, i, text);
+            unfit.Failf(*this, i, "Image reaches the bad block table blocks on Skt%u", SocketNumChange(i + 1));
         }
         m_table.Write(i, m_bad_blk_table[i], m_bad_blk_listed[i]);
     }

@@ -123,9 +123,7 @@ void BBMgr_KW_BBT_MPF::FailWhereDataReachTables(UnfitSockets& unfit) {
             }
         }
         if (!reaches) continue;
-        char text[80];
-        std::snprintf(text, sizeof text, "Image reaches the bad block table blocks on Skt%u", SocketNumChange(i + 1));
-        unfit.Fail(*this, i, text);
+        unfit.Failf(*this, i, "Image reaches the bad block table blocks on Skt%u", SocketNumChange(i + 1));
     }
 }
 

@@ -134,9 +134,8 @@ void BBMgr_Skip_MX31::CheckHeaderEntries() const {
         const HeaderEntry& e = m_header_entry[j];
         if (e.flag == UNUSED_ENTRY) continue;
         if (e.block < BodyBlocks() || (e.block >= FirstTopBlock() && e.block < m_dev_blocks)) continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "Boot header entry %u names block %u outside the layout", j, e.block);
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
+        Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "Boot header entry %u names block %u outside the layout", j,
+              e.block);
     }
 }
 

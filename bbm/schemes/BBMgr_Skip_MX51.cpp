@@ -192,16 +192,12 @@ bool BBMgr_Skip_MX51::BadBlocksReadNotify() {
         // The body's last block must stay below the top blocks: a socket whose
         // bad blocks push it onto them cannot take the image.
         const uint32_t last = m_block_map[i][LastBodyBlock()], lowest_top = m_block_map[i][FirstTopBlock()];
-        char text[96];
-        if (last == UINT32_MAX || lowest_top == UINT32_MAX || last >= lowest_top) {
-            std::snprintf(text, sizeof text, "Image block %u meets the boot blocks on SKT%d", LastBodyBlock(),
+        if (last == UINT32_MAX || lowest_top == UINT32_MAX || last >= lowest_top)
+            m_unfit.Failf(*this, i, "Image block %u meets the boot blocks on SKT%d", LastBodyBlock(),
                           static_cast<int>(SocketNumChange(i + 1)));
-            m_unfit.Fail(*this, i, text);
-        } else if (m_bbt_blk != NO_TABLE && m_bad_blk_listed[i] > kTableEntries) {
-            std::snprintf(text, sizeof text, "BBT holds at most %u bad blocks, SKT%d has %u", kTableEntries,
+        else if (m_bbt_blk != NO_TABLE && m_bad_blk_listed[i] > kTableEntries)
+            m_unfit.Failf(*this, i, "BBT holds at most %u bad blocks, SKT%d has %u", kTableEntries,
                           static_cast<int>(SocketNumChange(i + 1)), m_bad_blk_listed[i]);
-            m_unfit.Fail(*this, i, text);
-        }
         PatchCopy(i);
     }
     return m_unfit.NoSocketLeft();
@@ -233,10 +229,7 @@ void BBMgr_Skip_MX51::BuildTablePages(uint8_t* data[MAX_SOCKET_NUM], DATA_MODE_E
         uint8_t* page = m_page_buf[i];
         if (std::memcmp(page, kTableSignature, sizeof kTableSignature) != 0 && (m_signature_failed & (1u << i)) == 0) {
             m_signature_failed = static_cast<uint16_t>(m_signature_failed | 1u << i);
-            char text[64];
-            std::snprintf(text, sizeof text, "BBT Signature is not correct in SKT%d",
-                          static_cast<int>(SocketNumChange(i + 1)));
-            if (FailSocket(i, text)) return;
+            if (FailSocketF(i, "BBT Signature is not correct in SKT%d", static_cast<int>(SocketNumChange(i + 1)))) return;
         }
         StoreLE32(page + kTableCountAt, n);
         for (uint32_t k = 0; k < n && k < kTableEntries; ++k)

@@ -28,11 +28,9 @@ void BBMgr_SkipMPF::Initialize() {
 void BBMgr_SkipMPF::ReadSmpPartitions() {
     uint32_t count = 0;
     SFValueGetPrivate(kPartitionNumber, &count, __LINE__, __FILE_NAME__);
-    if (count > Layout().partitions) {
-        char text[96];
-        std::snprintf(text, sizeof text, "SMP Partition Number above %u is not supported.", Layout().partitions);
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
+    if (count > Layout().partitions)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "SMP Partition Number above %u is not supported.",
+              Layout().partitions);
     m_part_count = count;
     const uint64_t pages = m_pages_per_blk;
     for (uint32_t n = 0; n < count; ++n) {

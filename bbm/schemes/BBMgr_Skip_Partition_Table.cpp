@@ -135,13 +135,9 @@ void BBMgr_Skip_Partition_Table::Initialize() {
     CheckLayout();
     m_table_page.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0xFF);
     m_pair_map.Allocate(m_flashapi_p, m_dev_blocks, UNMAPPED);
-    for (int n = 0; n < 2; ++n) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n",
-                      n, m_dwDevPartitionSt[n], m_dwDevPartitionLen[n], m_free_blocks, m_data_start);
-        m_flashapi_p->EvtLogPost(text);
-    }
+    for (int n = 0; n < 2; ++n)
+        EvtLogf("Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n", n,
+                m_dwDevPartitionSt[n], m_dwDevPartitionLen[n], m_free_blocks, m_data_start);
     for (uint32_t b = m_dwDevPartitionSt[0] + m_dwDevPartitionLen[0]; b < TableStart(); ++b)
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);
     m_flashapi_p->BlockEnableCommit();
@@ -190,10 +186,7 @@ void BBMgr_Skip_Partition_Table::MapSocket(int dut) {
                   static_cast<int>(m_dev_blocks), -1);
         dbgprintf("m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %d\n",
                   static_cast<int>(m_dwDevPartitionSt[n] + length));
-        char text[64];
-        std::snprintf(text, sizeof text, "Not enough blocks in partition %d on DUT%d \n", n,
-                      static_cast<int>(SocketNumChange(dut + 1)));
-        FailSocket(dut, text);
+        FailSocketF(dut, "Not enough blocks in partition %d on DUT%d \n", n, static_cast<int>(SocketNumChange(dut + 1)));
     }
     // The free area takes the pairs left after the table partition.
     if (map[TableStart() + m_dwDevPartitionLen[1] - 1] == UNMAPPED) return;

@@ -31,8 +31,7 @@ void BBMgr_Skip_PRA::Initialize() {
     if (m_spare_sz_words != LARGE_PAGE_SPARE_WORDS)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Only Large page devices supportted by this BBM now");
     m_private_blocks = 33;
-    if (!m_flashapi_p->SFValueGet("Blocks of Private Area", &m_private_blocks))
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Missed Special Feature 'Blocks of Private Area'");
+    RequireSetting("Blocks of Private Area", &m_private_blocks, MISSED_SPECIAL_FEATURE);
     // The private area and the bad-block allowance both fit on the device.
     if (m_dev_blocks < m_blk_bad_max || m_private_blocks > m_dev_blocks - m_blk_bad_max)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "the value of 'Blocks of Private Area' is over range!");

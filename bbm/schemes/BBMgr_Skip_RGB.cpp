@@ -21,12 +21,8 @@ protected:
 BB_REGISTER_SCHEME("Skip with Required Good Blocks", 94, BBMgr_Skip_RGB::Construct);
 
 void BBMgr_Skip_RGB::ReadRequiredGoodArea() {
-    if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &m_req_good_start))
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                    "Missed Special Feature 'Required good block area: Start block'");
-    if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &m_req_good_count))
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
-                    "Missed Special Feature 'Required good block area: Number of blocks'");
+    RequireSetting(m_spec_func_needed_good_blk_start, &m_req_good_start, MISSED_SPECIAL_FEATURE);
+    RequireSetting(m_spec_func_needed_good_blk_size, &m_req_good_count, MISSED_SPECIAL_FEATURE);
     dbgprintf("RequiredGood Block start=#%u, Number of Required good block=#%u\n", m_req_good_start,
               m_req_good_count);
 }

@@ -141,11 +141,8 @@ void BBMgr_Skip_Zaffo::CheckContiguity() const {
     for (int j = 0; j + 1 < PARTITIONS && Used(j); ++j) {
         if (!Used(j + 1) || m_part_start[j + 1] == m_part_end[j] + 1) continue;
         m_flashapi_p->EvtLogPost("BBMgr_Skip_Zaffo::Initialize===> Partition table check failed!");
-        char text[128];
-        std::snprintf(text, sizeof text, "Partition %d start %d not contiguous with Parition %d end %d\n", j + 1,
-                      static_cast<int>(m_part_start[j + 1]), j, static_cast<int>(m_part_end[j]));
-        m_flashapi_p->EvtLogPost(text);
-        ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, text);
+        FailLoggedf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "Partition %d start %d not contiguous with Parition %d end %d\n",
+                    j + 1, static_cast<int>(m_part_start[j + 1]), j, static_cast<int>(m_part_end[j]));
     }
 }
 
@@ -235,9 +232,7 @@ bool BBMgr_Skip_Zaffo::BadBlocksReadNotify() {
     m_unfit.Clear();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (GenerateHead(i)) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "Partitions do not fit the device on Skt%u", SocketNumChange(i + 1));
-        m_unfit.Fail(*this, i, text);
+        m_unfit.Failf(*this, i, "Partitions do not fit the device on Skt%u", SocketNumChange(i + 1));
     }
     return m_unfit.NoSocketLeft();
 }

@@ -42,16 +42,9 @@ public:
     uint32_t m_img1_pad = 0, m_img2_pad = 0;
 
 private:
-    void Post(const char* format, uint32_t a, uint32_t b = 0);
     void MapBlocks(int dut);
     flashfx::BmpHeader TiHeader() const;
 };
-
-void BBMgr_TI_XL_FFX3::Post(const char* format, uint32_t a, uint32_t b) {
-    char text[112];
-    std::snprintf(text, sizeof text, format, static_cast<int>(a), static_cast<int>(b));
-    m_flashapi_p->EvtLogPost(text);
-}
 
 void BBMgr_TI_XL_FFX3::Initialize() {
     BadBlockMgr::Initialize();
@@ -60,9 +53,9 @@ void BBMgr_TI_XL_FFX3::Initialize() {
     m_flashapi_p->SFValueGet("TI Partition: FS Image Start Block", &m_fs_start);
     m_flashapi_p->SFValueGet("TI Partition: 1st Image Code Size (blocks)", &m_img1_size);
     m_flashapi_p->SFValueGet("TI Partition: 2nd Image Code Size (blocks)", &m_img2_size);
-    Post("1st ptn, start at blk #%d, total #%d blks\n", m_img1_start, m_img1_size);
-    Post("2nd ptn, start at blk #%d, total #%d blks\n", m_img2_start, m_img2_size);
-    Post("FFX ptn, start at blk #%d\n", m_fs_start);
+    EvtLogf("1st ptn, start at blk #%d, total #%d blks\n", static_cast<int>(m_img1_start), static_cast<int>(m_img1_size));
+    EvtLogf("2nd ptn, start at blk #%d, total #%d blks\n", static_cast<int>(m_img2_start), static_cast<int>(m_img2_size));
+    EvtLogf("FFX ptn, start at blk #%d\n", static_cast<int>(m_fs_start));
     if (!(m_img1_start < m_img2_start && m_img2_start < m_fs_start))
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image 1 followed by 2 then File System");
     // Each image with its padding must end where the next area starts, and the areas on the device.
@@ -114,15 +107,15 @@ bool BBMgr_TI_XL_FFX3::BadBlocksReadNotify() {
             if (b < m_img2_start) ++c1;
             else if (b < m_fs_start) ++c2;
         }
-        const uint32_t socket = SocketNumChange(i + 1);
-        if (c1 > m_img1_pad) {
-            Post("There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n", m_img1_pad, socket);
-        } else if (c2 > m_img2_pad) {
-            Post("There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n", m_img2_pad, socket);
-        } else {
-            continue;
-        }
-        if (FailSocket(i, nullptr)) no_socket_left = true;
+        const int socket = static_cast<int>(SocketNumChange(i + 1));
+        if (c1 > m_img1_pad)
+            no_socket_left |= FailSocketF(
+                i, "There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n",
+                static_cast<int>(m_img1_pad), socket);
+        else if (c2 > m_img2_pad)
+            no_socket_left |= FailSocketF(
+                i, "There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n",
+                static_cast<int>(m_img2_pad), socket);
     }
     if (no_socket_left) return true;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) MapBlocks(i);

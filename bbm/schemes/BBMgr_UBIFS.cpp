@@ -73,7 +73,6 @@ public:
 private:
     bool IsUbi(uint32_t p) const { return m_is_ubi[p] == kUbiFlag; }
     void ReadHeader();
-    [[noreturn]] void RefuseHeader(uint16_t line, const char* format, int a = 0, int b = 0) const;
     void CheckPartitions() const;
     void SwitchProgramList();
     void PlanFillRanges();
@@ -84,13 +83,6 @@ private:
     void HandOutFill(uint32_t p, uint32_t logical, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]);
     void MapSocket(int dut);
 };
-
-void BBMgr_UBIFSMPF::RefuseHeader(uint16_t line, const char* format, int a, int b) const {
-    char text[128];
-    std::snprintf(text, sizeof text, format, a, b);
-    m_flashapi_p->EvtLogPost(text);
-    ExcErrorMsg(ERR_ALG_FAILURE, line, __FILE_NAME__, text);
-}
 
 void BBMgr_UBIFSMPF::Initialize() {
     dbgprintf("BBMgr_UBIFSMPF::Initialize\n");
@@ -123,7 +115,8 @@ void BBMgr_UBIFSMPF::ReadHeader() {
 void BBMgr_UBIFSMPF::CheckPartitions() const {
     for (uint32_t k = 0; k < m_num_partitions; ++k)
         if (IsUbi(k) && m_part[k].LSize != 0 && k + 1 >= m_pages_per_blk)
-            RefuseHeader(__LINE__, "Image Error: Partition %d has no fill page in the header block.", static_cast<int>(k));
+            FailLoggedf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
+                        "Image Error: Partition %d has no fill page in the header block.", static_cast<int>(k));
 }
 
 void BBMgr_UBIFSMPF::SwitchProgramList() {
@@ -179,7 +172,8 @@ void BBMgr_UBIFSMPF::LoadFillPages() {
         std::memset(m_fill_page[k], 0xFF, m_page_sz_bytes);
         uint8_t* p = m_fill_page[k];
         if (m_flashapi_p->ImageBufGet(uint64_t{k + 1} * m_page_sz_bytes, &p, m_page_sz_bytes) != m_page_sz_bytes)
-            RefuseHeader(__LINE__, "Image Error: the fill page of partition %d is missing.", static_cast<int>(k));
+            FailLoggedf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Image Error: the fill page of partition %d is missing.",
+                        static_cast<int>(k));
     }
     dbgprintf("UBI Loading complete\n");
     if (m_blank_page == nullptr) {
@@ -220,10 +214,8 @@ void BBMgr_UBIFSMPF::MapSocket(int dut) {
             if (e.PStart <= b && b < phys_end) ++bad;
         }
         if (bad > e.PSize - e.LSize) {
-            char text[80];
-            std::snprintf(text, sizeof text, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(k),
-                          static_cast<int>(SocketNumChange(dut + 1)));
-            FailSocket(dut, text);
+            FailSocketF(dut, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(k),
+                        static_cast<int>(SocketNumChange(dut + 1)));
         }
         // Data onto the partition's good blocks in order; none lands outside it.
         uint32_t phys = e.PStart;

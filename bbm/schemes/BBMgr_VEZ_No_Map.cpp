@@ -42,11 +42,9 @@ uint32_t BBMgrVEZ_No_Map::NumBlocksProgGet() {
 
 void BBMgrVEZ_No_Map::Initialize() {
     BadBlockMgr::Initialize();
-    if (m_dwBootBlocks > m_dev_blocks) {
-        char text[96];
-        std::snprintf(text, sizeof text, "The boot area of %d blocks exceeds the device.", static_cast<int>(m_dwBootBlocks));
-        ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-    }
+    if (m_dwBootBlocks > m_dev_blocks)
+        Failf(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "The boot area of %d blocks exceeds the device.",
+              static_cast<int>(m_dwBootBlocks));
     m_BootMap_p.Allocate(m_flashapi_p, m_dwBootBlocks, 0);
     for (uint32_t b = m_dwBootBlocks - m_dwReserveBlocks; b < m_dev_blocks; ++b)
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 0);

@@ -188,10 +188,8 @@ bool BBMgr_VORSKUBI::MapSocket(int dut) {
             bad += e.PStart <= b && b < phys_end;
         }
         if (bad > e.PSize - e.LSize) {
-            char text[80];
-            std::snprintf(text, sizeof text, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(k),
-                          static_cast<int>(SocketNumChange(dut + 1)));
-            no_socket_left |= FailSocket(dut, text);
+            no_socket_left |= FailSocketF(dut, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(k),
+                                          static_cast<int>(SocketNumChange(dut + 1)));
         }
         // The data onto the partition's good blocks in order; none lands outside it.
         for (uint32_t l = e.LStart + 1, n = 0; l <= e.LStart + e.LSize; ++l, ++n) {

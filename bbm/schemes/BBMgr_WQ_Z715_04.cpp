@@ -45,9 +45,8 @@ bool BBMgr_WQ_Z715_04::CheckPartitionReserve(int dut, uint32_t n) {
     }
     bool no_socket_left = BBMgr_QualcommMPF_21::CheckPartitionReserve(dut, n);
     if (m_maps.IsBad(dut, kRequiredGoodBlock)) {
-        char text[48];
-        std::snprintf(text, sizeof text, "Block#7 is bad on DUT%d \n", static_cast<int>(SocketNumChange(dut + 1)));
-        if (FailSocket(dut, text)) no_socket_left = true;
+        if (FailSocketF(dut, "Block#7 is bad on DUT%d \n", static_cast<int>(SocketNumChange(dut + 1))))
+            no_socket_left = true;
     }
     return no_socket_left;
 }

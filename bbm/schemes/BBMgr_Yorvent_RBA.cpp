@@ -124,7 +124,6 @@ private:
     // Entries the table page holds: in the prepared page, in the main area
     // behind the table's start, and in the 64 entries a power-up reads back.
     uint32_t TableCapacity() const;
-    void RequiredSetting(const char* name, uint32_t* value);
     void StoreWord(uint8_t* p, uint32_t value) const;
     uint32_t LoadWord(const uint8_t* p) const;
     // The end of `logical`'s chain on DUT `dut`, or UINT32_MAX when the chain loops.
@@ -143,18 +142,11 @@ private:
 
 // ---------------------------------------------------------------- set-up
 
-void BBMgrYorventRBA::RequiredSetting(const char* name, uint32_t* value) {
-    if (m_flashapi_p->SFValueGet(name, value)) return;
-    char text[96];
-    std::snprintf(text, sizeof text, "Missed Special Feature '%s'", name);
-    ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, text);
-}
-
 void BBMgrYorventRBA::Initialize() {
     BadBlockMgr::Initialize();
-    RequiredSetting(kManufId, &m_dwManufID);
-    RequiredSetting(kDeviceId, &m_dwDeviceID);
-    RequiredSetting(kReserved, &m_dwRsvBlocks);
+    RequireSetting(kManufId, &m_dwManufID, MISSED_SPECIAL_FEATURE);
+    RequireSetting(kDeviceId, &m_dwDeviceID, MISSED_SPECIAL_FEATURE);
+    RequireSetting(kReserved, &m_dwRsvBlocks, MISSED_SPECIAL_FEATURE);
     if (m_dwRsvBlocks > m_dev_blocks)
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
                     "the value of 'Yor: Number of Reserved blocks' is over range!");
@@ -170,13 +162,10 @@ void BBMgrYorventRBA::Initialize() {
     m_flashapi_p->SFValueGet("No Error Bits Area: Num Blocks", &value);
     m_dwNoErrNum = static_cast<int32_t>(value);
 
-    char text[96];
-    std::snprintf(text, sizeof text, "Only #%d error-bits allowed at maximum per block\n",
-                  static_cast<int>(m_dwMaxErrBitsPerBlock));
-    MgrLogMsg(text, sizeof text);
-    std::snprintf(text, sizeof text, "#%d Block(s) from #%d DO NOT allow error-bits\n", static_cast<int>(m_dwNoErrNum),
-                  static_cast<int>(m_dwNoErrStart));
-    MgrLogMsg(text, sizeof text);
+    // Both lines are shorter than an event-log piece of MgrLogMsg, so each goes out whole.
+    EvtLogf("Only #%d error-bits allowed at maximum per block\n", static_cast<int>(m_dwMaxErrBitsPerBlock));
+    EvtLogf("#%d Block(s) from #%d DO NOT allow error-bits\n", static_cast<int>(m_dwNoErrNum),
+            static_cast<int>(m_dwNoErrStart));
 
     // The header page's code group covers the bad-block mark (spare byte 0,
     // or 5 on 512-byte pages; its first byte is 0): the data-file check must
@@ -257,18 +246,16 @@ bool BBMgrYorventRBA::BadBlocksReadNotify() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         m_replaced[i] = 0;
         const uint32_t listed = m_bad_blk_listed[i];
-        char text[112] = "";
         if (listed > m_dwRsvBlocks) {
-            std::snprintf(text, sizeof text, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                          static_cast<int>(listed), static_cast<int>(SocketNumChange(i + 1)),
-                          static_cast<int>(m_dwRsvBlocks));
-        } else if (listed > TableCapacity()) {
-            std::snprintf(text, sizeof text, "Found too many bad blocks for the table page: %d, on DUT%d, it holds %d \n",
-                          static_cast<int>(listed), static_cast<int>(SocketNumChange(i + 1)),
-                          static_cast<int>(TableCapacity()));
+            no_socket_left |= FailSocketF(i, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                                          static_cast<int>(listed), static_cast<int>(SocketNumChange(i + 1)),
+                                          static_cast<int>(m_dwRsvBlocks));
+            continue;
         }
-        if (text[0] != '\0') {
-            if (FailSocket(i, text)) no_socket_left = true;
+        if (listed > TableCapacity()) {
+            no_socket_left |= FailSocketF(i, "Found too many bad blocks for the table page: %d, on DUT%d, it holds %d \n",
+                                          static_cast<int>(listed), static_cast<int>(SocketNumChange(i + 1)),
+                                          static_cast<int>(TableCapacity()));
             continue;
         }
         for (uint32_t k = 0; k < listed; ++k) {
@@ -281,9 +268,8 @@ bool BBMgrYorventRBA::BadBlocksReadNotify() {
         const uint32_t looping = LoopingBlock(i);
         if (looping != UINT32_MAX) {
             m_replaced[i] = 0;
-            std::snprintf(text, sizeof text, "Replacement chain of bad block %d loops on DUT%d \n",
-                          static_cast<int>(looping), static_cast<int>(SocketNumChange(i + 1)));
-            if (FailSocket(i, text)) no_socket_left = true;
+            no_socket_left |= FailSocketF(i, "Replacement chain of bad block %d loops on DUT%d \n",
+                                          static_cast<int>(looping), static_cast<int>(SocketNumChange(i + 1)));
             continue;
         }
         Prepare(i);

@@ -68,12 +68,9 @@ void BBMgr_ZJ_NALVO::Initialize() {
     const uint32_t b = NumBlocksProgGet() - m;
     m_map_blk_1 = b - 1;
     m_map_blk_2 = b - 2;
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be "
-                  "empty in your data file\n",
-                  static_cast<int>(b - 1), static_cast<int>(b - 2));
-    m_flashapi_p->EvtLogPost(text);
+    EvtLogf("The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be "
+            "empty in your data file\n",
+            static_cast<int>(b - 1), static_cast<int>(b - 2));
     m_reserved_start_blk = m_dev_blocks - m - 2;
     RefuseDataInTheReservedArea();
 
@@ -108,11 +105,8 @@ void BBMgr_ZJ_NALVO::RefuseDataInTheReservedArea() {
 void BBMgr_ZJ_NALVO::CheckBadBlockLimit() const {
     const uint32_t m = m_blk_bad_max;
     if (m > MAX_BAD_BLOCKS) {
-        char text[120];
-        std::snprintf(text, sizeof text,
-                      "ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #%d\n",
-                      static_cast<int>(m));
-        m_flashapi_p->EvtLogPost(text);
+        EvtLogf("ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #%d\n",
+                static_cast<int>(m));
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "Too many bad block allowed");
     }
     if (m > MAX_FITTING_BAD_BLOCKS)

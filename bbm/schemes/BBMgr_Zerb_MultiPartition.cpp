@@ -59,8 +59,8 @@ void BBMgr_ZerbMP::ReadSetting(const char* name, uint32_t* value, const char* mi
 
 void BBMgr_ZerbMP::Initialize() {
     BadBlockMgr::Initialize();
-    ReadSetting(kBootCodeMaxBB, &m_dwBootCodeMaxBB, "Missed Special Feature 'ZMP: BootCode Parition MaxBB'");
-    ReadSetting(kTokensMaxBB, &m_dwTokensMaxBB, "Missed Special Feature 'ZMP: Tokens Parition MaxBB'");
+    RequireSetting(kBootCodeMaxBB, &m_dwBootCodeMaxBB, MISSED_SPECIAL_FEATURE);
+    RequireSetting(kTokensMaxBB, &m_dwTokensMaxBB, MISSED_SPECIAL_FEATURE);
     ReadSetting(kTokensStart, &m_dwTokensPhyStartBlock, "Missed ZMP: Tokens Parition Physical Block starts'");
     ReadSetting(kOSImageStart, &m_dwOSImagePhyStartBlock, "Missed ZMP: OS Image Parition Physical Block starts'");
 
@@ -155,25 +155,23 @@ bool BBMgr_ZerbMP::BadBlocksReadNotify() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         const int socket = static_cast<int>(SocketNumChange(i + 1));
         const uint32_t listed = m_bad_blk_listed[i];
-        char text[128];
         if (listed > m_blk_bad_max) {
-            std::snprintf(text, sizeof text, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                          static_cast<int>(listed), socket, static_cast<int>(m_blk_bad_max));
-        } else {
-            const uint32_t boot = ListedBadIn(i, 0, T);
-            const uint32_t tokens = T < O ? ListedBadIn(i, T + 1, O) : 0;
-            if (boot > m_dwBootCodeMaxBB)
-                std::snprintf(text, sizeof text, "There are too many bad blocks#%d in bootcode partition on DUT%d \n",
-                              static_cast<int>(boot), socket);
-            else if (tokens > m_dwTokensMaxBB)
-                std::snprintf(text, sizeof text, "There are too many bad blocks#%d in tokens partition on DUT%d \n",
-                              static_cast<int>(tokens), socket);
-            else
-                continue;
+            if (FailSocketF(i, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(listed),
+                            socket, static_cast<int>(m_blk_bad_max)))
+                no_socket_left = true;
+            continue;
         }
-        m_flashapi_p->EvtLogPost(text);
-        if (m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, static_cast<uint8_t>(1u << i), 0, 1) == 0)
-            no_socket_left = true;
+        const uint32_t boot = ListedBadIn(i, 0, T);
+        const uint32_t tokens = T < O ? ListedBadIn(i, T + 1, O) : 0;
+        if (boot > m_dwBootCodeMaxBB) {
+            if (FailSocketF(i, "There are too many bad blocks#%d in bootcode partition on DUT%d \n",
+                            static_cast<int>(boot), socket))
+                no_socket_left = true;
+        } else if (tokens > m_dwTokensMaxBB) {
+            if (FailSocketF(i, "There are too many bad blocks#%d in tokens partition on DUT%d \n",
+                            static_cast<int>(tokens), socket))
+                no_socket_left = true;
+        }
     }
     return no_socket_left;
 }
