@@ -364,16 +364,46 @@ int32_t BadBlockMgr::TotallyErrorBitsAllowedInBlock(int) { return -1; }
 
 // ---------------------------------------------------------------- helpers for schemes
 
+uint32_t BadBlockMgr::BadList::IndexOf(uint32_t block) const {
+    uint32_t k = 0;
+    while (k < m_count && m_entries[k].bad_blk != block) ++k;
+    return k;
+}
+
+BadBlockMgr::BadBlkTable* BadBlockMgr::BadList::Find(uint32_t block) const {
+    const uint32_t k = IndexOf(block);
+    return k < m_count ? &m_entries[k] : nullptr;
+}
+
+BadBlockMgr::BadBlkTable* BadBlockMgr::BadList::FindLast(uint32_t block) const {
+    for (uint32_t k = m_count; k-- > 0;)
+        if (m_entries[k].bad_blk == block) return &m_entries[k];
+    return nullptr;
+}
+
+BadBlockMgr::BadBlkTable* BadBlockMgr::BadList::FindIn(uint32_t lo, uint64_t hi) const {
+    for (uint32_t k = 0; k < m_count; ++k)
+        if (lo <= m_entries[k].bad_blk && m_entries[k].bad_blk < hi) return &m_entries[k];
+    return nullptr;
+}
+
+uint32_t BadBlockMgr::BadList::CountIn(uint32_t lo, uint64_t hi) const {
+    uint32_t n = 0;
+    for (uint32_t k = 0; k < m_count; ++k) n += lo <= m_entries[k].bad_blk && m_entries[k].bad_blk < hi;
+    return n;
+}
+
+uint32_t BadBlockMgr::BadList::ReplacementOf(uint32_t block) const {
+    const BadBlkTable* e = Find(block);
+    return e != nullptr ? e->replace_blk : block;
+}
+
 uint32_t BadBlockMgr::SkipListedBadBlocks(int dut, uint32_t logical, uint32_t start) const {
     uint32_t p = logical;
     uint32_t lo = start;
     uint32_t skipped;
     do {
-        skipped = 0;
-        for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-            const uint32_t b = m_bad_blk_table[dut][k].bad_blk;
-            if (lo <= b && b <= p) ++skipped;
-        }
+        skipped = ListedBad(dut).CountIn(lo, uint64_t{p} + 1);
         lo = p + 1;
         p += skipped;
     } while (skipped != 0);

@@ -187,6 +187,39 @@ public:
     // One past the highest logical block below `count` that the host's program
     // list enables (the end of what the job programs there); 0 when none is.
     uint32_t ProgramListEnd(uint32_t count) const;
+    // A view of the first Count() entries of one DUT's bad-block list, in the
+    // order the blocks were reported: not sorted, and a block may stand in it
+    // twice, so each query says which entry it answers from.
+    class BadList {
+    public:
+        // `hi` of a range that takes every block from `lo` on.
+        static constexpr uint64_t BEYOND_ANY_BLOCK = uint64_t{1} << 32;
+
+        BadList(BadBlkTable* entries, uint32_t count) : m_entries(entries), m_count(count) {}
+        uint32_t Count() const { return m_count; }
+        // True when an entry holds `block`.
+        bool Has(uint32_t block) const { return IndexOf(block) < m_count; }
+        // The index of the first entry that holds `block`; Count() when none does.
+        uint32_t IndexOf(uint32_t block) const;
+        // The first (last) entry that holds `block`; nullptr when none does.
+        BadBlkTable* Find(uint32_t block) const;
+        BadBlkTable* FindLast(uint32_t block) const;
+        // The first entry whose block lies in [lo, hi); nullptr when none does.
+        BadBlkTable* FindIn(uint32_t lo, uint64_t hi) const;
+        // The entries whose block lies in [lo, hi) (empty when hi <= lo).
+        uint32_t CountIn(uint32_t lo, uint64_t hi) const;
+        // The replace_blk of the first entry that holds `block`; `block` itself when none does.
+        uint32_t ReplacementOf(uint32_t block) const;
+
+    private:
+        BadBlkTable* m_entries;
+        uint32_t m_count;
+    };
+    // DUT `dut`'s listed entries (m_bad_blk_listed of them).
+    BadList ListedBad(int dut) const { return BadList(m_bad_blk_table[dut], m_bad_blk_listed[dut]); }
+    // The first `count` entries of DUT `dut`'s list, for a scheme that keeps a
+    // count of its own (the entries it has replaced, say).
+    BadList ListedBad(int dut, uint32_t count) const { return BadList(m_bad_blk_table[dut], count); }
     // Copies one DUT's listed bad blocks into the scratch array; returns the count.
     uint32_t GetBadBlockTable(uint32_t dut, uint32_t** table);
     // The skip walk on one DUT: the (logical - start + 1)-th block from start on

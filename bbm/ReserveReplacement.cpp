@@ -1,11 +1,5 @@
 #include "bbm/ReserveReplacement.h"
 
-bool IsListedBad(const BadBlockMgr& scheme, int dut, uint32_t block) {
-    for (uint32_t k = 0; k < scheme.m_bad_blk_listed[dut]; ++k)
-        if (scheme.m_bad_blk_table[dut][k].bad_blk == block) return true;
-    return false;
-}
-
 ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top, uint32_t floor,
                                       uint32_t replace_below, uint32_t replace_from) {
     ReserveWalk walk;
@@ -16,7 +10,7 @@ ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top
     int64_t candidate = top;
     for (uint32_t k = 0; k < listed; ++k) {
         if (list[k].bad_blk >= replace_below || list[k].bad_blk < replace_from) continue;
-        while (candidate >= floor && IsListedBad(scheme, dut, static_cast<uint32_t>(candidate))) {
+        while (candidate >= floor && scheme.ListedBad(dut).Has(static_cast<uint32_t>(candidate))) {
             ++walk.stepped_over;
             --candidate;
         }
@@ -29,10 +23,4 @@ ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top
     }
     walk.next = candidate;
     return walk;
-}
-
-uint32_t ListedReplacement(const BadBlockMgr& scheme, int dut, uint32_t block, uint32_t entries) {
-    for (uint32_t k = 0; k < entries; ++k)
-        if (scheme.m_bad_blk_table[dut][k].bad_blk == block) return scheme.m_bad_blk_table[dut][k].replace_blk;
-    return block;
 }

@@ -25,9 +25,6 @@ struct ReserveWalk {
 ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top, uint32_t floor,
                                       uint32_t replace_below, uint32_t replace_from = 0);
 
-// True when `block` is in DUT `dut`'s bad-block list.
-bool IsListedBad(const BadBlockMgr& scheme, int dut, uint32_t block);
-
-// The replace_blk of `block`'s first entry among the first `entries` of DUT
-// `dut`'s bad-block list; `block` itself when it is not among them.
-uint32_t ListedReplacement(const BadBlockMgr& scheme, int dut, uint32_t block, uint32_t entries);
+// True when `block` is in DUT `dut`'s bad-block list: scheme.ListedBad(dut).Has(block), for
+// the scheme files that still ask through this name.
+inline bool IsListedBad(const BadBlockMgr& scheme, int dut, uint32_t block) { return scheme.ListedBad(dut).Has(block); }

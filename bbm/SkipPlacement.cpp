@@ -9,11 +9,7 @@ uint32_t TopDownGoodBlock(const BadBlockMgr& scheme, int dut, uint32_t logical) 
     uint32_t hi = scheme.m_dev_blocks - 1;
     uint32_t skipped;
     do {
-        skipped = 0;
-        for (uint32_t k = 0; k < scheme.m_bad_blk_listed[dut]; ++k) {
-            const uint32_t b = scheme.m_bad_blk_table[dut][k].bad_blk;
-            if (p <= b && b <= hi) ++skipped;
-        }
+        skipped = scheme.ListedBad(dut).CountIn(p, uint64_t{hi} + 1);
         if (skipped > p) return UINT32_MAX;
         hi = p - 1;
         p -= skipped;

@@ -58,7 +58,7 @@ void BBMgrDatalight_v3::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SO
     }
     uint32_t block = logical + m_uba_start_blk;
     if (block >= m_rba_start_blk) block += m_rba_blk_count;
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = ListedReplacement(*this, i, block, m_bad_blk_listed[i]);
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = ListedBad(i).ReplacementOf(block);
 }
 
 uint32_t BBMgrDatalight_v3::NumWordsProgPerPageGet(uint32_t block, uint32_t) {

@@ -190,7 +190,7 @@ void BBMgrDatalight_v33::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_S
                   static_cast<int>(phys[1]), static_cast<int>(phys[2]), static_cast<int>(phys[3]));
         return;
     }
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = ListedReplacement(*this, i, logical, m_replaced[i]);
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = ListedBad(i, m_replaced[i]).ReplacementOf(logical);
 }
 
 void BBMgrDatalight_v33::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],

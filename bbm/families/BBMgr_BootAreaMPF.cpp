@@ -56,9 +56,9 @@ bool BBMgr_BootAreaMPF::CheckPartitionReserve(int dut, uint32_t n) {
 }
 
 int BBMgr_BootAreaMPF::ListPosition(int dut, uint32_t block) const {
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-        if (m_bad_blk_table[dut][k].bad_blk == block) return static_cast<int>(k);
-    return -1;
+    const BadList listed = ListedBad(dut);
+    const uint32_t k = listed.IndexOf(block);
+    return k < listed.Count() ? static_cast<int>(k) : -1;
 }
 
 void BBMgr_BootAreaMPF::MapPartition(int dut, uint32_t n) {

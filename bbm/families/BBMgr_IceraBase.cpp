@@ -194,16 +194,14 @@ bool BBMgr_IceraBase::BadBlocksReadNotify() {
 // The first area of DUT `dut` with more bad blocks than it can absorb fails
 // the socket; true when the host says that no socket is left.
 bool BBMgr_IceraBase::CheckSocket(int dut) {
-    uint32_t h = 0, b = 0, p[MAX_PARTITIONS] = {};
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-        const uint32_t block = m_bad_blk_table[dut][k].bad_blk;
-        if (block < m_dwNumHeaderCpy) ++h;
-        else if (block < m_dwImageFSStartBlock) ++b;
-        for (uint32_t m = 0; m < MAX_PARTITIONS; ++m)
-            if (IsValidPartition(m) && m_dwFSPartStart[m] <= block &&
-                block < uint64_t{m_dwFSPartStart[m]} + m_dwFSPartDataBlocks[m] + m_dwFSPartBBMax[m])
-                ++p[m];
-    }
+    const BadList listed = ListedBad(dut);
+    const uint32_t h = listed.CountIn(0, m_dwNumHeaderCpy);
+    const uint32_t b = listed.CountIn(m_dwNumHeaderCpy, m_dwImageFSStartBlock);
+    uint32_t p[MAX_PARTITIONS] = {};
+    for (uint32_t m = 0; m < MAX_PARTITIONS; ++m)
+        if (IsValidPartition(m))
+            p[m] = listed.CountIn(m_dwFSPartStart[m],
+                                  uint64_t{m_dwFSPartStart[m]} + m_dwFSPartDataBlocks[m] + m_dwFSPartBBMax[m]);
     const int socket = static_cast<int>(SocketNumChange(dut + 1));
     if (h > m_dwMaxBBallowedWithinHeaderArea)
         return FailSocketF(dut, "There are too many bad blocks(%d) within header copy area on DUT%d, only #%d BB allowed\n",
@@ -268,9 +266,7 @@ void BBMgr_IceraBase::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
     if (m_dwMaxBBallowedWithinHeaderArea == 0) return;
     // A header block that is bad on a socket is not written there.
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        bool bad = false;
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) bad |= m_bad_blk_table[i][k].bad_blk == block;
-        if (!bad) continue;
+        if (!ListedBad(i).Has(block)) continue;
         if (mode == DATA_MODE_COMMON)
             for (int j = 1; j < MAX_SOCKET_NUM; ++j) data[j] = data[0];
         mode = DATA_MODE_PER_DUT;

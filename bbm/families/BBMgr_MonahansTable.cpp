@@ -95,12 +95,7 @@ uint32_t BBMgr_MonahansTable::NumBlocksProgGet() {
 // ---------------------------------------------------------------- replacements and tables
 
 uint32_t BBMgr_MonahansTable::ListedIn(int dut, uint32_t low, uint32_t high) const {
-    uint32_t count = 0;
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-        const uint32_t b = m_bad_blk_table[dut][k].bad_blk;
-        if (b >= low && b <= high) ++count;
-    }
-    return count;
+    return ListedBad(dut).CountIn(low, uint64_t{high} + 1);
 }
 
 // The rank-th block below N that is not listed (N - 1 the first).
@@ -190,14 +185,9 @@ void BBMgr_MonahansTable::BlockNumTranslate(uint32_t logical, uint32_t* phys, ui
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         phys[i] = logical;
         // A failed socket has no replacements; its blocks keep their numbers.
-        for (uint32_t k = 0; k < m_replaced[i]; ++k) {
-            if (m_bad_blk_table[i][k].bad_blk == logical) {
-                phys[i] = m_replace_blk_p[i][k];
-                break;
-            }
-        }
-        if (phys[i] >= m_dev_blocks)
-            FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
+        const uint32_t k = ListedBad(i, m_replaced[i]).IndexOf(logical);
+        if (k < m_replaced[i]) phys[i] = m_replace_blk_p[i][k];
+        if (phys[i] >= m_dev_blocks) FailBeyondDevice(__LINE__, __FILE_NAME__, logical, i, phys[i]);
     }
 }
 

@@ -323,11 +323,7 @@ bool BBMgr_MtkKbf::CheckFileSystemBadBlocks() {
         m_fs_over[dut] = false;
         if (!m_fs_exist || Format() == 1) continue;
         const uint64_t end = uint64_t{m_FS_Start_P} + uint64_t{mtk::REGION_BLOCKS} * m_region_num;
-        uint32_t count = 0;
-        for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-            const uint32_t b = m_bad_blk_table[dut][k].bad_blk;
-            if (m_FS_Start_P <= b && b < end) ++count;
-        }
+        const uint32_t count = ListedBad(dut).CountIn(m_FS_Start_P, end);
         const int64_t limit = int64_t{m_region_num} * mtk::REGION_DATA_BLOCKS - m_logical_blk_num;
         if (count <= limit) continue;
         m_fs_over[dut] = true;
@@ -451,7 +447,7 @@ bool BBMgr_MtkKbf::FMD5MapCode(int dut, bool* stop) {
         }
         if (Start(p - 1) != UNUSED && Start(3) == Start(p - 1) + Size(p - 1)) k += kCodeGap;
         for (uint32_t j = 0; j < Size(p); ++j) {
-            while (k < m_fmd5_map_count && ListedBadBlock(dut, m_fmd5_map[k])) ++k;
+            while (k < m_fmd5_map_count && ListedBad(dut).Has(m_fmd5_map[k])) ++k;
             if (k >= m_fmd5_map_count) return fail();
             m_dwBlockMap[dut][Start(p) + j] = m_fmd5_map[k];
             m_dwReMapIndex[dut][Start(p) + j] = k;
@@ -469,12 +465,6 @@ void BBMgr_MtkKbf::RotatePartition(int dut, uint32_t p) {
     for (uint32_t* map : maps) std::rotate(map, map + 1, map + Size(p));
 }
 
-bool BBMgr_MtkKbf::ListedBadBlock(int dut, uint32_t block) const {
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-        if (m_bad_blk_table[dut][k].bad_blk == block) return true;
-    return false;
-}
-
 bool BBMgr_MtkKbf::FMD5MapRegions(int dut, bool* stop) {
     const int socket = static_cast<int>(SocketNumChange(dut + 1));
     auto no_remap_block = [&] {
@@ -489,7 +479,7 @@ bool BBMgr_MtkKbf::FMD5MapRegions(int dut, bool* stop) {
         for (uint32_t j = 0; j < r.data; ++j) {
             const uint32_t g = r.entry[j] & 0xFF;
             uint32_t block = r.entry[j] >> 8;
-            while (ListedBadBlock(dut, block)) {
+            while (ListedBad(dut).Has(block)) {
                 uint32_t t = cursor[g];
                 while (t < r.entries && (r.entry[t] & 0xFF) != g) ++t;
                 if (t >= r.entries || m_fs_remap_count[dut] >= m_blk_bad_max) return no_remap_block();
@@ -507,7 +497,7 @@ bool BBMgr_MtkKbf::FMD5MapRegions(int dut, bool* stop) {
             }
         }
         uint32_t t = r.entries;
-        while (t > 0 && t - 1 > cursor[0] && (ListedBadBlock(dut, r.entry[t - 1] >> 8) || (r.entry[t - 1] & 0xFF) != 0)) --t;
+        while (t > 0 && t - 1 > cursor[0] && (ListedBad(dut).Has(r.entry[t - 1] >> 8) || (r.entry[t - 1] & 0xFF) != 0)) --t;
         if (t == 0 || t - 1 <= cursor[0]) return no_remap_block();
         m_dwBlockMap[dut][r.MapBlock()] = r.entry[t - 1] >> 8;
     }

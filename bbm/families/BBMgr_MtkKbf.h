@@ -145,7 +145,6 @@ private:
     void RotatePartition(int dut, uint32_t p);
     bool FMD5MapRegions(int dut, bool* stop);
     void Place(int dut, uint32_t logical, uint32_t p0, uint32_t offset);
-    bool ListedBadBlock(int dut, uint32_t block) const;
     // Writes a 16-bit table value at table byte `at` into table page `page` (main bytes of `buf`).
     void StoreTable16(uint8_t* buf, uint32_t page, uint64_t at, uint32_t value) const;
     void MakeExHeaderPage();

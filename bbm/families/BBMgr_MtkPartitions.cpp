@@ -168,11 +168,7 @@ bool BBMgr_MtkPartitions::CheckFileSystemBadBlocks() {
     const int64_t limit = int64_t{mtk::REGION_DATA_BLOCKS} * m_region_num - m_logical_blk_num;
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         m_fs_over[dut] = false;
-        uint32_t count = 0;
-        for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-            const uint32_t b = m_bad_blk_table[dut][k].bad_blk;
-            if (m_FS_Start <= b && b < end) ++count;
-        }
+        const uint32_t count = ListedBad(dut).CountIn(m_FS_Start, end);
         if (count <= limit) continue;
         m_fs_over[dut] = true;
         if (FailSocketF(dut, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",

@@ -149,22 +149,16 @@ uint32_t BBMgr_Quillmere2Base::RunBlocks() const {
     return n;
 }
 
-bool BBMgr_Quillmere2Base::IsListedBad(int dut, uint32_t block) const {
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-        if (m_bad_blk_table[dut][k].bad_blk == block) return true;
-    return false;
-}
-
 uint32_t BBMgr_Quillmere2Base::Search_Valid_Block(int dut, uint32_t from) const {
     uint32_t b = from;
-    while (b < m_dev_blocks && IsListedBad(dut, b)) ++b;
+    while (b < m_dev_blocks && ListedBad(dut).Has(b)) ++b;
     return b;
 }
 
 uint32_t BBMgr_Quillmere2Base::Assign_Dynamic_Region(int dut, uint32_t from, uint32_t size) const {
     for (uint32_t b = from; uint64_t{b} + size <= m_dev_blocks; ++b) {
         uint32_t k = 0;
-        while (k < size && !IsListedBad(dut, b + k)) ++k;
+        while (k < size && !ListedBad(dut).Has(b + k)) ++k;
         if (k == size) return b;
     }
     return m_dev_blocks;
@@ -178,7 +172,7 @@ BBMgr_Quillmere2Base::Place BBMgr_Quillmere2Base::InArea(int dut, uint32_t logic
         const uint32_t p = SkipListedBadBlocks(dut, first + (logical - logical_first), first);
         if (p <= last) return {p, true};
         for (uint32_t b = last + 1; b-- > first;)
-            if (!IsListedBad(dut, b)) return {b, false};
+            if (!ListedBad(dut).Has(b)) return {b, false};
     }
     return {0, false};
 }

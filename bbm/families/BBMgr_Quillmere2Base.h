@@ -136,7 +136,6 @@ private:
     void CheckAddressTables() const;
     void CheckUnusedBlocksEmpty();
     bool ImageBlockHoldsData(uint32_t logical);
-    bool IsListedBad(int dut, uint32_t block) const;
     Place InArea(int dut, uint32_t logical, uint32_t logical_first, uint32_t first, uint32_t last) const;
     void FindRuns(int dut);
     void BuildManagementPage(int dut);

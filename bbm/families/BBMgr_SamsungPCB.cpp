@@ -220,11 +220,7 @@ int BBMgr_SamsungPCB::CalculateReplacementBlks() {
                 result = 1;
             continue;
         }
-        auto listed = [&](int64_t b) {
-            for (uint32_t k = 0; k < c; ++k)
-                if (m_bad_blk_table[i][k].bad_blk == b) return true;
-            return false;
-        };
+        auto listed = [&](int64_t b) { return ListedBad(i).Has(static_cast<uint32_t>(b)); };  // b on the device
         // Cursors in signed arithmetic: a pool that runs past either end is the overflow below.
         int64_t down = int64_t{m_dev_blocks} - 1;
         for (uint32_t t = 0; t < p.pcb_blocks - p.bottom_pcbs; ++t) {
@@ -457,7 +453,7 @@ void BBMgr_SamsungPCB::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOC
         for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
             if (p >= m_dev_blocks)
                 ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "effective block number exceeds device size");
-            phys[i] = ReplacementOf(i, p);
+            phys[i] = ListedBad(i).ReplacementOf(p);
         }
         return;
     }
@@ -465,12 +461,6 @@ void BBMgr_SamsungPCB::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOC
     if (d >= Params().pcb_blocks)
         Failf(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "logical block %u lies beyond the partition-control blocks", logical);
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = m_pcb_blk[d][i];
-}
-
-uint32_t BBMgr_SamsungPCB::ReplacementOf(int dut, uint32_t block) const {
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-        if (m_bad_blk_table[dut][k].bad_blk == block) return m_bad_blk_table[dut][k].replace_blk;
-    return block;
 }
 
 uint32_t BBMgr_SamsungPCB::NumWordsProgPerPageGet(uint32_t block, uint32_t) {

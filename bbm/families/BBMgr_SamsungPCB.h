@@ -188,8 +188,6 @@ protected:
     static void WriteHeader(uint8_t* sector, const char* signature, uint32_t block);
     // The partition sector with m_partition_num records.
     void WritePartitionSector(uint8_t* sector, const char* signature, uint32_t version) const;
-    // The replacement of a listed bad block on DUT `dut`, else the block itself.
-    uint32_t ReplacementOf(int dut, uint32_t block) const;
     // Map sectors that lie in the main area.
     uint32_t MapSectors() const;
 

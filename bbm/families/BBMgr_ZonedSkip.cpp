@@ -46,12 +46,7 @@ void BBMgr_ZonedSkip::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCK
 
 uint32_t BBMgr_ZonedSkip::BadBlocksInZone(int dut, uint32_t zone) const {
     const uint32_t first = ZONE_BLOCKS * zone;
-    uint32_t count = 0;
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-        const uint32_t b = m_bad_blk_table[dut][k].bad_blk;
-        if (b >= first && b - first < ZONE_BLOCKS) ++count;
-    }
-    return count;
+    return ListedBad(dut).CountIn(first, uint64_t{first} + ZONE_BLOCKS);
 }
 
 bool BBMgr_ZonedSkip::ZoneOverflows(int dut, uint32_t zone) {

@@ -117,7 +117,7 @@ void LogReserveArea(FlashProgAPI* host, uint32_t dev_blocks, uint32_t reserve_bl
 }
 
 bool FailSocketOnBadBlockZero(BadBlockMgr& scheme, int dut) {
-    if (!IsListedBad(scheme, dut, 0)) return false;
+    if (!scheme.ListedBad(dut).Has(0)) return false;
     return scheme.FailSocketF(dut, "0 block is bad block on DUT%d \n",
                               static_cast<int>(BadBlockMgr::SocketNumChange(dut + 1)));
 }

@@ -58,9 +58,7 @@ public:
         for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
             const int socket = static_cast<int>(SocketNumChange(i + 1));
             const uint32_t c = m_bad_blk_listed[i];
-            uint32_t boot_bad = 0;
-            for (uint32_t k = 0; k < c; ++k)
-                if (m_bad_blk_table[i][k].bad_blk < BOOT_BLOCKS) ++boot_bad;
+            const uint32_t boot_bad = ListedBad(i).CountIn(0, BOOT_BLOCKS);
             bool stop = false;
             if (c > m_blk_bad_max)
                 stop = FailSocketF(i, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
@@ -87,7 +85,7 @@ public:
         for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
             if (logical >= m_dev_blocks)
                 ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "effective block number exceeds device size");
-            phys[i] = ReplacementOf(i, logical);
+            phys[i] = ListedBad(i).ReplacementOf(logical);
         }
     }
 

@@ -99,10 +99,8 @@ bool BBMgrFS::BadBlocksReadNotify() {
 bool BBMgrFS::BMPBufferGenerate() {
     bool no_socket_left = false;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
-            if (m_bad_blk_table[i][k].bad_blk != 0) continue;
+        if (ListedBad(i).Has(0)) {
             if (FailSocketAtF(i, 0, 0, "Block 0 for map table is bad on DUT%d.", i + 1)) no_socket_left = true;
-            break;
         }
         AssignReplacements(i);
         WriteMap(i);
@@ -146,7 +144,7 @@ void BBMgrFS::WriteMap(int dut) {
 void BBMgrFS::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
     const uint32_t unreplaced = logical < m_usRBAStartNo ? logical : logical + m_usRBABlkAmount;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        const uint32_t replaced = ListedReplacement(*this, i, logical, m_bad_blk_listed[i]);
+        const uint32_t replaced = ListedBad(i).ReplacementOf(logical);
         phys[i] = replaced != logical ? replaced : unreplaced;
     }
 }

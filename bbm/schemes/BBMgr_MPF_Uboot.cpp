@@ -249,13 +249,10 @@ bool BBMgr_MPF_Uboot::BadBlocksReadNotify() {
 }
 
 bool BBMgr_MPF_Uboot::FailTableArea(int dut) {
-    for (uint32_t j = 0; j < m_bad_blk_listed[dut]; ++j) {
-        const uint32_t b = m_bad_blk_table[dut][j].bad_blk;
-        if (b < m_dev_blocks - kTableAreaBlocks) continue;
-        EvtLogf("Device failed due to bad block in table area: skt:%d blkNum:%d", dut, static_cast<int>(b));
-        return FailSocketOp(AlgorithmTypes::BBSCAN, dut, nullptr, 0, 0);
-    }
-    return false;
+    const BadBlkTable* e = ListedBad(dut).FindIn(m_dev_blocks - kTableAreaBlocks, BadList::BEYOND_ANY_BLOCK);
+    if (e == nullptr) return false;
+    EvtLogf("Device failed due to bad block in table area: skt:%d blkNum:%d", dut, static_cast<int>(e->bad_blk));
+    return FailSocketOp(AlgorithmTypes::BBSCAN, dut, nullptr, 0, 0);
 }
 
 // A partition reaching into the table area whose bad blocks push its image

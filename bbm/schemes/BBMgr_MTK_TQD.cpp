@@ -68,8 +68,6 @@ private:
     void CheckTableSizes() const;
     uint32_t ListBytesPerPage() const { return m_mainarea_sz_bytes / 2; }
     uint32_t ListPages() const { return (m_usBBTSize + ListBytesPerPage() - 1) / ListBytesPerPage(); }
-    bool IsListed(int dut, uint32_t block) const;
-    const BadBlkTable* ListedEntry(int dut, uint32_t block) const;
     bool FindTableBlocks(int dut);
     // Fills one socket's mask, list and replacements; false: it overflowed.
     bool Replace(int dut);
@@ -128,18 +126,10 @@ bool BBMgr_MTK_TQD::BadBlocksReadNotify() {
     return CalculateReplacementBlks();
 }
 
-const BadBlockMgr::BadBlkTable* BBMgr_MTK_TQD::ListedEntry(int dut, uint32_t block) const {
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-        if (m_bad_blk_table[dut][k].bad_blk == block) return &m_bad_blk_table[dut][k];
-    return nullptr;
-}
-
-bool BBMgr_MTK_TQD::IsListed(int dut, uint32_t block) const { return ListedEntry(dut, block) != nullptr; }
-
 bool BBMgr_MTK_TQD::FindTableBlocks(int dut) {
     uint32_t found = 0;
     for (uint32_t b = m_dev_blocks; b-- > m_rba_start_blk && found < 2;)
-        if (!IsListed(dut, b)) m_table_blk[dut][found++] = b;
+        if (!ListedBad(dut).Has(b)) m_table_blk[dut][found++] = b;
     return found == 2;
 }
 
@@ -158,7 +148,7 @@ bool BBMgr_MTK_TQD::Replace(int dut) {
             list[k].replace_blk = b;
             continue;
         }
-        while (IsListed(dut, c)) ++c;
+        while (ListedBad(dut).Has(c)) ++c;
         // The mask holds a bit, the list two bytes, per replaced block.
         if (b / 8 < m_usBitMaskSize) {
             m_bitmask_p[dut][b / 8] = static_cast<uint8_t>(m_bitmask_p[dut][b / 8] & ~(1u << (b % 8)));
@@ -209,8 +199,7 @@ void BBMgr_MTK_TQD::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET
         if (p >= m_rba_start_blk) p += m_rba_blk_count;
         if (p >= m_dev_blocks)
             ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "effective block number exceeds device size");
-        const BadBlkTable* entry = ListedEntry(dut, p);
-        phys[dut] = entry != nullptr ? entry->replace_blk : p;
+        phys[dut] = ListedBad(dut).ReplacementOf(p);
     }
 }
 

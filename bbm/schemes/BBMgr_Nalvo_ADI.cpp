@@ -139,11 +139,7 @@ bool BBMgr_ADI_Nalvo::BadBlocksReadNotify() {
     bool no_socket_left = false;
     const uint32_t padding = BOOT_BLOCKS - m_boot_code_blks;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        uint32_t in_boot = 0;
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
-            const uint32_t b = m_bad_blk_table[i][k].bad_blk;
-            in_boot += b > 0 && b < BOOT_BLOCKS;
-        }
+        const uint32_t in_boot = ListedBad(i).CountIn(1, BOOT_BLOCKS);
         if (in_boot <= padding) continue;
         no_socket_left |= FailSocketF(
             i, "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
@@ -159,7 +155,7 @@ void BBMgr_ADI_Nalvo::BootLoaderBlockMapGenerate() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         uint32_t phys = 0;
         for (uint32_t e = 0; e < m_boot_map_entries && phys < m_dev_blocks; ++e, ++phys) {
-            while (phys < m_dev_blocks && IsListedBad(*this, i, phys)) ++phys;
+            while (phys < m_dev_blocks && ListedBad(i).Has(phys)) ++phys;
             m_boot_map_p[i][e] = phys;
         }
     }
@@ -171,7 +167,7 @@ void BBMgr_ADI_Nalvo::PlaceMapCopies(int dut) {
     uint32_t* array = m_rba_array_p[dut];
     uint32_t block = m_reserved_start_blk;
     for (uint32_t c = 0; c < m_map_copies; ++c, ++block) {
-        while (block < m_dev_blocks && IsListedBad(*this, dut, block)) ++block;
+        while (block < m_dev_blocks && ListedBad(dut).Has(block)) ++block;
         m_map_blk_p[dut][c] = block;
         if (block < m_dev_blocks) array[block - m_reserved_start_blk] = nalvo::kMapBlock;
     }

@@ -80,7 +80,6 @@ private:
     void StoreSectorCodes(uint8_t* page) const;
     // The n-th good block (n from 1) from the device's top down on DUT `dut`.
     uint32_t GoodFromTop(int dut, uint32_t n) const;
-    bool IsListed(int dut, uint32_t block) const;
 };
 
 uint8_t* BBMgr_Ombrisk_NAND::TakeImage(uint32_t bytes, const char* failure) {
@@ -229,17 +228,11 @@ void BBMgr_Ombrisk_NAND::StoreSectorCodes(uint8_t* page) const {
     }
 }
 
-bool BBMgr_Ombrisk_NAND::IsListed(int dut, uint32_t block) const {
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-        if (m_bad_blk_table[dut][k].bad_blk == block) return true;
-    return false;
-}
-
 uint32_t BBMgr_Ombrisk_NAND::GoodFromTop(int dut, uint32_t n) const {
     uint32_t block = m_dev_blocks;
     while (n > 0 && block > 0) {
         --block;
-        if (!IsListed(dut, block)) --n;
+        if (!ListedBad(dut).Has(block)) --n;
     }
     return block;
 }
@@ -249,8 +242,7 @@ void BBMgr_Ombrisk_NAND::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_S
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         phys[i] = logical;
         if (logical + kTableBlocks < t) {
-            for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k)
-                if (m_bad_blk_table[i][k].bad_blk == logical) phys[i] = m_bad_blk_table[i][k].replace_blk;
+            if (const BadBlkTable* e = ListedBad(i).FindLast(logical)) phys[i] = e->replace_blk;
         } else if (logical < t) {
             phys[i] = GoodFromTop(i, logical + 6 - t);
         }

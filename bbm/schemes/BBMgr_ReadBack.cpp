@@ -136,8 +136,7 @@ uint32_t BBMgr_ReadBack::NumBlocksProgGet() { return m_rb_move ? m_rb_total : st
 
 int BBMgr_ReadBack::DutWithBadBlock(uint32_t chip) const {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i)
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k)
-            if (m_bad_blk_table[i][k].bad_blk == chip) return i;
+        if (ListedBad(i).Has(chip)) return i;
     return -1;
 }
 
@@ -147,11 +146,9 @@ void BBMgr_ReadBack::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKE
         phys[i] = chip;
         if (m_rb_read_bad) continue;
         // A bad block is read from block 0 instead; the read is not stored.
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
-            if (m_bad_blk_table[i][k].bad_blk != chip) continue;
+        if (ListedBad(i).Has(chip)) {
             dbgprintf("BlockNumTranslate Bad block at dut #%d, block #%u\n", i, logical);
             phys[i] = 0;
-            break;
         }
     }
 }

@@ -95,11 +95,7 @@ public:
                      ImagePageInfo& window) override;
 
     // 1 when the block is good on the socket, 0 when it is listed bad.
-    int CheckInitialBad(uint32_t block, int socket) const {
-        for (uint32_t k = 0; k < m_bad_blk_listed[socket]; ++k)
-            if (m_bad_blk_table[socket][k].bad_blk == block) return 0;
-        return 1;
-    }
+    int CheckInitialBad(uint32_t block, int socket) const { return ListedBad(socket).Has(block) ? 0 : 1; }
     void MakeVFLCxtLs();
     bool MapBlocks();
     // The spare area of a generated page (kind 0: the candidates page, 1: the context page).

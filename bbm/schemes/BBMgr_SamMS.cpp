@@ -161,12 +161,6 @@ private:
             ExcErrorMsg(ERR_ADDR_RANGE, __LINE__, __FILE_NAME__, "Image page not available from the host");
     }
 
-    bool Bad(int dut, uint32_t block) const {
-        for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-            if (m_bad_blk_table[dut][k].bad_blk == block) return true;
-        return false;
-    }
-
     bool FailTooMany(int dut) {
         return FailSocketF(dut, "Number of bad blocks exceeds maximum on dut%u", SocketNumChange(dut + 1));
     }
@@ -179,18 +173,18 @@ private:
         if (m_bad_blk_found[dut] > m_blk_bad_max) return false;
         uint32_t used = 0;
         uint32_t bbfi = m_dev_blocks - 1;
-        while (Bad(dut, bbfi) && bbfi > ReserveStart()) {
+        while (ListedBad(dut).Has(bbfi) && bbfi > ReserveStart()) {
             ++used;
             --bbfi;
         }
-        if (Bad(dut, bbfi) || used >= m_blk_bad_max) return false;  // the reserve's top used up by bad blocks
+        if (ListedBad(dut).Has(bbfi) || used >= m_blk_bad_max) return false;  // the reserve's top used up by bad blocks
         m_bbfi[dut] = bbfi;
         uint32_t r = bbfi;  // the next candidate is r - 1
         for (uint32_t j = 0; j < m_dev_blocks; ++j) {
             uint16_t entry = GOOD_ENTRY;
-            if (Bad(dut, j)) {
+            if (ListedBad(dut).Has(j)) {
                 uint32_t skipped = 0;
-                while (r > ReserveStart() && Bad(dut, r - 1)) {
+                while (r > ReserveStart() && ListedBad(dut).Has(r - 1)) {
                     --r;
                     ++skipped;
                 }

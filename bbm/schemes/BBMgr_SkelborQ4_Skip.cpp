@@ -194,7 +194,7 @@ bool BBMgr_SkelborQ4_Skip::MapPartition(int dut, uint32_t first, uint32_t size, 
     for (uint32_t l = first; l < walk_end; ++l, ++phys) {
         const bool data = l < first + size;
         bool full = false;
-        while (!full && phys < end && IsListedBad(*this, dut, phys)) {
+        while (!full && phys < end && ListedBad(dut).Has(phys)) {
             full = !add_bad_block(getLogicalPartion(phys), phys);
             if (!full) ++phys;
         }

@@ -99,9 +99,7 @@ bool BBMgr_Skip_Drosvik::BadBlocksReadNotify() {
 void BBMgr_Skip_Drosvik::MapBlocks() {
     m_early_bad.Clear();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        uint32_t early = 0;
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k)
-            if (m_bad_blk_table[i][k].bad_blk < EARLY_BLOCKS) ++early;
+        const uint32_t early = ListedBad(i).CountIn(0, EARLY_BLOCKS);
         if (early > EARLY_BAD_MAX) {
             m_early_bad.Failf(*this, i, "Too many early bad blocks on Skt%u", SocketNumChange(i + 1));
         }

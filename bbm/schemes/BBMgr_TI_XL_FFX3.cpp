@@ -101,12 +101,8 @@ bool BBMgr_TI_XL_FFX3::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     bool no_socket_left = false;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        uint32_t c1 = 0, c2 = 0;
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
-            const uint32_t b = m_bad_blk_table[i][k].bad_blk;
-            if (b < m_img2_start) ++c1;
-            else if (b < m_fs_start) ++c2;
-        }
+        const uint32_t c1 = ListedBad(i).CountIn(0, m_img2_start);
+        const uint32_t c2 = ListedBad(i).CountIn(m_img2_start, m_fs_start);
         const int socket = static_cast<int>(SocketNumChange(i + 1));
         if (c1 > m_img1_pad)
             no_socket_left |= FailSocketF(

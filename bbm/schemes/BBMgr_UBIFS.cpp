@@ -199,20 +199,11 @@ void BBMgr_UBIFSMPF::MapBlocks() {
 void BBMgr_UBIFSMPF::MapSocket(int dut) {
     uint32_t* map = m_dwBlockMap[dut];
     for (uint32_t l = 0; l < m_img_blocks; ++l) map[l] = UNMAPPED;
-    auto is_bad = [&](uint32_t b) {
-        for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-            if (m_bad_blk_table[dut][k].bad_blk == b) return true;
-        return false;
-    };
     for (uint32_t k = 0; k < m_num_partitions; ++k) {
         const PartitionEntry& e = m_part[k];
         if (e.LSize == 0) continue;
         const uint32_t phys_end = e.PStart + e.PSize;  // checked to lie on the device
-        uint32_t bad = 0;
-        for (uint32_t j = 0; j < m_bad_blk_listed[dut]; ++j) {
-            const uint32_t b = m_bad_blk_table[dut][j].bad_blk;
-            if (e.PStart <= b && b < phys_end) ++bad;
-        }
+        const uint32_t bad = ListedBad(dut).CountIn(e.PStart, phys_end);
         if (bad > e.PSize - e.LSize) {
             FailSocketF(dut, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(k),
                         static_cast<int>(SocketNumChange(dut + 1)));
@@ -220,7 +211,7 @@ void BBMgr_UBIFSMPF::MapSocket(int dut) {
         // Data onto the partition's good blocks in order; none lands outside it.
         uint32_t phys = e.PStart;
         for (uint32_t l = e.LStart + 1; l <= e.LStart + e.LSize; ++l) {
-            while (phys < phys_end && is_bad(phys)) ++phys;
+            while (phys < phys_end && ListedBad(dut).Has(phys)) ++phys;
             if (phys >= phys_end) break;
             map[l] = phys++;
         }

@@ -25,9 +25,7 @@ public:
 
 protected:
     uint32_t CountedBadBlocks(int dut) const override {
-        uint32_t count = 0;
-        for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) count += m_bad_blk_table[dut][k].bad_blk < m_dwBootBlocks;
-        return count;
+        return ListedBad(dut).CountIn(0, m_dwBootBlocks);
     }
     uint32_t Allowance() const override { return m_dwAllowedBB; }
     void PostTooMany(char* text, size_t size, uint32_t socket, uint32_t count) const override {

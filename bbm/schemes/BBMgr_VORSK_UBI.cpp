@@ -182,11 +182,7 @@ bool BBMgr_VORSKUBI::MapSocket(int dut) {
         if (m_header.Empty(k)) continue;
         const PartitionedImageHeader::Entry& e = m_header[k];
         const uint32_t phys_end = e.PStart + e.PSize;  // on the device, checked with the header
-        uint32_t bad = 0;
-        for (uint32_t j = 0; j < m_bad_blk_listed[dut]; ++j) {
-            const uint32_t b = m_bad_blk_table[dut][j].bad_blk;
-            bad += e.PStart <= b && b < phys_end;
-        }
+        const uint32_t bad = ListedBad(dut).CountIn(e.PStart, phys_end);
         if (bad > e.PSize - e.LSize) {
             no_socket_left |= FailSocketF(dut, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(k),
                                           static_cast<int>(SocketNumChange(dut + 1)));

@@ -224,8 +224,7 @@ uint32_t BBMgrYorventRBA::FollowChain(int dut, uint32_t logical) const {
     uint32_t b = logical;
     // A chain through every entry ends within `listed` steps; one more means a loop.
     for (uint32_t step = 0; step <= m_replaced[dut]; ++step) {
-        uint32_t k = 0;
-        while (k < m_replaced[dut] && m_bad_blk_table[dut][k].bad_blk != b) ++k;
+        const uint32_t k = ListedBad(dut, m_replaced[dut]).IndexOf(b);
         if (k == m_replaced[dut]) return b;
         b = m_Replace_p[dut][k];
     }
@@ -260,8 +259,7 @@ bool BBMgrYorventRBA::BadBlocksReadNotify() {
         }
         for (uint32_t k = 0; k < listed; ++k) {
             const uint32_t bad = m_bad_blk_table[i][k].bad_blk;
-            uint32_t position = 0;
-            for (uint32_t j = 0; j < listed; ++j) position += m_bad_blk_table[i][j].bad_blk <= bad ? 1 : 0;
+            const uint32_t position = ListedBad(i).CountIn(0, uint64_t{bad} + 1);
             m_Replace_p[i][k] = m_dwNextRsvBlock - position;
         }
         m_replaced[i] = listed;

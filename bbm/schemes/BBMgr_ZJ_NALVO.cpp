@@ -158,8 +158,7 @@ void BBMgr_ZJ_NALVO::BuildMapPages(int dut) {
 void BBMgr_ZJ_NALVO::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         phys[i] = logical;
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k)
-            if (m_bad_blk_table[i][k].bad_blk == logical) phys[i] = m_bad_blk_table[i][k].replace_blk;
+        if (const BadBlkTable* e = ListedBad(i).FindLast(logical)) phys[i] = e->replace_blk;
         if (logical == m_map_blk_1) phys[i] = m_Map_PhyBlk_1[i];
         if (logical == m_map_blk_2) phys[i] = m_Map_PhyBlk_2[i];
     }

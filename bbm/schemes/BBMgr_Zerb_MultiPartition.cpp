@@ -49,8 +49,6 @@ private:
     uint32_t PartitionStart(uint32_t logical) const;
     // The highest block that no socket lists as bad.
     uint32_t HighestBlockGoodOnAllSockets() const;
-    bool IsListedBad(int dut, uint32_t block) const;
-    uint32_t ListedBadIn(int dut, uint32_t first, uint32_t last) const;
 };
 
 void BBMgr_ZerbMP::ReadSetting(const char* name, uint32_t* value, const char* missing_text) {
@@ -98,25 +96,10 @@ uint32_t BBMgr_ZerbMP::PartitionStart(uint32_t logical) const {
     return m_dwOSImagePhyStartBlock;
 }
 
-bool BBMgr_ZerbMP::IsListedBad(int dut, uint32_t block) const {
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-        if (m_bad_blk_table[dut][k].bad_blk == block) return true;
-    return false;
-}
-
-uint32_t BBMgr_ZerbMP::ListedBadIn(int dut, uint32_t first, uint32_t last) const {
-    uint32_t count = 0;
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-        const uint32_t b = m_bad_blk_table[dut][k].bad_blk;
-        if (first <= b && b <= last) ++count;
-    }
-    return count;
-}
-
 uint32_t BBMgr_ZerbMP::HighestBlockGoodOnAllSockets() const {
     for (uint32_t b = m_dev_blocks; b-- > 0;) {
         bool bad = false;
-        for (int i = 0; i < MAX_SOCKET_NUM && !bad; ++i) bad = IsListedBad(i, b);
+        for (int i = 0; i < MAX_SOCKET_NUM && !bad; ++i) bad = ListedBad(i).Has(b);
         if (!bad) return b;
     }
     return 0;
@@ -161,8 +144,8 @@ bool BBMgr_ZerbMP::BadBlocksReadNotify() {
                 no_socket_left = true;
             continue;
         }
-        const uint32_t boot = ListedBadIn(i, 0, T);
-        const uint32_t tokens = T < O ? ListedBadIn(i, T + 1, O) : 0;
+        const uint32_t boot = ListedBad(i).CountIn(0, uint64_t{T} + 1);
+        const uint32_t tokens = T < O ? ListedBad(i).CountIn(T + 1, uint64_t{O} + 1) : 0;
         if (boot > m_dwBootCodeMaxBB) {
             if (FailSocketF(i, "There are too many bad blocks#%d in bootcode partition on DUT%d \n",
                             static_cast<int>(boot), socket))
