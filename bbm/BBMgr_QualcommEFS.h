@@ -19,8 +19,6 @@ public:
 
     using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QualcommEFS>(params); }
-
     void Initialize() override;
     // phys[i] := DUT i's map entry; an unmapped block takes the entry of the
     // block just below the image FS start.

@@ -12,8 +12,6 @@ class BBMgr_Qualcomm6280EFS : public BBMgr_QualcommEFS {
 public:
     using BBMgr_QualcommEFS::BBMgr_QualcommEFS;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Qualcomm6280EFS>(params); }
-
     // A programmed block without a block on an active socket is error 40.
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
         BBMgr_QualcommEFS::BlockNumTranslate(logical, phys);
@@ -33,4 +31,4 @@ protected:
     }
 };
 
-BB_REGISTER_SCHEME("Qualcomm MSM6280 EFS style", 56, BBMgr_Qualcomm6280EFS::Construct);
+BB_REGISTER_SCHEME("Qualcomm MSM6280 EFS style", 56, ConstructIn<BBMgr_Qualcomm6280EFS>);

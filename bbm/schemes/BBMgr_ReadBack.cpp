@@ -16,8 +16,6 @@ class BBMgr_ReadBack : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_ReadBack>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override;
@@ -49,7 +47,7 @@ private:
     BBMarkTemplate m_special_bbmark_p;
 };
 
-BB_REGISTER_SCHEME("BBM_ReadBack", 140, BBMgr_ReadBack::Construct);
+BB_REGISTER_SCHEME("BBM_ReadBack", 140, ConstructIn<BBMgr_ReadBack>);
 
 void BBMgr_ReadBack::PostLine(const char* format, uint32_t a, uint32_t b, uint32_t c) {
     char text[192];

@@ -239,4 +239,4 @@ BBMgrTESSARK::~BBMgrTESSARK() {
     m_page_buf.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("TESSARK", 218, BBMgrTESSARK::Construct);
+BB_REGISTER_SCHEME("TESSARK", 218, ConstructIn<BBMgrTESSARK>);
