@@ -10,10 +10,6 @@ public:
     using BBMgr_ZonedSkip::BBMgr_ZonedSkip;
 
     ~BBMgr_2_1000_LogBlock_Skip() override { dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n"); }
-
-protected:
-    uint32_t LeadingBlocks() const override { return 0; }
-    uint32_t ZoneBadBlockLimit() const override { return UINT32_MAX; }
 };
 
 BB_REGISTER_SCHEME("1000 Logical Block Skip 2.0", 54, ConstructIn<BBMgr_2_1000_LogBlock_Skip>);
