@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 #include "frame/AlgorithmTypes.h"
 #include "frame/ImagePageInfo.h"
@@ -302,16 +303,34 @@ private:
     void ReleaseLists();
 };
 
-// The registry's constructor for a scheme of class T: places T in the aligned
-// buffer pool, built from the registry's params with marker offset 0. A scheme
-// file registers it directly, e.g. ConstructIn<BBMgr_Skip>; only a scheme built
-// another way writes its own constructor function.
+namespace scheme_record {
+// True when scheme class T declares the record of its family (a public static
+// kSchemeRecord) that its family base's constructor takes after the marker offset.
+template <class T, class = void>
+struct Declared : std::false_type {};
 template <class T>
-BadBlockMgr* ConstructIn(BadBlockMgr::BB_SCHEME_PARAMS* p) {
+struct Declared<T, std::void_t<decltype(T::kSchemeRecord)>> : std::true_type {};
+
+template <class T, class... Record>
+BadBlockMgr* PlaceInPool(BadBlockMgr::BB_SCHEME_PARAMS* p, const Record&... record) {
     return new (BadBlockMgr::ALIGNED_BUF_POOL)
         T(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
           p->flash_api, p->data_width, p->die_start, p->die_img_start, p->die_end, p->die_img_end,
-          p->whole_max_size, 0);
+          p->whole_max_size, 0, record...);
+}
+}  // namespace scheme_record
+
+// The registry's constructor for a scheme of class T: places T in the aligned
+// buffer pool, built from the registry's params with marker offset 0 (and
+// T::kSchemeRecord when T declares one). A scheme file registers it directly,
+// e.g. ConstructIn<BBMgr_Skip>; only a scheme built another way writes its own
+// constructor function.
+template <class T>
+BadBlockMgr* ConstructIn(BadBlockMgr::BB_SCHEME_PARAMS* p) {
+    if constexpr (scheme_record::Declared<T>::value)
+        return scheme_record::PlaceInPool<T>(p, T::kSchemeRecord);
+    else
+        return scheme_record::PlaceInPool<T>(p);
 }
 
 // Registers a scheme from its source file: the five file-local cells and the

@@ -10,11 +10,16 @@
 class BBMgr_QualcommSkipEFS : public BBMgr_QualcommEFS {
 public:
     using BBMgr_QualcommEFS::BBMgr_QualcommEFS;
+    // A bad device FS start block is accepted.
+    static constexpr QualcommEfsRecord kSchemeRecord = [] {
+        QualcommEfsRecord record;
+        record.dev_fs_start_must_be_good = false;
+        return record;
+    }();
 
     ~BBMgr_QualcommSkipEFS() override { dbgprintf("BBMgr_QualcommSkipEFS: dtor\n"); }
 
 protected:
-    bool DevFsStartMustBeGood() const override { return false; }
     void MapGap(int dut, uint32_t next_phys) override;
 };
 
