@@ -20,10 +20,6 @@ public:
         LargePageMarkerSetting(LARGE_PAGE_MARK_OFFSET);
     }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
-        return ConstructIn<BBMgr_1000_Logical_Block_Skip>(params);
-    }
-
     ~BBMgr_1000_Logical_Block_Skip() override { dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n"); }
 
 private:
@@ -36,4 +32,4 @@ private:
     static constexpr uint32_t LARGE_PAGE_MARK_OFFSET = 53;
 };
 
-BB_REGISTER_SCHEME("1000 Logical Block Skip", 21, BBMgr_1000_Logical_Block_Skip::Construct);
+BB_REGISTER_SCHEME("1000 Logical Block Skip", 21, ConstructIn<BBMgr_1000_Logical_Block_Skip>);
