@@ -5,18 +5,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "EccBlocks.h"
 #include "ecc/BchM13T4.h"
 #include "ecc/BchM13T4Chunk.h"
+#include "ecc/BchM13T4Even.h"
 #include "ecc/BchM13T8.h"
 #include "ecc/BchM14T4.h"
+#include "ecc/Imx28Bch.h"
+#include "ecc/Imx51Bch.h"
 #include "ecc/Monahans_BCH.h"
+#include "ecc/MtkSectorBch.h"
 #include "ecc/NfcReedSolomon.h"
 #include "ecc/ReedSolomon512.h"
 #include "ecc/ReedSolomon520.h"
+#include "ecc/ReedSolomonChunk528.h"
 
 extern "C" {
 #include <fec.h>
@@ -103,7 +109,23 @@ void BM_Rs512_libfec(benchmark::State& state) {
     });
 }
 
+void BM_Rs528_ReedSolomonChunkParity(benchmark::State& state) {
+    uint8_t spare[kRsChunkSpareBytes];
+    RunBlocks(state, kRsChunkBytes, [&](const uint8_t* p) {
+        std::memcpy(spare, p + kRsChunkDataBytes, kRsChunkParityAt);
+        ReedSolomonChunkParity(p, spare);
+        benchmark::DoNotOptimize(spare);
+    });
+}
+
 // ---- BCH ----
+
+// The blocks of the data buffer in a copy of it, for codes that write their
+// parity behind the data of the block they encode.
+uint8_t* Writable(const uint8_t* p) {
+    static std::vector<uint8_t> copy = Data();
+    return copy.data() + (p - Data().data());
+}
 
 void BM_BchM15T16_CalBootRomEcc(benchmark::State& state) {
     uint8_t parity[30];
@@ -118,6 +140,30 @@ void BM_BchM13T4_CalculateParity528(benchmark::State& state) {
     RunBlocks(state, 528, [&](const uint8_t* p) {
         CalculateParity(p, 528, parity);
         benchmark::DoNotOptimize(parity);
+    });
+}
+
+void BM_BchM13T4_BchM13T4EvenParity(benchmark::State& state) {
+    uint8_t parity[ecc::kBchM13T4EvenParityBytes];
+    RunBlocks(state, 512, [&](const uint8_t* p) {
+        ecc::BchM13T4EvenParity(p, 512, parity);
+        benchmark::DoNotOptimize(parity);
+    });
+}
+
+void BM_BchM13T4_ECC_Skip_iMX51_8BYTE(benchmark::State& state) {
+    uint8_t parity[ecc::kMx51Bch4OutBytes];
+    RunBlocks(state, ecc::kMx51Bch4DataBytes, [&](const uint8_t* p) {
+        ecc::ECC_Skip_iMX51_8BYTE(p, parity);
+        benchmark::DoNotOptimize(parity);
+    });
+}
+
+void BM_BchM13T4_make_ecc_512_4bit_v31(benchmark::State& state) {
+    RunBlocks(state, ecc::kMtkSectorBytes, [&](const uint8_t* p) {
+        uint8_t* sector = Writable(p);
+        ecc::make_ecc_512_4bit_v31(sector);
+        benchmark::DoNotOptimize(sector);
     });
 }
 
@@ -148,6 +194,22 @@ void BM_BchM13T8_bch_compute_checks(benchmark::State& state) {
     });
 }
 
+void BM_BchM13T8_ECC_Skip_MX51_14BYTE(benchmark::State& state) {
+    uint8_t parity[ecc::kMx51Bch8OutBytes];
+    RunBlocks(state, ecc::kMx51Bch8DataBytes, [&](const uint8_t* p) {
+        ecc::ECC_Skip_MX51_14BYTE(p, parity);
+        benchmark::DoNotOptimize(parity);
+    });
+}
+
+void BM_BchM13T8_Imx28BchParity(benchmark::State& state) {
+    uint8_t parity[ecc::kImx28ParityBytes];
+    RunBlocks(state, ecc::kImx28ChunkDataBytes, [&](const uint8_t* p) {
+        ecc::Imx28BchParity(p, ecc::kImx28ChunkDataBytes, parity);
+        benchmark::DoNotOptimize(parity);
+    });
+}
+
 void BM_BchM13T8_Ecc_13B_BCH(benchmark::State& state) {
     uint8_t parity[13];
     RunBlocks(state, 515, [&](const uint8_t* p) {
@@ -164,11 +226,17 @@ BENCHMARK(BM_Rs520_shm_gen_ecc520);
 BENCHMARK(BM_Rs520_libfec);
 BENCHMARK(BM_Rs512_ReedSolomon512Parity);
 BENCHMARK(BM_Rs512_libfec);
+BENCHMARK(BM_Rs528_ReedSolomonChunkParity);
 BENCHMARK(BM_BchM15T16_CalBootRomEcc);
 BENCHMARK(BM_BchM13T4_CalculateParity528);
 BENCHMARK(BM_BchM13T4_BCH_4bits_m13);
+BENCHMARK(BM_BchM13T4_BchM13T4EvenParity);
+BENCHMARK(BM_BchM13T4_ECC_Skip_iMX51_8BYTE);
+BENCHMARK(BM_BchM13T4_make_ecc_512_4bit_v31);
 BENCHMARK(BM_BchM14T4_CalculateSpareData);
 BENCHMARK(BM_BchM13T8_bch_compute_checks);
 BENCHMARK(BM_BchM13T8_Ecc_13B_BCH);
+BENCHMARK(BM_BchM13T8_ECC_Skip_MX51_14BYTE);
+BENCHMARK(BM_BchM13T8_Imx28BchParity);
 
 int main(int argc, char** argv) { return eccbench::Main(argc, argv); }

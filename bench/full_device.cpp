@@ -1,18 +1,27 @@
-// The default geometry's whole device on four sockets on the accelerated FPGA:
-// erase, blank check, program and verify of an image that fills every logical
-// block of the skip scheme. Per operation it reports the simulated time, the
-// devices' own limit (what their array times and bus cycles need at least, the
-// gang sharing one set of cycles), the programmer's limit (the devices plus
-// the copies into block RAM that the module's processor accesses take and
-// that cannot hide behind the devices' work), both ratios and the host CPU
-// time; then the host CPU time of the whole job beside a baseline that the
-// bench runs itself: a plain copy of the device's bytes into four buffers and
-// a compare of each back, once on buffers touched for the first time and once
-// on the same buffers warm. The job's CPU time is best read against the first.
+// The default geometry's whole device on four sockets on the accelerated FPGA,
+// the whole road: power-up, erase, blank check, program, verify and read of an
+// image that fills every logical block of the skip scheme (the image read back
+// written to a file, as nandprog's --read writes it), power-down. Per
+// operation it reports the simulated time, the devices' own limit (what their
+// array times and bus cycles need at least, the gang sharing one set of
+// cycles), the programmer's limit (the devices, or where longer the module's
+// processor accesses other than the poll reads that only wait: the copies
+// into block RAM, the single-socket reads of every word that Read makes),
+// both ratios and the host CPU time; then the host CPU time of the whole job
+// beside a baseline that the bench runs itself: a plain copy of the device's
+// bytes into four buffers, a compare of each back and a copy of one of them
+// out into a buffer that is written to a file, once on buffers touched for
+// the first time and once on the same buffers warm. The job's CPU time is
+// best read against the first.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +49,7 @@ sim::JobSpec WholeDeviceJob() {
     job.fpga_revision = 6;
     job.image.blocks = IMAGE_BLOCKS;
     job.window_blocks = 16;
-    job.operations = {"PowerUp", "Erase", "BlankCheck", "Program", "Verify", "PowerDown"};
+    job.operations = {"PowerUp", "Erase", "BlankCheck", "Program", "Verify", "Read", "PowerDown"};
     return job;
 }
 
@@ -51,8 +60,20 @@ struct Baseline {
     double warm_s = 0;
 };
 
-// Every page of the device (main and spare area) copied into four buffers and
-// compared back, page by page: the least a host could do with the same bytes.
+// Where the job and the baseline write the bytes read back.
+std::string ReadBackPath() {
+    return (std::filesystem::temp_directory_path() / ("nandalg-bench-read-" + std::to_string(::getpid()) + ".bin"))
+        .string();
+}
+
+void WriteFile(const std::string& path, const uint8_t* bytes, size_t n) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n));
+}
+
+// Every page of the device (main and spare area) copied into four buffers,
+// compared back and copied out of one of them into a buffer that is written
+// to a file, page by page: the least a host could do with the same bytes.
 Baseline CopyAndCompare() {
     const sim::NandGeometry g;
     const size_t page_bytes = PageBytes(g);
@@ -61,6 +82,8 @@ Baseline CopyAndCompare() {
     sim::FillRandomBytes(source.data(), bytes, 1);
     std::unique_ptr<uint8_t[]> buffers[SOCKETS];
     for (auto& b : buffers) b.reset(new uint8_t[bytes]);  // not yet touched
+    std::unique_ptr<uint8_t[]> read_back(new uint8_t[bytes]);
+    const std::string path = ReadBackPath();
     size_t differing = 0;
     auto pass = [&] {
         const double start = CpuSeconds();
@@ -68,11 +91,15 @@ Baseline CopyAndCompare() {
             for (auto& b : buffers) std::memcpy(b.get() + off, source.data() + off, page_bytes);
         for (size_t off = 0; off < bytes; off += page_bytes)
             for (auto& b : buffers) differing += std::memcmp(b.get() + off, source.data() + off, page_bytes) != 0;
+        for (size_t off = 0; off < bytes; off += page_bytes)
+            std::memcpy(read_back.get() + off, buffers[0].get() + off, page_bytes);
+        WriteFile(path, read_back.get(), bytes);
         return CpuSeconds() - start;
     };
     Baseline r;
     r.first_touch_s = pass();
     r.warm_s = pass();
+    std::remove(path.c_str());
     benchmark::DoNotOptimize(differing);
     return r;
 }
@@ -86,7 +113,7 @@ Baseline CopyAndCompare() {
 // the same first touch: the system's, of pages new to the process.
 void BackProcessMemory() {
     const sim::NandGeometry g;
-    const size_t bytes = size_t{SOCKETS + 2} * g.Rows() * PageBytes(g);
+    const size_t bytes = size_t{SOCKETS + 3} * g.Rows() * PageBytes(g);
     const sim::LargePageArray<uint8_t> memory = sim::MakeLargePageArray<uint8_t>(bytes);
     std::memset(memory.get(), 0, bytes);
     benchmark::DoNotOptimize(memory.get());
@@ -100,6 +127,7 @@ void BM_FullDevice(benchmark::State& state) {
         // Host CPU time per operation, from the runner's progress calls around each one.
         std::map<std::string, double> started, cpu;
         sim::JobRunOptions options;
+        options.read_file = ReadBackPath();
         options.progress = [&](const std::string& name, uint32_t done, uint32_t total) {
             if (done == 0) started[name] = CpuSeconds();
             if (done == total) cpu[name] = CpuSeconds() - started[name];
@@ -107,6 +135,7 @@ void BM_FullDevice(benchmark::State& state) {
         const double job_start = CpuSeconds();
         sim::JobResult r = sim::RunJob(WholeDeviceJob(), options);
         const double job_cpu = CpuSeconds() - job_start;
+        std::remove(options.read_file.c_str());
         if (!r.ran || r.ExitStatus() != 0) {
             state.SkipWithError(("the job did not pass: " + r.failure).c_str());
             return;
@@ -127,7 +156,8 @@ void BM_FullDevice(benchmark::State& state) {
             }
         }
         std::printf("whole job: %.1f simulated s, %.2f host CPU s\n", static_cast<double>(r.total_ns) * 1e-9, job_cpu);
-        std::printf("baseline, copy and compare of the same bytes on %d buffers: %.2f s first touch, %.2f s warm\n",
+        std::printf("baseline, copy and compare of the same bytes on %d buffers and a copy out to a file: %.2f s first "
+                    "touch, %.2f s warm\n",
                     SOCKETS, base.first_touch_s, base.warm_s);
         std::printf("job / baseline: %.1fx first touch, %.1fx warm\n", job_cpu / base.first_touch_s,
                     job_cpu / base.warm_s);

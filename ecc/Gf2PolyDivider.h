@@ -121,6 +121,8 @@ public:
 
     // The remainder of the byte-table entry v: (v(x) x^d) mod g.
     const Register& ByteRemainder(uint8_t v) const { return m_table[Slices - 1][v]; }
+    // Entry v of table k (k < Slices): byte k of a step's group with value v.
+    const Register& GroupRemainder(unsigned k, uint8_t v) const { return m_table[k][v]; }
 
 private:
     static unsigned DegreeOf(uint64_t g) {

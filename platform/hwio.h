@@ -39,6 +39,15 @@ public:
             Write(addr + k * width, v, width);
         }
     }
+    // `count` reads of `width` bytes from the one address addr (a data port):
+    // the low `keep` bytes (keep <= width) of the k-th value go to
+    // dst[k * keep ...], most significant byte first.
+    virtual void ReadPortBE(uint32_t addr, unsigned width, uint8_t* dst, uint32_t count, unsigned keep) {
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t v = Read(addr, width);
+            for (unsigned b = 0; b < keep; ++b) dst[k * keep + b] = static_cast<uint8_t>(v >> (8 * (keep - 1 - b)));
+        }
+    }
     // Reads addr until (value & mask) == want or `max_reads` reads are done;
     // the last value read (0 when none).
     virtual uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) {
@@ -46,6 +55,19 @@ public:
         for (uint32_t n = 0; n < max_reads; ++n) {
             v = Read(addr, width);
             if ((v & mask) == want) break;
+        }
+        return v;
+    }
+    // Reads addr until (value & mask) == want or `max_reads` reads are done,
+    // with `turns` turns of an empty wait loop after each read that does not
+    // match; the last value read (0 when none).
+    virtual uint32_t PollUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads,
+                               uint32_t turns) {
+        uint32_t v = 0;
+        for (uint32_t n = 0; n < max_reads; ++n) {
+            v = Read(addr, width);
+            if ((v & mask) == want) break;
+            Spin(turns);
         }
         return v;
     }
@@ -83,10 +105,20 @@ class HwPtr;
 // byte first), for k < count: a copy of bytes into registers or block RAM.
 template <typename T>
 void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count);
+// Reads `reg` count times; the low `keep` bytes of the k-th value go to
+// dst[k * keep ...] in the target's memory order (most significant byte
+// first): a copy of a data port into bytes.
+template <typename T>
+void CopyFromPort(const HwReg<T>& reg, uint8_t* dst, uint32_t count, unsigned keep = sizeof(T));
 // Reads `reg` until (value & mask) == want, at most `max_reads` times; the
 // last value read, 0 when none.
 template <typename T>
 T ReadUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads);
+// Reads `reg` until (value & mask) == want, at most `max_reads` times, with
+// a pacing spin of `turns` after each read that does not match; the last
+// value read, 0 when none.
+template <typename T>
+T PollUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads, uint32_t turns);
 // Reads `reg` while (value & mask) == same, at most `max_reads` times; the
 // last value read (0 when none), the number of reads in `reads`.
 template <typename T>
@@ -182,8 +214,18 @@ void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count) {
 }
 
 template <typename T>
+void CopyFromPort(const HwReg<T>& reg, uint8_t* dst, uint32_t count, unsigned keep) {
+    g_bus->ReadPortBE(reg.Addr(), sizeof(T), dst, count, keep < sizeof(T) ? keep : sizeof(T));
+}
+
+template <typename T>
 T ReadUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads) {
     return static_cast<T>(g_bus->ReadUntil(reg.Addr(), sizeof(T), mask, want, max_reads));
+}
+
+template <typename T>
+T PollUntil(const HwReg<T>& reg, T mask, T want, uint32_t max_reads, uint32_t turns) {
+    return static_cast<T>(g_bus->PollUntil(reg.Addr(), sizeof(T), mask, want, max_reads, turns));
 }
 
 template <typename T>

@@ -77,6 +77,29 @@ void AddressMapBus::WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count
     hw::Bus::WriteRunBE(addr, src, count, width);
 }
 
+void AddressMapBus::ReadPortBE(uint32_t addr, unsigned width, uint8_t* dst, uint32_t count, unsigned keep) {
+    const uint64_t step = m_timing.bus_access_ns;
+    const Entry* hit = count != 0 ? Decode(addr, width) : nullptr;
+    if (hit != nullptr &&
+        hit->second.device->ReadPortBE(addr - hit->first, width, dst, count, keep, m_clock.NowNs() + step, step)) {
+        m_clock.AdvanceNs(uint64_t{count} * step);
+        m_accesses += count;
+        return;
+    }
+    hw::Bus::ReadPortBE(addr, width, dst, count, keep);
+}
+
+uint64_t AddressMapBus::SteadyReads(uint32_t addr, unsigned width, uint64_t step, uint64_t left) {
+    const Entry* hit = Decode(addr, width);
+    uint64_t until = 0;
+    const uint64_t now = m_clock.NowNs();
+    if (hit == nullptr || step == 0 || !hit->second.device->SteadyUntil(addr - hit->first, width, now, until) ||
+        until <= now)
+        return 0;
+    // The n-th read from here happens at now + n * step: those before `until` repeat the last.
+    return std::min<uint64_t>((until - now - 1) / step, left);
+}
+
 // Each read is a real one unless the device promises that the reads to come
 // answer the same until some time: those are charged and counted without
 // being made, up to the read that would see a change.
@@ -88,18 +111,32 @@ uint32_t AddressMapBus::ReadUntil(uint32_t addr, unsigned width, uint32_t mask, 
         v = Read(addr, width);
         ++reads;
         if ((v & mask) == want) break;
-        const Entry* hit = Decode(addr, width);
-        uint64_t until = 0;
-        const uint64_t now = m_clock.NowNs();
         const uint64_t step = m_timing.bus_access_ns;
-        if (hit == nullptr || step == 0 || !hit->second.device->SteadyUntil(addr - hit->first, width, now, until) ||
-            until <= now)
-            continue;
-        // The n-th read from here happens at now + n * step: those before `until` repeat v.
-        const uint64_t same = std::min<uint64_t>((until - now - 1) / step, max_reads - reads);
+        const uint64_t same = SteadyReads(addr, width, step, max_reads - reads);
         m_clock.AdvanceNs(same * step);
         m_accesses += same;
         m_poll_waits += same;
+        reads += static_cast<uint32_t>(same);
+    }
+    return v;
+}
+
+// As ReadUntil, each read that is not made followed by its spin; the reads
+// are not poll waits (the module's own loop, not a wait of the bus).
+uint32_t AddressMapBus::PollUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads,
+                                  uint32_t turns) {
+    uint32_t v = 0;
+    uint32_t reads = 0;
+    while (reads < max_reads) {
+        v = Read(addr, width);
+        ++reads;
+        if ((v & mask) == want) break;
+        const uint64_t step = m_timing.bus_access_ns + uint64_t{turns} * m_timing.spin_turn_ns;
+        const uint64_t same = SteadyReads(addr, width, step, max_reads - reads);
+        Spin(turns);
+        m_clock.AdvanceNs(same * step);
+        m_accesses += same;
+        m_spin_turns += same * turns;
         reads += static_cast<uint32_t>(same);
     }
     return v;

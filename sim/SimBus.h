@@ -41,6 +41,13 @@ public:
                            uint32_t& /*reads*/) {
         return false;
     }
+    // A run of `count` reads of `offset` into bytes (see hw::Bus::ReadPortBE),
+    // the k-th at first_ns + k * step_ns, served at once; false, with nothing
+    // read, where the device cannot serve it so.
+    virtual bool ReadPortBE(uint32_t /*offset*/, unsigned /*width*/, uint8_t* /*dst*/, uint32_t /*count*/,
+                            unsigned /*keep*/, uint64_t /*first_ns*/, uint64_t /*step_ns*/) {
+        return false;
+    }
 };
 
 struct BusAnomaly {
@@ -72,7 +79,10 @@ public:
     void Spin(uint32_t turns) override;
     // Served in one call by a device that can, each access still charged and counted.
     void WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count, unsigned width) override;
+    void ReadPortBE(uint32_t addr, unsigned width, uint8_t* dst, uint32_t count, unsigned keep) override;
     uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) override;
+    uint32_t PollUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads,
+                       uint32_t turns) override;
     uint32_t ReadWhile(uint32_t addr, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
                        uint32_t& reads) override;
 
@@ -95,6 +105,10 @@ private:
     using Entry = std::pair<const uint32_t, Region>;
     const Entry* Decode(uint32_t addr, unsigned width) const;
     const Entry* DecodeLookup(uint32_t addr, unsigned width) const;
+    // Reads that the device promises to answer as the one just made, the
+    // next `step` after it and each `step` after that: how many of at most
+    // `left` would, 0 when no promise.
+    uint64_t SteadyReads(uint32_t addr, unsigned width, uint64_t step, uint64_t left);
 
     SimClock& m_clock;
     const SimTiming& m_timing;
@@ -146,6 +160,18 @@ inline uint32_t LoadBE(const uint8_t* p, unsigned width) {
 }
 inline void StoreBE(uint8_t* p, uint32_t value, unsigned width) {
     for (unsigned i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+// The low `keep` bytes (1 or 2) of each of n 16-bit words, most significant
+// first: what a run of port reads stores (see hw::Bus::ReadPortBE).
+inline void StoreWordsBE(uint8_t* dst, const uint16_t* words, size_t n, unsigned keep) {
+    if (keep == 1) {
+        for (size_t k = 0; k < n; ++k) dst[k] = static_cast<uint8_t>(words[k]);
+    } else {
+        for (size_t k = 0; k < n; ++k) {
+            dst[2 * k] = static_cast<uint8_t>(words[k] >> 8);
+            dst[2 * k + 1] = static_cast<uint8_t>(words[k]);
+        }
+    }
 }
 
 }  // namespace sim

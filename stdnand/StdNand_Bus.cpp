@@ -173,11 +173,17 @@ int StdNand::BusyWait(int polls, DEV_OP_E op, int address, bool report) {
     if (polls <= 0) return 0;
 
     uint16_t busy = 0;
-    for (int n = 0; n < polls; ++n) {
-        busy = Nand().m_GangPort;
+    if ((Parms().layout_flags & nand_flags::LAY_STATUS_EVERY_POLL) == 0) {
+        // Polls of the status with the pacing spin between them, in one call.
+        busy = hw::PollUntil<uint16_t>(Nand().m_GangPort, 0xFFFF, 0, static_cast<uint32_t>(polls), kSpinBetweenPolls);
         if (busy == 0) return 0;
-        if ((Parms().layout_flags & nand_flags::LAY_STATUS_EVERY_POLL) != 0) CommandCycle(nand_cmd::STATUS);
-        hw::SpinWait(kSpinBetweenPolls);
+    } else {
+        for (int n = 0; n < polls; ++n) {
+            busy = Nand().m_GangPort;
+            if (busy == 0) return 0;
+            CommandCycle(nand_cmd::STATUS);
+            hw::SpinWait(kSpinBetweenPolls);
+        }
     }
     if (report && MisCompare(op, static_cast<uint8_t>(busy), static_cast<uint32_t>(address), 0) == 0) return 1;
     return 0;

@@ -1,6 +1,5 @@
 // Read: the pages of the scheme's read window are read from the one socket
 // that the host selects for reading and stored where the scheme says.
-#include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 #include "stdnand/StdNand.h"
@@ -21,14 +20,9 @@ int ReadPage(StdNand& nand, ImagePageInfo& impi, uint32_t block, uint32_t* die_b
 
 }  // namespace
 
+// x8: the low byte of each read; x16: each word, high byte first.
 void StdNand::ReadPortToBuffer(uint8_t* dest, uint32_t words) {
-    for (uint32_t k = 0; k < words; ++k) {
-        const uint16_t v = Nand().m_ReadPort;
-        if (m_DataWidth == 8)
-            dest[k] = static_cast<uint8_t>(v);
-        else
-            StoreBE16(dest + 2 * k, v);
-    }
+    hw::CopyFromPort(Nand().m_ReadPort, dest, words, m_DataWidth == 8 ? 1 : 2);
 }
 
 int StdNand::Read(ImagePageInfo& impi) {

@@ -5,15 +5,8 @@
 // partition skipping downward from its end, 3 a map partition without
 // skipping. Each partition has its own bad-block limit per socket.
 //
-// The map ("BB map page", one per page index p of each map block) holds 2
-// bits per device block in 528-byte chunks; chunk j of page p describes the
-// 2048 blocks from p x 4 x main bytes + 2048 j:
-//   bytes 0-511    block B + 4b + k in bits 2k, 2k+1 of byte b: 11 good, 00 bad
-//   byte 512       chunk 1: 0x01; other chunks: from the image page
-//   byte 513       from the image page
-//   bytes 514-517  chunk 0: "Bbt0" in the last device block, else "1tbB";
-//                  other chunks: from the image page
-//   bytes 518-527  Reed-Solomon parity (GF(2^10), 8 symbols) of bytes 0-511
+// The map ("BB map page", one per page index p of each map block, see
+// bbm/BbMapPage.h) holds 2 bits per device block in 528-byte chunks.
 // When a map partition is used, power-up reads the map back from the devices
 // (table mark style); a map page counts only when chunk 0's signature holds
 // and every chunk with blocks of the device has a checking parity.
@@ -22,6 +15,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/BbMapPage.h"
 #include "bbm/SchemePages.h"
 #include "ecc/ReedSolomon512.h"
 #include "frame/LM_Phapi.h"
@@ -32,17 +26,8 @@ namespace {
 constexpr uint32_t kPartitions = 16;
 constexpr uint32_t kNone = kPartitions;  // FindPartition: no partition
 constexpr uint32_t UNUSED = 0xFFFFFFFF;
-constexpr uint32_t kChunkBytes = 528;
-constexpr uint32_t kChunkDataBytes = 512;
-constexpr uint32_t kBlocksPerChunk = 4 * kChunkDataBytes;
-constexpr uint32_t kSignatureAt = 514;
-constexpr uint32_t kParityAt = 518;
-constexpr uint32_t kChunk1FlagAt = 512;
-constexpr uint8_t kChunk1Flag = 0x01;
 constexpr uint32_t kNoPadding = 0x80;  // attribute bit 7
 constexpr uint32_t kStyleBits = 0x7F;
-const char kLastBlockSignature[] = "Bbt0";
-const char kOtherSignature[] = "1tbB";
 
 enum Style : uint32_t { STYLE_NONE = 0, STYLE_SKIP = 1, STYLE_MAP_SKIP = 2, STYLE_MAP_NONE = 3 };
 
@@ -99,6 +84,7 @@ public:
     int32_t m_table_page_done[MAX_SOCKET_NUM];
     uint8_t* m_BadBlockInfo_p = nullptr;   // bits decoded from the map, bit i = bad on DUT i
     ReedSolomonCode m_rs_code;
+    BbMapPage m_map;
     uint32_t m_bbmark_location = 0;
     uint16_t m_bbmarkmask = 0xFF00;
     uint32_t m_bbmap_block = UNUSED;       // highest logical block of a map partition
@@ -114,14 +100,12 @@ private:
     uint32_t MapPartition() const;  // first used map partition, kNone when none
     bool Exchanges() const;
     uint32_t Exchanged(uint32_t logical) const;
-    uint32_t ChunksPerPage() const { return m_page_sz_bytes / kChunkBytes; }
-    uint32_t FirstBlockOf(uint32_t page, uint32_t chunk) const {
-        return page * 4 * m_mainarea_sz_bytes + kBlocksPerChunk * chunk;
-    }
     bool IsListedBad(int dut, uint32_t block) const;
+    // DUT `dut`'s map page `page` over its image page in m_page_buf, in the device's byte order.
     void BuildMapPage(int dut, uint32_t block_p, uint32_t page);
-    // Decodes DUT `dut`'s page `page` into `bits` (bit set = bad); false when it is not a map page.
-    bool DecodeMapPage(const uint8_t* bytes, uint32_t page, uint32_t* bad, uint32_t* count) const;
+    // The bad blocks of map page `page` as the device handed it over, into
+    // `bad`; false when it is not a map page.
+    bool DecodeMapPage(const uint16_t* words, uint8_t* buf, uint32_t page, uint32_t* bad, uint32_t* count);
     void Log(const char* format, ...) const;
     // Pages of a map block decoded on each DUT, bit p = page index p.
     uint64_t m_pages_decoded[MAX_SOCKET_NUM] = {};
@@ -143,12 +127,13 @@ void BBMgr_MixedStyleMPF::Initialize() {
     if (m_BadBlockInfo_p == nullptr) m_BadBlockInfo_p = static_cast<uint8_t*>(m_flashapi_p->Malloc(m_dev_blocks));
     if (m_BadBlockInfo_p == nullptr) ExcErrorMsg(ERR_INTERNAL, __LINE__, __FILE_NAME__, "assert failed: m_BadBlockInfo_p");
 
+    m_map.Configure(m_mainarea_sz_bytes, m_page_sz_bytes, m_dev_blocks);
     m_bbmarkmask = 0xFF00;
-    m_bbmark_location = ChunksPerPage() * kChunkBytes - 15;
+    m_bbmark_location = m_map.Chunks() * BbMapPage::kChunkBytes - 15;
     if (m_dev_word_size == 2)
         m_flashapi_p->EvtLogPost("Warning: Mixed style for 16bit device has not been implemented yet. Only support "
                                  "remapping function under 16bit mode.\n");
-    const uint32_t blocks_per_page = 4 * m_mainarea_sz_bytes;
+    const uint32_t blocks_per_page = m_map.BlocksPerPage();
     m_BBTablepagesPerBlock = static_cast<int32_t>((m_dev_blocks + blocks_per_page - 1) / blocks_per_page);
     const uint32_t map = MapPartition();
     m_BBTablepages = map == kNone ? 0 : m_BBTablepagesPerBlock * static_cast<int32_t>(m_part_length[map]);
@@ -260,7 +245,7 @@ void BBMgr_MixedStyleMPF::SwitchProgramList() {
 // The map pages are cut into 528-byte chunks of 2048 blocks each; the page
 // must hold them exactly as the 2 bits per block of its main area need.
 void BBMgr_MixedStyleMPF::CheckMapLayout() const {
-    if (ChunksPerPage() == 0 || ChunksPerPage() * kBlocksPerChunk != 4 * m_mainarea_sz_bytes)
+    if (!m_map.ChunksFitMainArea())
         ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__,
                     "BB map pages need 528 bytes of page for every 512 bytes of main area.");
     if (static_cast<uint32_t>(m_BBTablepagesPerBlock) > m_pages_per_blk || m_BBTablepagesPerBlock > 64)
@@ -398,23 +383,16 @@ void BBMgr_MixedStyleMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E
 void BBMgr_MixedStyleMPF::BuildMapPage(int dut, uint32_t block_p, uint32_t page) {
     uint8_t* buf = m_page_buf[dut];
     BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 0);
-    std::memcpy(buf + kSignatureAt, block_p == m_dev_blocks - 1 ? kLastBlockSignature : kOtherSignature, 4);
-    for (uint32_t j = 0; j < ChunksPerPage(); ++j) {
-        uint8_t* chunk = buf + j * kChunkBytes;
-        std::memset(chunk, 0xFF, kChunkDataBytes);
-        if (j == 1) chunk[kChunk1FlagAt] = kChunk1Flag;
-        const uint64_t first = FirstBlockOf(page, j);
-        if (m_dev_blocks >= first) {
-            for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k) {
-                const uint32_t b = m_bad_blk_table[dut][k].bad_blk;
-                if (b < first || b >= first + kBlocksPerChunk) continue;
-                const uint32_t at = b - static_cast<uint32_t>(first);
-                chunk[at / 4] = static_cast<uint8_t>(chunk[at / 4] & ~(3u << (2 * (at % 4))));
-            }
-        }
-        ReedSolomon512Parity(chunk, chunk + kParityAt);
-    }
+    m_map.Encode(buf, page, block_p == m_dev_blocks - 1, m_bad_blk_table[dut], m_bad_blk_listed[dut]);
     BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 0);
+}
+
+bool BBMgr_MixedStyleMPF::DecodeMapPage(const uint16_t* words, uint8_t* buf, uint32_t page, uint32_t* bad,
+                                        uint32_t* count) {
+    std::memset(buf, 0xFF, m_page_sz_bytes);
+    TableWordsToBytes(words, m_page_sz_words, m_dev_word_size, buf);
+    BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 0);
+    return m_map.Decode(buf, page, bad, count);
 }
 
 // ---------------------------------------------------------------- power-up
@@ -463,48 +441,17 @@ int BBMgr_MixedStyleMPF::BB_TableQueryPage(int index, int& block, int& page) {
     return 1;
 }
 
-bool BBMgr_MixedStyleMPF::DecodeMapPage(const uint8_t* bytes, uint32_t page, uint32_t* bad, uint32_t* count) const {
-    *count = 0;
-    if (std::memcmp(bytes + kSignatureAt, kLastBlockSignature, 4) != 0 &&
-        std::memcmp(bytes + kSignatureAt, kOtherSignature, 4) != 0) {
-        dbgprintf("BBMgr_MixedStyleMPF::BB_TableAnalyzeResult signature check error\n");
-        return false;
-    }
-    // Every chunk that describes blocks of the device must check, as every one was written.
-    for (uint32_t j = 0; j < ChunksPerPage(); ++j) {
-        const uint64_t first = FirstBlockOf(page, j);
-        if (first >= m_dev_blocks) break;
-        const uint8_t* chunk = bytes + j * kChunkBytes;
-        if (!ReedSolomon512Check(chunk, chunk + kParityAt)) {
-            dbgprintf("BBMgr_MixedStyleMPF::BB_TableAnalyzeResult ECC check error\n");
-            return false;
-        }
-        for (uint32_t b = 0; b < kChunkDataBytes; ++b) {
-            if (chunk[b] == 0xFF) continue;
-            for (uint32_t k = 0; k < 4; ++k) {
-                const uint64_t block = first + 4 * b + k;
-                if ((chunk[b] >> (2 * k) & 3u) != 3u && block < m_dev_blocks) bad[(*count)++] = static_cast<uint32_t>(block);
-            }
-        }
-    }
-    return true;
-}
-
 int BBMgr_MixedStyleMPF::BB_TableAnalyzeResult(int index, uint16_t** data) {
     if (index < 0 || index >= m_BBTablepages) return 0;
     const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
     const uint32_t page = static_cast<uint32_t>(index % m_BBTablepagesPerBlock);
     // A page's bad blocks count only once the whole page checked.
-    uint32_t* bad = static_cast<uint32_t*>(m_flashapi_p->Malloc(4 * kBlocksPerChunk * ChunksPerPage()));
+    uint32_t* bad = static_cast<uint32_t*>(m_flashapi_p->Malloc(4 * m_map.MaxBadPerPage()));
     if (bad == nullptr) FailAllocation();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if ((active & (1u << i)) == 0) continue;
-        uint8_t* buf = m_page_buf[i];
-        std::memset(buf, 0xFF, m_page_sz_bytes);
-        TableWordsToBytes(data[i], m_page_sz_words, m_dev_word_size, buf);
-        BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 0);
         uint32_t count = 0;
-        if (!DecodeMapPage(buf, page, bad, &count)) continue;
+        if (!DecodeMapPage(data[i], m_page_buf[i], page, bad, &count)) continue;
         for (uint32_t k = 0; k < count; ++k) m_BadBlockInfo_p[bad[k]] = static_cast<uint8_t>(m_BadBlockInfo_p[bad[k]] | 1u << i);
         m_pages_decoded[i] |= uint64_t{1} << page;
         if (static_cast<int32_t>(page) > m_table_page_done[i]) m_table_page_done[i] = static_cast<int32_t>(page);

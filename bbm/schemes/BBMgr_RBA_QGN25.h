@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/ReserveTablePage.h"
 #include "bbm/SchemePages.h"
 
 class BBMgrRBAQGN25 : public BadBlockMgr {
@@ -32,18 +33,16 @@ public:
     bool BadBlocksReadNotify() override;
     ~BBMgrRBAQGN25() override;
 
-    struct BadBlkInfo {
-        uint32_t dwSignature;
-        uint32_t dwBadBlkCnt;
-        uint32_t dwReDirectBlkIdx;
-    };
+    // Big-endian 32-bit fields in the main area: {count, next reserve candidate}.
+    static constexpr ReserveTableFormat TABLE = {
+        {0x81, 0x92, 0xA5, 0xA7}, 4, 2, 4, true, 0x00, TablePlacement::kMainArea};
 
     uint32_t m_usRBAStart = 0;
     uint32_t m_rba_blks = 0;
     uint32_t m_uba_start = 0;
     uint32_t m_uba_blks = 0;
-    SchemePages m_table_page_p;
-    BadBlkInfo m_stBadBlkInfo[MAX_SOCKET_NUM] = {};
+    ReserveTablePage m_table;
+    uint32_t m_header[MAX_SOCKET_NUM][2] = {};  // blocks counted, next reserve candidate
     DutArrays<uint32_t> dwBlockMap;
     uint32_t m_bbt_blk = 0;
     uint32_t m_bbt_dup_blk = 0;
@@ -55,6 +54,8 @@ protected:
 
 private:
     bool MapBlocks();
+    // The lowest good block from the table block up and the highest good block below the RBA.
+    void FindTableBlocks(int dut, uint32_t& t1, uint32_t& t2) const;
     void BMPBufferGenerate();
     void SetSpareAreaValues(uint8_t* page) const;
 };

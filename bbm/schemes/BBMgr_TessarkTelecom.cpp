@@ -21,9 +21,9 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/ReserveReplacement.h"
+#include "bbm/ReserveTablePage.h"
 #include "bbm/SchemePages.h"
 #include "ecc/Hamming512.h"
-#include "frame/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -33,8 +33,8 @@ public:
     static constexpr uint32_t TABLE_BLOCKS = 2;
     static constexpr uint32_t SECTOR_BYTES = 512;
     static constexpr uint32_t ECC_AT = 6;  // spare byte of the sector code
-    static constexpr uint32_t ENTRIES_AT = 4;
-    static constexpr uint32_t ENTRY_BYTES = 4;
+    // Little-endian 16-bit fields in the main area: {count}; 0xFF behind the entries.
+    static constexpr ReserveTableFormat TABLE = {{0x81, 0x7E}, 2, 1, 2, false, 0xFF, TablePlacement::kMainArea};
 
     using BadBlockMgr::BadBlockMgr;
 
@@ -49,16 +49,11 @@ public:
     bool BadBlocksReadNotify() override;
     ~BBMgrTESSARK() override;
 
-    struct BadBlkInfo {
-        uint16_t dwSignature;
-        uint16_t dwBadBlkCnt;
-    };
-
     uint32_t m_usRBAStart = 0;
     uint32_t m_usRBABlkAmount = 0;
     uint32_t m_usUBAStart = 0;
-    SchemePages m_page_buf;
-    BadBlkInfo m_stBadBlkInfo[MAX_SOCKET_NUM] = {};
+    ReserveTablePage m_table;
+    uint32_t m_header[MAX_SOCKET_NUM][1] = {};  // blocks counted
     DutArrays<uint32_t> m_blk_map;
     uint32_t m_bbt_blk = 0;
     uint32_t m_bbt_dup_blk = 0;
@@ -78,12 +73,8 @@ void BBMgrTESSARK::Initialize() {
     m_bbt_blk = d - 2;
     m_bbt_dup_blk = d - 1;
     dbgprintf("%d , %d \n", static_cast<int>(m_bbt_blk), static_cast<int>(m_bbt_dup_blk));
-    char text[96];
-    std::snprintf(text, sizeof text, "Device Total Blocks=%d, Reserved Area Blocks = %d", static_cast<int>(d),
-                  static_cast<int>(m_usRBABlkAmount));
-    m_flashapi_p->EvtLogPost(text);
-    std::snprintf(text, sizeof text, "User Block Start=%d", static_cast<int>(m_usUBAStart));
-    m_flashapi_p->EvtLogPost(text);
+    m_table.Configure(TABLE, m_mainarea_sz_bytes, m_page_sz_bytes, m_bbt_blk);
+    LogReserveArea(m_flashapi_p, d, m_usRBABlkAmount, m_usUBAStart);
     CheckGeometry(rba_start);
     m_usRBAStart = static_cast<uint32_t>(rba_start);
 
@@ -91,7 +82,7 @@ void BBMgrTESSARK::Initialize() {
     BadBlockMgr::Initialize();
 
     m_blk_map.Allocate(m_flashapi_p, m_dev_blocks, 0xFFFFFFFF);
-    m_page_buf.Allocate(m_flashapi_p, MAX_SOCKET_NUM, m_page_sz_bytes, 0xFF);
+    m_table.AllocatePages(m_flashapi_p, 0xFF);
 
     for (uint32_t b : {m_bbt_blk, m_bbt_dup_blk}) {
         m_flashapi_p->BlockEnableSet(BLOCK_PROGRAM, b, 1);
@@ -115,7 +106,7 @@ void BBMgrTESSARK::CheckGeometry(int64_t rba_start) const {
     if (m_mainarea_sz_bytes < SECTOR_BYTES || m_spare_sz_bytes < ECC_AT + 3)
         refuse(__LINE__, "TESSARK needs pages of at least 512 main and 9 spare bytes.");
     const uint32_t entries = m_blk_bad_max < m_usRBABlkAmount ? m_blk_bad_max : m_usRBABlkAmount;
-    if (ENTRIES_AT + uint64_t{ENTRY_BYTES} * entries > m_mainarea_sz_bytes)
+    if (!m_table.Fits(entries))
         refuse(__LINE__, "TESSARK bad block table does not fit into one page.");
 }
 
@@ -147,14 +138,13 @@ bool BBMgrTESSARK::MapSocket(int dut) {
     const uint32_t listed = m_bad_blk_listed[dut];
     dbgprintf("BadBlockNum[%d] = %d\n", dut, static_cast<int>(listed));
     dbgprintf("m_usRBAStart#%d\n", static_cast<int>(m_usRBAStart));
-    m_stBadBlkInfo[dut].dwSignature = 0x817E;
 
     // Every reserve block from the one below the table down to the first is a candidate.
     const ReserveWalk walk = AssignReplacementsFromTop(*this, dut, m_bbt_blk - 1, m_usRBAStart, m_usRBAStart);
-    m_stBadBlkInfo[dut].dwBadBlkCnt = static_cast<uint16_t>(walk.replaced + walk.stepped_over);
+    const uint16_t counted = static_cast<uint16_t>(walk.replaced + walk.stepped_over);
+    m_header[dut][0] = counted;
     dbgprintf("dwBadBlkCnt : %4X \n", static_cast<int>(walk.replaced + walk.stepped_over));
-    dbgprintf("m_stBadBlkInfo[skt].dwBadBlkCnt : %4X (%4X)\n", m_stBadBlkInfo[dut].dwBadBlkCnt,
-              m_stBadBlkInfo[dut].dwBadBlkCnt);
+    dbgprintf("m_stBadBlkInfo[skt].dwBadBlkCnt : %4X (%4X)\n", counted, counted);
 
     bool no_socket_left = false;
     char text[96];
@@ -164,16 +154,16 @@ bool BBMgrTESSARK::MapSocket(int dut) {
         no_socket_left |= FailSocket(dut, text);
     }
 
-    uint32_t* map = m_blk_map[dut];
-    for (uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = b;
     for (uint32_t k = 0; k < listed; ++k) {
         if (list[k].replace_blk == list[k].bad_blk) continue;
         dbgprintf("Skt#%d: fill a Replace Block of Invalid Block:: InvalidBlock#%d, RelocatedBlock#%d\n", dut,
                   static_cast<int>(list[k].bad_blk), static_cast<int>(list[k].replace_blk));
         dbgprintf("Skt#%d: Rererved alloc Blk#%d to Blk#%d\n", dut, static_cast<int>(list[k].bad_blk),
                   static_cast<int>(list[k].replace_blk));
-        map[list[k].bad_blk] = list[k].replace_blk;
     }
+    // A block that kept itself maps to itself either way.
+    uint32_t* map = m_blk_map[dut];
+    MapOverReplacements(map, m_dev_blocks, 0, list, listed, m_dev_blocks);
     // The table copies stay on the device's last two blocks, whatever its size.
     for (uint32_t b : {m_bbt_blk, m_bbt_dup_blk}) {
         map[b] = b;
@@ -189,19 +179,8 @@ void BBMgrTESSARK::BMPBufferGenerate() {
     dbgprintf("BBMgrRBA4QGN::BMPBufferGenerate()\n");
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         dbgprintf("BBMgrRBA4QGN::Make BadBlock Table Data\n");
-        uint8_t* page = m_page_buf[i];
-        m_page_buf.Fill(i, 0xFF);
-        page[0] = 0x81;
-        page[1] = 0x7E;
-        StoreLE16(page + 2, m_stBadBlkInfo[i].dwBadBlkCnt);
-        uint32_t at = ENTRIES_AT;
-        for (uint32_t k = 0; k < m_bad_blk_listed[i]; ++k) {
-            const BadBlkTable& e = m_bad_blk_table[i][k];
-            if (e.bad_blk >= m_bbt_blk) continue;
-            StoreLE16(page + at, static_cast<uint16_t>(e.bad_blk));
-            StoreLE16(page + at + 2, static_cast<uint16_t>(e.replace_blk));
-            at += ENTRY_BYTES;
-        }
+        uint8_t* page = m_table.Page(i);
+        m_table.Write(page, m_header[i], m_bad_blk_table[i], m_bad_blk_listed[i]);
         SetSpareAreaValues(page, page + m_mainarea_sz_bytes);
 
         dbgprintf("=========== Bad Block Information Page View ===================\n");
@@ -230,13 +209,13 @@ void BBMgrTESSARK::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_
 void BBMgrTESSARK::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                                ImagePageInfo& window) {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
-    if (page == 0 && (block == m_bbt_blk || block == m_bbt_dup_blk)) m_page_buf.HandOutPerDut(mode, data);
+    if (block == m_bbt_blk || block == m_bbt_dup_blk) m_table.HandOut(page, mode, data, nullptr);
 }
 
 BBMgrTESSARK::~BBMgrTESSARK() {
     dbgprintf("BBMgrTESSARK: dtor\n");
     m_blk_map.Release(m_flashapi_p);
-    m_page_buf.Release(m_flashapi_p);
+    m_table.ReleasePages(m_flashapi_p);
 }
 
 BB_REGISTER_SCHEME("TESSARK", 218, ConstructIn<BBMgrTESSARK>);

@@ -52,6 +52,11 @@ void FpgaRegisters::OnRead(uint32_t offset, ReadHook hook) { At(offset).on_read 
 void FpgaRegisters::OnWrite(uint32_t offset, WriteHook hook) { At(offset).on_write = std::move(hook); }
 void FpgaRegisters::OnSteady(uint32_t offset, SteadyHook hook) { At(offset).steady = std::move(hook); }
 void FpgaRegisters::OnRun(uint32_t offset, RunHook hook) { At(offset).run = std::move(hook); }
+void FpgaRegisters::OnPortRun(uint32_t offset, PortHook hook) {
+    Reg& r = At(offset);
+    if (r.width != 2) throw std::logic_error("register " + r.name + ": runs of port reads need a 16-bit register");
+    r.port_run = std::move(hook);
+}
 void FpgaRegisters::SetReadOnly(uint32_t offset, uint32_t mask) { At(offset).readonly = mask; }
 
 void FpgaRegisters::StickBits(uint32_t offset, uint32_t ones, uint32_t zeros) {
@@ -116,6 +121,16 @@ bool FpgaRegisters::ReadWhile(uint32_t offset, unsigned width, uint32_t mask, ui
         r->stuck_zeros != 0)
         return false;
     return r->run(mask & WidthMask(width), same, max_reads, first_ns, step_ns, last, reads);
+}
+
+// Whole-register reads of a register without stuck bits, as ReadWhile.
+bool FpgaRegisters::ReadPortBE(uint32_t offset, unsigned width, uint8_t* dst, uint32_t count, unsigned keep,
+                               uint64_t first_ns, uint64_t step_ns) {
+    const Reg* r = Containing(offset, width);
+    if (r == nullptr || r->offset != offset || r->width != width || !r->port_run || r->stuck_ones != 0 ||
+        r->stuck_zeros != 0)
+        return false;
+    return r->port_run(dst, count, keep, first_ns, step_ns);
 }
 
 void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {

@@ -40,6 +40,12 @@ public:
     using RunHook = std::function<bool(uint32_t mask, uint32_t same, uint32_t max_reads, uint64_t first_ns,
                                        uint64_t step_ns, uint32_t& last, uint32_t& reads)>;
 
+    // For a 16-bit register with a read hook: `count` reads into bytes (see
+    // hw::Bus::ReadPortBE), the k-th at first_ns + k * step_ns, as the read
+    // hook would answer them one by one; false where it cannot serve them at once.
+    using PortHook = std::function<bool(uint8_t* dst, uint32_t count, unsigned keep, uint64_t first_ns,
+                                        uint64_t step_ns)>;
+
     explicit FpgaRegisters(AddressMapBus& bus);
 
     // Adds a register at `offset` from B; width 2 or 4 bytes.
@@ -63,6 +69,7 @@ public:
     void OnWrite(uint32_t offset, WriteHook hook);
     void OnSteady(uint32_t offset, SteadyHook hook);
     void OnRun(uint32_t offset, RunHook hook);
+    void OnPortRun(uint32_t offset, PortHook hook);
     // Bits that bus writes cannot change.
     void SetReadOnly(uint32_t offset, uint32_t mask = 0xFFFFFFFF);
     // A fault: bits that always read as 1 or 0.
@@ -80,6 +87,8 @@ public:
     bool SteadyUntil(uint32_t offset, unsigned width, uint64_t now, uint64_t& until_ns) override;
     bool ReadWhile(uint32_t offset, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
                    uint64_t first_ns, uint64_t step_ns, uint32_t& last, uint32_t& reads) override;
+    bool ReadPortBE(uint32_t offset, unsigned width, uint8_t* dst, uint32_t count, unsigned keep, uint64_t first_ns,
+                    uint64_t step_ns) override;
 
 private:
     struct Reg {
@@ -95,6 +104,7 @@ private:
         WriteHook on_write;
         SteadyHook steady;
         RunHook run;
+        PortHook port_run;
     };
     // The register's slot for each byte offset it covers (-1: none), so that
     // every access finds its register with one index, as often as it comes.

@@ -1,5 +1,6 @@
 #include "sim/fpga/NandFpga.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/fpga/FpgaAddressMap.h"
@@ -60,11 +61,16 @@ void NandFpga::DefineRegisters() {
     m_regs.Define(EXT_PIN, 4, "EXT_PIN");
     m_regs.OnWrite(GANG_PORT, [this](uint32_t value, uint32_t) { OnGangWrite(value); });
     m_regs.OnRead(GANG_PORT, [this](uint32_t) { return OnGangRead(); });
+    m_regs.OnSteady(GANG_PORT, [this](uint64_t now) { return m_config.single_cycles ? now : GangReadSteadyUntil(now); });
     m_regs.OnRun(GANG_PORT, [this](uint32_t mask, uint32_t same, uint32_t max_reads, uint64_t first_ns,
                                    uint64_t step_ns, uint32_t& last, uint32_t& reads) {
         return !m_config.single_cycles && GangReadRun(mask, same, max_reads, first_ns, step_ns, last, reads);
     });
     m_regs.OnRead(SINGLE_PORT, [this](uint32_t) { return OnSingleRead(); });
+    m_regs.OnPortRun(SINGLE_PORT, [this](uint8_t* dst, uint32_t count, unsigned keep, uint64_t first_ns,
+                                         uint64_t step_ns) {
+        return !m_config.single_cycles && SingleReadRun(dst, count, keep, first_ns, step_ns);
+    });
     m_regs.OnWrite(SINGLE_PORT, [this](uint32_t value, uint32_t) {
         m_bus.RecordAnomaly('W', Addr(SINGLE_PORT), value, 2, "the single-socket port is read only");
     });
@@ -212,6 +218,20 @@ uint32_t NandFpga::OnGangRead() {
     return mismatch;
 }
 
+// Gang reads answer the same mismatch bits and latch the same words as long
+// as every DUT taking part keeps its output (a status poll while the devices
+// work), nothing records an anomaly and the sequencer does not run.
+uint64_t NandFpga::GangReadSteadyUntil(uint64_t now) {
+    if (m_sequencer.Running(now) || DataPinsOnly()) return now;
+    if ((m_regs.Get(NAND_CTRL) & (m_cle_mask | m_ale_mask)) != 0) return now;
+    const uint8_t duts = GangDuts();
+    UpdateChipEnables();
+    uint64_t until = UINT64_MAX;
+    for (int i = 0; i < DUT_COUNT; ++i)
+        if ((duts >> i & 1) != 0) until = std::min(until, m_devices[i]->OutputSteadyUntil(now));
+    return until;
+}
+
 namespace {
 
 // The first k < n at which ((words[k] & keep) ^ expected) & compared is not
@@ -297,6 +317,22 @@ uint32_t NandFpga::OnSingleRead() {
     Sample(static_cast<uint8_t>(1u << dut), words, m_clock.NowNs());
     m_regs.Set(DUT_DATA0 + 2 * static_cast<uint32_t>(dut), words[dut]);
     return words[dut];
+}
+
+// Single-socket port reads one after another, as OnSingleRead takes them:
+// nothing they do can change the chip enables or start the sequencer, so the
+// selected device gives its data-out cycles as one burst (which runs cycle by
+// cycle wherever a single cycle could differ) and the last word stays latched.
+bool NandFpga::SingleReadRun(uint8_t* dst, uint32_t count, unsigned keep, uint64_t first_ns, uint64_t step_ns) {
+    if (count == 0 || m_sequencer.Running(first_ns)) return false;
+    const int dut = static_cast<int>(m_regs.Get(DUT_CTRL) >> DUT_CTRL_READ_DUT_SHIFT & 3);
+    UpdateChipEnables();
+    std::vector<uint16_t>& words = m_run_words;
+    words.resize(count);
+    m_devices[dut]->DataOutBurst(words.data(), count, first_ns, step_ns);
+    m_regs.Set(DUT_DATA0 + 2 * static_cast<uint32_t>(dut), words[count - 1]);
+    StoreWordsBE(dst, words.data(), count, keep);
+    return true;
 }
 
 std::vector<std::string> NandFpga::DeviceAnomalies() const {

@@ -126,9 +126,11 @@ private:
     void WarnIfSequencerRuns(char kind, uint32_t addr);
     void OnGangWrite(uint32_t value);
     uint32_t OnGangRead();
+    uint64_t GangReadSteadyUntil(uint64_t now);
     bool GangReadRun(uint32_t mask, uint32_t same, uint32_t max_reads, uint64_t first_ns, uint64_t step_ns,
                      uint32_t& last, uint32_t& reads);
     uint32_t OnSingleRead();
+    bool SingleReadRun(uint8_t* dst, uint32_t count, unsigned keep, uint64_t first_ns, uint64_t step_ns);
 
     AddressMapBus& m_bus;
     FpgaRegisters& m_regs;
@@ -143,7 +145,7 @@ private:
     uint32_t m_ale_mask;
     uint32_t m_cle_mask;
     bool m_ce_pin_low = false;
-    std::vector<uint16_t> m_run_words;  // what a run of gang reads takes from a device, kept from run to run
+    std::vector<uint16_t> m_run_words;  // what a run of port reads takes from a device, kept from run to run
 };
 
 }  // namespace sim::fpga

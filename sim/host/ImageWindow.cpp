@@ -18,9 +18,13 @@ void ImageBytesInto(const std::vector<uint8_t>& image, size_t offset, size_t byt
 }
 
 ImagePageInfo WindowInfo(std::vector<uint8_t>& window, uint64_t offset, uint32_t first, uint32_t count, bool stream) {
+    return WindowInfo(window.data(), window.size(), offset, first, count, stream);
+}
+
+ImagePageInfo WindowInfo(uint8_t* data, size_t bytes, uint64_t offset, uint32_t first, uint32_t count, bool stream) {
     ImagePageInfo impi{};
-    impi.beg_data_p = window.data();
-    impi.end_data_p = window.data() + window.size() - 1;
+    impi.beg_data_p = data;
+    impi.end_data_p = data + bytes - 1;
     impi.beg_offset = static_cast<uint32_t>(offset);
     impi.beg_offset_hi = static_cast<uint32_t>(offset >> 32);
     impi.beg_offset64 = offset;

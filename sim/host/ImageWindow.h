@@ -20,5 +20,8 @@ void ImageBytesInto(const std::vector<uint8_t>& image, size_t offset, size_t byt
 // from image offset `offset`; `stream`: the data arrive through the QZ stream.
 ImagePageInfo WindowInfo(std::vector<uint8_t>& window, uint64_t offset, uint32_t first, uint32_t count,
                          bool stream = false);
+// The same for a window of `bytes` bytes at `data`.
+ImagePageInfo WindowInfo(uint8_t* data, size_t bytes, uint64_t offset, uint32_t first, uint32_t count,
+                         bool stream = false);
 
 }  // namespace sim

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -605,20 +604,31 @@ int JobRunner::RunWindows(const std::string& name) {
             ++total;
         }
     }
-    if (name == "Read") m_read_back.assign(static_cast<size_t>(m_image_blocks) * block_bytes, 0xFF);
+    // The image read back is kept only for the file it goes to.
+    const bool keep_read_back = name == "Read" && !m_options.read_file.empty();
+    if (keep_read_back) m_read_back.assign(static_cast<size_t>(m_image_blocks) * block_bytes, 0xFF);
     host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
     uint32_t done = 0;
     for (const auto& [first, blocks] : windows) {
         const size_t offset = static_cast<size_t>(first) * block_bytes;
         const size_t bytes = static_cast<size_t>(blocks) * block_bytes;
-        // The window holds whole blocks; past the image's end it holds erased bytes.
-        ImageBytesInto(name == "Read" ? m_read_back : host.Image(), offset, bytes, m_window);
-        ImagePageInfo impi = WindowInfo(m_window, offset, first, blocks, m_job.stream);
+        // The window holds whole blocks; past the image's end it holds erased
+        // bytes. Read's windows are erased until Read stores its pages there:
+        // the blocks of the image read back where it is kept.
+        ImagePageInfo impi;
+        if (keep_read_back) {
+            impi = WindowInfo(m_read_back.data() + offset, bytes, offset, first, blocks, m_job.stream);
+        } else if (name == "Read") {
+            m_window.assign(bytes, 0xFF);
+            impi = WindowInfo(m_window, offset, first, blocks, m_job.stream);
+        } else {
+            ImageBytesInto(host.Image(), offset, bytes, m_window);
+            impi = WindowInfo(m_window, offset, first, blocks, m_job.stream);
+        }
         int result;
         if (name == "Program") result = alg->Program(impi);
         else if (name == "Verify") result = alg->Verify(impi);
         else result = alg->Read(impi);
-        if (name == "Read") std::memcpy(m_read_back.data() + offset, m_window.data(), bytes);
         done += blocks;
         Progress(name, done, total);
         if (result != ALG_OK) return result;

@@ -573,6 +573,12 @@ void NandDevice::DataOutBurst(uint16_t* out, size_t n, uint64_t now, uint64_t st
     m_column += static_cast<uint32_t>(n);
 }
 
+uint64_t NandDevice::OutputSteadyUntil(uint64_t now) const {
+    if (m_faults.absent) return UINT64_MAX;
+    if (!m_powered || !m_ce || m_log_mode != LogMode::Off || m_cmd_pending || m_output != Output::Status) return now;
+    return Busy(now) ? m_busy_until : UINT64_MAX;
+}
+
 // --- raw access --------------------------------------------------------------------
 
 std::vector<uint16_t> NandDevice::ErasedPage() const {

@@ -106,6 +106,12 @@ public:
     // false where a single cycle could differ. Nothing is taken.
     bool PeekDataOut(size_t n, uint64_t now, const uint16_t*& words) const;
 
+    // Until when data-out cycles from `now` on read what one at `now` reads
+    // and change nothing (`now` itself: no such promise): status output of a
+    // device that is there, powered, selected and not logging, until its busy
+    // time ends; an absent device's floating bus for ever.
+    uint64_t OutputSteadyUntil(uint64_t now) const;
+
     // Ready at `now`: no array operation in progress. An absent device floats high.
     bool Ready(uint64_t now) const;
     // When the running array operation ends (UINT64_MAX when stuck).

@@ -68,6 +68,13 @@ std::string FpgaTest::BusAnomalies() const {
     return s;
 }
 
+void FpgaTest::AppendState(std::vector<std::string>& seen) {
+    seen.push_back("time " + std::to_string(clock.NowNs()) + " accesses " + std::to_string(bus->Accesses()));
+    for (int i = 0; i < 4; ++i) seen.push_back("data " + std::to_string(R16(DUT_DATA0 + 2 * i)));
+    for (const std::string& a : nand->DeviceAnomalies()) seen.push_back(a);
+    seen.push_back(BusAnomalies());
+}
+
 void FpgaTest::ExpectQuiet() {
     for (const std::string& a : nand->DeviceAnomalies()) ADD_FAILURE() << a;
     EXPECT_TRUE(bus->Anomalies().empty()) << BusAnomalies();

@@ -57,6 +57,9 @@ protected:
     // No device anomaly (absent devices see nothing) and no bus anomaly.
     void ExpectQuiet();
     std::string BusAnomalies() const;
+    // What a run of reads leaves, for comparing fast and single paths: the
+    // time and access count, the DUT data registers, device and bus anomalies.
+    void AppendState(std::vector<std::string>& seen);
 
     SimClock clock;
     SimTiming timing;

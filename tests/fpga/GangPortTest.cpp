@@ -289,10 +289,7 @@ protected:
         };
         for (uint32_t w = 0; w < page_words;) w += run(std::min(page_words - w, 300u));
         run(10);
-        seen.push_back("time " + std::to_string(clock.NowNs()) + " accesses " + std::to_string(bus->Accesses()));
-        for (int i = 0; i < 4; ++i) seen.push_back("data " + std::to_string(R16(DUT_DATA0 + 2 * i)));
-        for (const std::string& a : nand->DeviceAnomalies()) seen.push_back(a);
-        seen.push_back(BusAnomalies());
+        AppendState(seen);
         hw::InstallBus(bus.get());
         return seen;
     }
@@ -304,6 +301,99 @@ TEST_F(GangReadRunTest, RunOfGangReadsEqualsTheReadsOneByOne) {
     EXPECT_EQ(fast, single);
     EXPECT_NE(std::find(fast.begin(), fast.end(), "value 2 after 6"), fast.end()) << ::testing::PrintToString(fast);
 }
+
+}  // namespace
+}  // namespace simtest
+
+namespace simtest {
+namespace {
+
+// Single-socket port reads that the bus serves as one run (hw::CopyFromPort)
+// must show what the same reads one by one show, wherever they start: the
+// bytes stored, the time and access count, the DUT data registers, the cycle
+// log and every device and bus anomaly.
+enum class PortStart { Plain, AfterStatus, WhileBusy, ChipEnableHigh, Unpowered, PastThePage, Logging, StuckBit };
+
+struct PortCase {
+    const char* name;
+    PortStart start;
+    bool x8;
+};
+
+class SinglePortRunTest : public FpgaTest, public ::testing::WithParamInterface<PortCase> {
+protected:
+    std::vector<std::string> Observe(bool single) {
+        const PortCase& c = GetParam();
+        config = NandFpgaConfig();
+        if (c.x8)
+            for (auto& d : config.duts) d.device.geometry = NandGeometry{2048, 64, 2048, 64, 8, 2, 3};
+        if (c.start == PortStart::StuckBit) config.faults.stuck_registers = {{SINGLE_PORT, 0x0100, 0x0002}};
+        config.single_cycles = single;
+        clock.Set(0);
+        Build();
+        SingleAccessBus one_by_one(*bus);
+        if (single) hw::InstallBus(&one_by_one);
+        const uint32_t page_words = Dev(2).Geometry().PageWords();
+        std::vector<uint16_t> words(page_words);
+        for (uint32_t k = 0; k < page_words; ++k) words[k] = static_cast<uint16_t>(k * 0x9E37u + 0x1234u);
+        Dev(2).SetPageWords(1, 2, words);
+        if (c.start == PortStart::Logging) LogAll();
+        const uint32_t rows[4] = {66, 66, 66, 66};
+        Command(0x00);
+        PageAddress(rows);
+        Command(0x30);
+        if (c.start != PortStart::WhileBusy) WaitUs(30);
+        if (c.start == PortStart::AfterStatus) {
+            Command(0x70);
+            GangRead(0xC0, 0x3E);
+            Command(0x00);
+        }
+        if (c.start == PortStart::ChipEnableHigh) nand->HostPinSet(8, 1);
+        if (c.start == PortStart::Unpowered) nand->PowerDevices(false);
+        regs->Set(DUT_CTRL, 0xF000 | 2 << 8);  // single socket: DUT 2
+        const HwReg16 port(Addr(SINGLE_PORT));
+        const unsigned keep = c.x8 ? 1 : 2;
+        const uint32_t first = c.start == PortStart::PastThePage ? page_words - 40 : 100;
+        if (c.start == PortStart::PastThePage) {
+            std::vector<uint8_t> skipped(keep * size_t{first});
+            hw::CopyFromPort(port, skipped.data(), first, keep);
+        }
+        std::vector<uint8_t> bytes(keep * 600u, 0xA5);
+        hw::CopyFromPort(port, bytes.data(), 300, keep);
+        hw::CopyFromPort(port, bytes.data() + keep * 300u, 300, keep);
+        std::vector<std::string> seen;
+        std::string hex;
+        for (uint8_t b : bytes) hex += std::to_string(b) + ",";
+        seen.push_back(hex);
+        seen.push_back(FormatCycles(Dev(2).CycleLog()));
+        seen.push_back("anomalies " + std::to_string(Dev(2).AnomalyCount()));
+        AppendState(seen);
+        hw::InstallBus(bus.get());
+        return seen;
+    }
+};
+
+TEST_P(SinglePortRunTest, RunOfPortReadsEqualsTheReadsOneByOne) {
+    const std::vector<std::string> fast = Observe(false);
+    const std::vector<std::string> single = Observe(true);
+    EXPECT_EQ(fast, single);
+    if (GetParam().start == PortStart::Plain) {
+        EXPECT_EQ(fast.back(), "") << "no bus anomaly";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SinglePortRunTest,
+                         ::testing::Values(PortCase{"Plain", PortStart::Plain, false},
+                                           PortCase{"PlainX8", PortStart::Plain, true},
+                                           PortCase{"AfterStatus", PortStart::AfterStatus, false},
+                                           PortCase{"WhileBusy", PortStart::WhileBusy, false},
+                                           PortCase{"ChipEnableHigh", PortStart::ChipEnableHigh, false},
+                                           PortCase{"Unpowered", PortStart::Unpowered, true},
+                                           PortCase{"PastThePage", PortStart::PastThePage, false},
+                                           PortCase{"PastThePageX8", PortStart::PastThePage, true},
+                                           PortCase{"Logging", PortStart::Logging, false},
+                                           PortCase{"StuckBit", PortStart::StuckBit, true}),
+                         [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace simtest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -7,7 +8,8 @@
 
 namespace {
 
-// A bus that records every access and keeps values in a map.
+// A bus that records every access and keeps values in a map; a port with
+// queued values answers them in turn (then what the map holds).
 class RecordingBus : public hw::Bus {
 public:
     struct Access {
@@ -18,6 +20,11 @@ public:
     };
     uint32_t Read(uint32_t addr, unsigned width) override {
         uint32_t v = mem[addr];
+        std::deque<uint32_t>& q = queued[addr];
+        if (!q.empty()) {
+            v = q.front();
+            q.pop_front();
+        }
         log.push_back({'R', addr, v, width});
         return v;
     }
@@ -27,6 +34,7 @@ public:
     }
     void Spin(uint32_t turns) override { spun += turns; }
     std::map<uint32_t, uint32_t> mem;
+    std::map<uint32_t, std::deque<uint32_t>> queued;
     std::vector<Access> log;
     uint64_t spun = 0;
 };
@@ -63,6 +71,35 @@ TEST_F(HwioTest, SpinWaitReachesTheBus) {
     hw::SpinWait(25);
     hw::SpinWait(5);
     EXPECT_EQ(bus.spun, 30u);
+}
+
+// On the target these calls are their loops of single accesses; a bus that
+// serves them in one call must give what the loops give.
+TEST_F(HwioTest, PortCopyKeepsTheLowBytesOfEachReadHighByteFirst) {
+    const HwReg16 port(0x3000);
+    bus.queued[0x3000] = {0x12AB, 0x34CD, 0x56EF};
+    uint8_t x16[6] = {};
+    hw::CopyFromPort(port, x16, 3, 2);
+    EXPECT_EQ(std::vector<uint8_t>(x16, x16 + 6), (std::vector<uint8_t>{0x12, 0xAB, 0x34, 0xCD, 0x56, 0xEF}));
+    bus.queued[0x3000] = {0x12AB, 0x34CD};
+    uint8_t x8[3] = {0, 0, 0x77};
+    hw::CopyFromPort(port, x8, 2, 1);
+    EXPECT_EQ(std::vector<uint8_t>(x8, x8 + 3), (std::vector<uint8_t>{0xAB, 0xCD, 0x77}));
+    ASSERT_EQ(bus.log.size(), 5u);
+    for (const auto& a : bus.log) EXPECT_TRUE(a.kind == 'R' && a.addr == 0x3000 && a.width == 2);
+}
+
+TEST_F(HwioTest, PollSpinsAfterEachReadThatDoesNotMatch) {
+    const HwReg16 status(0x3004);
+    bus.queued[0x3004] = {0x0F, 0x03, 0x00, 0x05};
+    EXPECT_EQ(hw::PollUntil<uint16_t>(status, 0xFFFF, 0, 10, 7), 0u);
+    EXPECT_EQ(bus.log.size(), 3u);
+    EXPECT_EQ(bus.spun, 14u);
+    bus.queued[0x3004] = {0x0F, 0x03};
+    bus.mem[0x3004] = 0x01;
+    EXPECT_EQ(hw::PollUntil<uint16_t>(status, 0xFFFF, 0, 4, 7), 0x01u);  // every poll busy: the last value
+    EXPECT_EQ(bus.log.size(), 7u);
+    EXPECT_EQ(bus.spun, 42u);
 }
 
 }  // namespace
