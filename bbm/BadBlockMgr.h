@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 #include "base/AlgorithmTypes.h"
 #include "frame/ImagePageInfo.h"
@@ -306,14 +307,6 @@ public:
     // Answers one query of a scheme file from its cells (the body of every QueryBBScheme).
     static bool AnswerSchemeQuery(BB_SUPPORT_QUERY_E query, void** out, const char* name, uint32_t id,
                                   const char* file_name, BBSchemeCtr construct);
-    // Places a scheme of class T in the aligned buffer pool, built from params with marker offset 0.
-    template <class T>
-    static BadBlockMgr* ConstructIn(BB_SCHEME_PARAMS* p) {
-        return new (ALIGNED_BUF_POOL)
-            T(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
-              p->flash_api, p->data_width, p->die_start, p->die_img_start, p->die_end, p->die_img_end,
-              p->whole_max_size, 0);
-    }
 
     static void* operator new(size_t size, ALIGNED_BUF_E);
     // Releases the pool block when a constructor fails.
@@ -368,9 +361,39 @@ private:
                                    uint16_t line, const char* file);
 };
 
+namespace scheme_record {
+// True when scheme class T declares the record of its family (a public static
+// kSchemeRecord) that its family base's constructor takes after the marker offset.
+template <class T, class = void>
+struct Declared : std::false_type {};
+template <class T>
+struct Declared<T, std::void_t<decltype(T::kSchemeRecord)>> : std::true_type {};
+
+template <class T, class... Record>
+BadBlockMgr* PlaceInPool(BadBlockMgr::BB_SCHEME_PARAMS* p, const Record&... record) {
+    return new (BadBlockMgr::ALIGNED_BUF_POOL)
+        T(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
+          p->flash_api, p->data_width, p->die_start, p->die_img_start, p->die_end, p->die_img_end,
+          p->whole_max_size, 0, record...);
+}
+}  // namespace scheme_record
+
+// The registry's constructor for a scheme of class T: places T in the aligned
+// buffer pool, built from the registry's params with marker offset 0 (and
+// T::kSchemeRecord when T declares one). A scheme file registers it directly,
+// e.g. ConstructIn<BBMgr_Skip>; only a scheme built another way writes its own
+// constructor function.
+template <class T>
+BadBlockMgr* ConstructIn(BadBlockMgr::BB_SCHEME_PARAMS* p) {
+    if constexpr (scheme_record::Declared<T>::value)
+        return scheme_record::PlaceInPool<T>(p, T::kSchemeRecord);
+    else
+        return scheme_record::PlaceInPool<T>(p);
+}
+
 // Registers a scheme from its source file: the five file-local cells and the
 // file's QueryBBScheme. One line per scheme file, at namespace scope:
-//   BB_REGISTER_SCHEME("Skip Bad Blocks", 1, BBMgr_Skip::Construct);
+//   BB_REGISTER_SCHEME("Skip Bad Blocks", 1, ConstructIn<BBMgr_Skip>);
 #define BB_REGISTER_SCHEME(display_name, unique_id, construct_fn)                                          \
     namespace {                                                                                            \
     const char* const _BBSchemeName = display_name;                                                        \

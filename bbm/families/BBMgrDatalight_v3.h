@@ -24,8 +24,6 @@ public:
                       p.flash_api, p.data_width, p.die_start, p.die_img_start, p.die_end, p.die_img_end,
                       p.whole_max_size, 0) {}
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructIn<BBMgrDatalight_v3>(p); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override { return m_bmp_logical_blk + 2; }

@@ -17,8 +17,6 @@ public:
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GenericMPF>(params); }
-
     void Initialize() override;
     bool HasSpecialBBmark() override;
     ~BBMgr_GenericMPF() override;

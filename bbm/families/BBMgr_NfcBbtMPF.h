@@ -164,5 +164,4 @@ public:
                        uint32_t whole_max_size, uint32_t bb_mark_offset)
         : BBMgr_NfcBbtMPF(Family, dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
                           data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_NfcBbtMember>(params); }
 };

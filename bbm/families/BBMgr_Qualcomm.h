@@ -8,8 +8,6 @@ class BBMgr_Qualcomm : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Qualcomm>(params); }
-
     void NewImageDataNotify() override;
     ~BBMgr_Qualcomm() override;
 };

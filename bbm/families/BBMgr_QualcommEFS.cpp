@@ -63,7 +63,7 @@ bool BBMgr_QualcommEFS::CountRuleBroken(int dut, char* text, size_t size) {
 bool BBMgr_QualcommEFS::SocketRuleBroken(int dut, char* text, size_t size) {
     const unsigned socket = SocketNumChange(dut + 1);
     if (CountRuleBroken(dut, text, size)) return true;
-    if (DevFsStartMustBeGood() && m_maps.IsBad(dut, m_dev_fs_start)) {
+    if (m_record.dev_fs_start_must_be_good && m_maps.IsBad(dut, m_dev_fs_start)) {
         std::snprintf(text, size, "Device FS Start block is bad on DUT %d.", socket);
         return true;
     }

@@ -12,14 +12,25 @@
 #include "bbm/families/BBMgr_Qualcomm.h"
 #include "bbm/BlockMaps.h"
 
+// What an EFS scheme sets apart from the others.
+struct QualcommEfsRecord {
+    // Whether a bad device FS start block fails the socket.
+    bool dev_fs_start_must_be_good = true;
+};
+
 class BBMgr_QualcommEFS : public BBMgr_Qualcomm {
 public:
     static constexpr uint32_t DEFAULT_FS_START = 1023;
     static constexpr uint32_t DEFAULT_BOOT_SIZE = 900;
 
-    using BBMgr_Qualcomm::BBMgr_Qualcomm;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QualcommEFS>(params); }
+    BBMgr_QualcommEFS(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
+                      uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
+                      uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
+                      uint32_t whole_max_size, uint32_t bb_mark_offset, const QualcommEfsRecord& record = {})
+        : BBMgr_Qualcomm(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
+                         data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size,
+                         bb_mark_offset),
+          m_record(record) {}
 
     void Initialize() override;
     // phys[i] := DUT i's map entry; an unmapped block takes the entry of the
@@ -42,6 +53,7 @@ public:
     BlockMaps m_maps{*this};
 
 protected:
+    const QualcommEfsRecord m_record;
     // Logical blocks of the FS area that are programmed: from the image FS
     // start to the end of the host's image (at most NumBlocksProgGet).
     uint32_t FsBlocks();
@@ -55,8 +67,6 @@ protected:
     // The image blocks between the boot/code partition and the image FS
     // start; `next_phys` is where the boot walk stopped. They stay unmapped.
     virtual void MapGap(int dut, uint32_t next_phys);
-    // Whether a bad device FS start block fails the socket.
-    virtual bool DevFsStartMustBeGood() const { return true; }
     // The first rule: more listed bad blocks than allowed (its line in `text`).
     virtual bool CountRuleBroken(int dut, char* text, size_t size);
 };

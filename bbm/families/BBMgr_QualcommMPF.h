@@ -16,8 +16,6 @@ public:
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QualcommMPF>(params); }
-
     void Initialize() override;
     ~BBMgr_QualcommMPF() override;
 

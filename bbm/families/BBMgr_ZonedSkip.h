@@ -1,7 +1,7 @@
 // The zoned skip layout: the device is cut into zones of ZONE_BLOCKS physical
 // blocks, each holding ZONE_LOGICAL logical blocks, and bad blocks are skipped
 // within the zone only, so that a bad block never shifts another zone's
-// blocks. Zone 0 may hold LeadingBlocks() more logical blocks in front; blocks
+// blocks. Zone 0 may hold the record's leading_blocks more logical blocks in front; blocks
 // of a last, partial zone are used too.
 //
 // A socket whose bad blocks push a zone's last logical block out of the zone
@@ -14,12 +14,20 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/SkipPlacement.h"
 
+// What a zoned skip scheme sets apart from the others.
+struct ZonedSkipRecord {
+    // Logical blocks that zone 0 holds in front of its ZONE_LOGICAL.
+    uint32_t leading_blocks = 0;
+    // Bad blocks allowed per whole zone; UINT32_MAX: only what the zone can absorb.
+    uint32_t zone_bad_block_limit = UINT32_MAX;
+};
+
 class BBMgr_ZonedSkip : public BadBlockMgr {
 public:
     BBMgr_ZonedSkip(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                     uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
                     uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                    uint32_t whole_max_size, uint32_t bb_mark_offset);
+                    uint32_t whole_max_size, uint32_t bb_mark_offset, const ZonedSkipRecord& record = {});
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -32,12 +40,7 @@ public:
     static constexpr uint32_t ZONE_SPARE = ZONE_BLOCKS - ZONE_LOGICAL;
 
     uint16_t m_zones;  // whole zones
-
-protected:
-    // Logical blocks that zone 0 holds in front of its ZONE_LOGICAL.
-    virtual uint32_t LeadingBlocks() const = 0;
-    // Bad blocks allowed per whole zone; UINT32_MAX: only what the zone can absorb.
-    virtual uint32_t ZoneBadBlockLimit() const = 0;
+    const ZonedSkipRecord m_record;
 
 private:
     uint32_t ZoneOf(uint32_t logical) const;

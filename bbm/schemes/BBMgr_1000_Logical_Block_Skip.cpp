@@ -16,22 +16,20 @@ public:
                                   uint32_t whole_max_size, uint32_t bb_mark_offset)
         : BBMgr_ZonedSkip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
                           data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size,
-                          bb_mark_offset) {
+                          bb_mark_offset, Record()) {
         LargePageMarkerSetting(LARGE_PAGE_MARK_OFFSET);
-    }
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
-        return ConstructIn<BBMgr_1000_Logical_Block_Skip>(params);
     }
 
     ~BBMgr_1000_Logical_Block_Skip() override { dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n"); }
 
-protected:
-    uint32_t LeadingBlocks() const override { return 1; }
-    uint32_t ZoneBadBlockLimit() const override { return 22; }
-
 private:
+    static ZonedSkipRecord Record() {
+        ZonedSkipRecord record;
+        record.leading_blocks = 1;
+        record.zone_bad_block_limit = 22;
+        return record;
+    }
     static constexpr uint32_t LARGE_PAGE_MARK_OFFSET = 53;
 };
 
-BB_REGISTER_SCHEME("1000 Logical Block Skip", 21, BBMgr_1000_Logical_Block_Skip::Construct);
+BB_REGISTER_SCHEME("1000 Logical Block Skip", 21, ConstructIn<BBMgr_1000_Logical_Block_Skip>);

@@ -9,13 +9,7 @@ class BBMgr_2_1000_LogBlock_Skip : public BBMgr_ZonedSkip {
 public:
     using BBMgr_ZonedSkip::BBMgr_ZonedSkip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_2_1000_LogBlock_Skip>(params); }
-
     ~BBMgr_2_1000_LogBlock_Skip() override { dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n"); }
-
-protected:
-    uint32_t LeadingBlocks() const override { return 0; }
-    uint32_t ZoneBadBlockLimit() const override { return UINT32_MAX; }
 };
 
-BB_REGISTER_SCHEME("1000 Logical Block Skip 2.0", 54, BBMgr_2_1000_LogBlock_Skip::Construct);
+BB_REGISTER_SCHEME("1000 Logical Block Skip 2.0", 54, ConstructIn<BBMgr_2_1000_LogBlock_Skip>);

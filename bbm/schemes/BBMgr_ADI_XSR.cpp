@@ -17,8 +17,6 @@ public:
     using BBMgr_SamsungPCB::BBMgr_SamsungPCB;
     ~BBMgr_ADI_XSR() override { dbgprintf("BBMgr_ADI_XSR: dtor\n"); }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_ADI_XSR>(params); }
-
     static constexpr uint32_t BOOT_BLOCKS = 8;
 
     void Initialize() override {
@@ -138,4 +136,4 @@ protected:
 
 };
 
-BB_REGISTER_SCHEME("XSR with ADI solution", 172, BBMgr_ADI_XSR::Construct);
+BB_REGISTER_SCHEME("XSR with ADI solution", 172, ConstructIn<BBMgr_ADI_XSR>);

@@ -39,7 +39,6 @@ public:
     static constexpr uint32_t SIGNATURE_AT = 8;  // spare byte of the table record
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_BBM_VRAX>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -414,4 +413,4 @@ bool BBMgr_BBM_VRAX::BB_GetBadBlockInfo(uint8_t* info) {
     return true;
 }
 
-BB_REGISTER_SCHEME("BBM VRAX", 75, BBMgr_BBM_VRAX::Construct);
+BB_REGISTER_SCHEME("BBM VRAX", 75, ConstructIn<BBMgr_BBM_VRAX>);

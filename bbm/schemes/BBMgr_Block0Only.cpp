@@ -18,14 +18,12 @@ public:
         dbgprintf("BBMgr_Block0OnlyType: construct\n");
     }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Block0OnlyType>(params); }
-
     void Initialize() override;
     uint32_t NumBlocksProgGet() override { return std::min(m_img_blocks, m_dev_blocks); }
     ~BBMgr_Block0OnlyType() override { dbgprintf("BBMgr_Block0OnlyType: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("Block 0 Only", 209, BBMgr_Block0OnlyType::Construct);
+BB_REGISTER_SCHEME("Block 0 Only", 209, ConstructIn<BBMgr_Block0OnlyType>);
 
 void BBMgr_Block0OnlyType::Initialize() {
     dbgprintf("*******StdNand was built at %s*******************\n", "19:03:46");

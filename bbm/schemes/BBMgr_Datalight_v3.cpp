@@ -2,4 +2,4 @@
 // form A and BMP pages whose spare area stays 0xFF.
 #include "bbm/families/BBMgrDatalight_v3.h"
 
-BB_REGISTER_SCHEME("Datalight FlashFX Pro 3.0", 76, BBMgrDatalight_v3::Construct);
+BB_REGISTER_SCHEME("Datalight FlashFX Pro 3.0", 76, ConstructIn<BBMgrDatalight_v3>);

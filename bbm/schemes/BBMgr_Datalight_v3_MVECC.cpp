@@ -16,7 +16,6 @@ constexpr uint32_t kEccSpare = 40;
 class BBMgrDatalight_v3MVECC : public BBMgrDatalight_v3 {
 public:
     using BBMgrDatalight_v3::BBMgrDatalight_v3;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructIn<BBMgrDatalight_v3MVECC>(p); }
     ~BBMgrDatalight_v3MVECC() override { dbgprintf("BBMgrDatalight_v3MVECC: dtor\n"); }
 
     bool BMPBufferGenerate() override;
@@ -52,4 +51,4 @@ void BBMgrDatalight_v3MVECC::StoreSectorCodes(uint8_t* page) const {
 
 }  // namespace
 
-BB_REGISTER_SCHEME("FlashFX Pro 3.0 with MarvelECC", 142, BBMgrDatalight_v3MVECC::Construct);
+BB_REGISTER_SCHEME("FlashFX Pro 3.0 with MarvelECC", 142, ConstructIn<BBMgrDatalight_v3MVECC>);

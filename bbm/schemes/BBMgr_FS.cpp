@@ -33,8 +33,6 @@ class BBMgrFS : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgrFS>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override {
@@ -170,4 +168,4 @@ BBMgrFS::~BBMgrFS() {
     m_fs_page0_p.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("File System style", 11, BBMgrFS::Construct);
+BB_REGISTER_SCHEME("File System style", 11, ConstructIn<BBMgrFS>);

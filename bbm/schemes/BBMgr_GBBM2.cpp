@@ -8,8 +8,6 @@ public:
     using BBMgr_GBBM2Layout::BBMgr_GBBM2Layout;
     ~BBMgr_GBBM2() override { dbgprintf("BBMgr_GBBM2: dtor\n"); }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GBBM2>(params); }
-
 protected:
     const Layout& Params() const override {
         static const Layout layout = {3, 2, 5, 127, 1, false, false, Small16Spare::BLANK, false, false};
@@ -17,4 +15,4 @@ protected:
     }
 };
 
-BB_REGISTER_SCHEME("Samsung GBBM2", 33, BBMgr_GBBM2::Construct);
+BB_REGISTER_SCHEME("Samsung GBBM2", 33, ConstructIn<BBMgr_GBBM2>);

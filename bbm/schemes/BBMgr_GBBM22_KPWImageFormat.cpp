@@ -11,7 +11,6 @@ public:
     }
     ~BBMgr_GBBM22_KPWImageFormat() override { dbgprintf("BBMgr_GBBM22_KPWImageFormat: dtor\n"); }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GBBM22_KPWImageFormat>(params); }
 };
 
-BB_REGISTER_SCHEME("GBBM v2.2 for KPW Image Format", 95, BBMgr_GBBM22_KPWImageFormat::Construct);
+BB_REGISTER_SCHEME("GBBM v2.2 for KPW Image Format", 95, ConstructIn<BBMgr_GBBM22_KPWImageFormat>);

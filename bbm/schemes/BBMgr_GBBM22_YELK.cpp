@@ -12,12 +12,10 @@ public:
     }
     ~BBMgr_GBBM22_YELK() override { dbgprintf("BBMgr_GBBM22_YELK: dtor\n"); }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GBBM22_YELK>(params); }
-
 protected:
     void BeforePageData(uint32_t block, uint32_t page) override {
         if (block == 0 && page == 0) PCBBufferGenerate();
     }
 };
 
-BB_REGISTER_SCHEME("YELK GBBM v2.2", 112, BBMgr_GBBM22_YELK::Construct);
+BB_REGISTER_SCHEME("YELK GBBM v2.2", 112, ConstructIn<BBMgr_GBBM22_YELK>);

@@ -18,8 +18,6 @@ public:
     }
     ~BBMgr_GBBM2_QAF_RFS121() override { dbgprintf("BBMgr_GBBM2_QAF_RFS121: dtor\n"); }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GBBM2_QAF_RFS121>(params); }
-
     void Initialize() override {
         const uint32_t complete = InitializePartInfo();
         m_partition_num = QafRecordCount(complete);
@@ -93,4 +91,4 @@ private:
     uint8_t m_empty_map[SECTOR_BYTES];
 };
 
-BB_REGISTER_SCHEME("Samsung GBBM2.2 For QAF File", 77, BBMgr_GBBM2_QAF_RFS121::Construct);
+BB_REGISTER_SCHEME("Samsung GBBM2.2 For QAF File", 77, ConstructIn<BBMgr_GBBM2_QAF_RFS121>);

@@ -15,8 +15,6 @@ public:
     using BBMgr_GBBM2Layout::BBMgr_GBBM2Layout;
     ~BBMgr_GBBM2_UPCB() override { dbgprintf("BBMgr_GBBM2_UPCB: dtor\n"); }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GBBM2_UPCB>(params); }
-
     uint32_t NumBlocksReadGet() override { return m_usDataBlkAmount + 3; }
 
     // Read data land in the host's window. The locked control block taken
@@ -78,4 +76,4 @@ protected:
     }
 };
 
-BB_REGISTER_SCHEME("Samsung GBBM2_UPCB", 28, BBMgr_GBBM2_UPCB::Construct);
+BB_REGISTER_SCHEME("Samsung GBBM2_UPCB", 28, ConstructIn<BBMgr_GBBM2_UPCB>);

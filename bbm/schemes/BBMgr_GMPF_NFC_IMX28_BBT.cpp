@@ -66,7 +66,6 @@ constexpr uint32_t kChipIdMoveTo = 10;
 class BBMgr_GMPF_NFC_IMX28_BBT : public BBMgr_BootAreaMPF {
 public:
     using BBMgr_BootAreaMPF::BBMgr_BootAreaMPF;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GMPF_NFC_IMX28_BBT>(params); }
 
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
@@ -465,4 +464,4 @@ bool BBMgr_GMPF_NFC_IMX28_BBT::BB_GetBadBlockInfo(uint8_t* info) {
     return true;
 }
 
-BB_REGISTER_SCHEME("Generic MPF NFC IMX28 BBT", 281, BBMgr_GMPF_NFC_IMX28_BBT::Construct);
+BB_REGISTER_SCHEME("Generic MPF NFC IMX28 BBT", 281, ConstructIn<BBMgr_GMPF_NFC_IMX28_BBT>);

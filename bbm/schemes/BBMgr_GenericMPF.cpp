@@ -1,4 +1,4 @@
 // Registry entry of "Generic Multiple Partition" (ID 116).
 #include "bbm/families/BBMgr_GenericMPF.h"
 
-BB_REGISTER_SCHEME("Generic Multiple Partition", 116, BBMgr_GenericMPF::Construct);
+BB_REGISTER_SCHEME("Generic Multiple Partition", 116, ConstructIn<BBMgr_GenericMPF>);

@@ -27,8 +27,6 @@ public:
 
     using BBMgr_Skip::BBMgr_Skip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_GlimbarSkipType>(params); }
-
     void Initialize() override;
     // A programmed block without a block on an active socket is error 40.
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
@@ -118,4 +116,4 @@ bool BBMgr_GlimbarSkipType::BadBlocksReadNotify() {
     return no_socket_left;
 }
 
-BB_REGISTER_SCHEME("Mixed style Multiple Partition", 203, BBMgr_GlimbarSkipType::Construct);
+BB_REGISTER_SCHEME("Mixed style Multiple Partition", 203, ConstructIn<BBMgr_GlimbarSkipType>);

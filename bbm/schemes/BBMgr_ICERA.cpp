@@ -11,7 +11,6 @@ class BBMgr_ICERA : public BBMgr_IceraBase {
 public:
     using BBMgr_IceraBase::BBMgr_IceraBase;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_ICERA>(params); }
     ~BBMgr_ICERA() override { dbgprintf("BBMgr_ICERA: dtor\n"); }
 
 protected:
@@ -45,4 +44,4 @@ private:
     uint8_t* CodeAt(uint8_t* page, uint32_t run) const { return page + m_mainarea_sz_bytes + 16 * run + 8; }
 };
 
-BB_REGISTER_SCHEME("BBM ICERA", 152, BBMgr_ICERA::Construct);
+BB_REGISTER_SCHEME("BBM ICERA", 152, ConstructIn<BBMgr_ICERA>);

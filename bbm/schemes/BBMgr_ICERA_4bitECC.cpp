@@ -17,7 +17,6 @@ class BBMgr_ICERA_4bitECC : public BBMgr_IceraBase {
 public:
     using BBMgr_IceraBase::BBMgr_IceraBase;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_ICERA_4bitECC>(params); }
     ~BBMgr_ICERA_4bitECC() override { dbgprintf("BBMgr_ICERA_4bitECC: dtor\n"); }
 
 protected:
@@ -41,4 +40,4 @@ protected:
     }
 };
 
-BB_REGISTER_SCHEME("BBM ICERA 4bit ECC", 240, BBMgr_ICERA_4bitECC::Construct);
+BB_REGISTER_SCHEME("BBM ICERA 4bit ECC", 240, ConstructIn<BBMgr_ICERA_4bitECC>);

@@ -19,8 +19,6 @@ class BBMgr_InfinionMPF : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_InfinionMPF>(params); }
-
     void Initialize() override {
         InitializeQmpLayout(kImpPartitions, kPartitions, GapRules());
         if (m_dev_word_size == 2)
@@ -36,4 +34,4 @@ protected:
     const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 };
 
-BB_REGISTER_SCHEME("Infinion Multiple Partitions style", 136, BBMgr_InfinionMPF::Construct);
+BB_REGISTER_SCHEME("Infinion Multiple Partitions style", 136, ConstructIn<BBMgr_InfinionMPF>);

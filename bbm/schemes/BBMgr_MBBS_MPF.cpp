@@ -18,8 +18,6 @@ class BBMgr_MBBS_MPF : public BBMgr_MbbsMPF {
 public:
     using BBMgr_MbbsMPF::BBMgr_MbbsMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MBBS_MPF>(params); }
-
     void Initialize() override;
     bool BadBlocksReadNotify() override;
     ~BBMgr_MBBS_MPF() override { dbgprintf("BBMgr_MBBS_MPF: dtor\n"); }
@@ -74,4 +72,4 @@ void BBMgr_MBBS_MPF::MapSocket(int dut) {
         if (IsPartitionUsed(n)) MapSkipped(dut, n);
 }
 
-BB_REGISTER_SCHEME("Multi bad block scheme multi partition style", 243, BBMgr_MBBS_MPF::Construct);
+BB_REGISTER_SCHEME("Multi bad block scheme multi partition style", 243, ConstructIn<BBMgr_MBBS_MPF>);

@@ -48,8 +48,6 @@ public:
 
     using BBMgr_MbbsMPF::BBMgr_MbbsMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MBBS_MPF_BCH4>(params); }
-
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
@@ -368,4 +366,4 @@ BBMgr_MBBS_MPF_BCH4::~BBMgr_MBBS_MPF_BCH4() {
     if (m_must_be_good != nullptr) m_flashapi_p->Free(m_must_be_good);
 }
 
-BB_REGISTER_SCHEME("Multi bad block scheme multi partition style", 249, BBMgr_MBBS_MPF_BCH4::Construct);
+BB_REGISTER_SCHEME("Multi bad block scheme multi partition style", 249, ConstructIn<BBMgr_MBBS_MPF_BCH4>);

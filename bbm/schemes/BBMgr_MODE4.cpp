@@ -8,8 +8,6 @@ public:
     using BBMgr_QuelvarinTable::BBMgr_QuelvarinTable;
     ~BBMgr_MODE4() override { dbgprintf("BBMgr_MODE4: dtor\n"); }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MODE4>(params); }
-
 protected:
     const Format& TableFormat() const override {
         static const Format format = {"NAND128MMODE4", 1, 19, false};
@@ -17,4 +15,4 @@ protected:
     }
 };
 
-BB_REGISTER_SCHEME("Quelvarin Mode4 style", 53, BBMgr_MODE4::Construct);
+BB_REGISTER_SCHEME("Quelvarin Mode4 style", 53, ConstructIn<BBMgr_MODE4>);

@@ -9,8 +9,6 @@ public:
     using BBMgr_QuelvarinTable::BBMgr_QuelvarinTable;
     ~BBMgr_MODE5() override { dbgprintf("BBMgr_MODE5: dtor\n"); }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MODE5>(params); }
-
 protected:
     const Format& TableFormat() const override {
         static const Format format = {"NAND002GMODE5", 2, 20, true};
@@ -18,4 +16,4 @@ protected:
     }
 };
 
-BB_REGISTER_SCHEME("Quelvarin Mode5 style", 72, BBMgr_MODE5::Construct);
+BB_REGISTER_SCHEME("Quelvarin Mode5 style", 72, ConstructIn<BBMgr_MODE5>);

@@ -29,8 +29,6 @@ class BBMgr_MPF_DaVinci : public BBMgr_BootAreaMPF {
 public:
     using BBMgr_BootAreaMPF::BBMgr_BootAreaMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MPF_DaVinci>(params); }
-
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
@@ -89,4 +87,4 @@ BBMgr_MPF_DaVinci::~BBMgr_MPF_DaVinci() {
     m_block_bytes.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("MPF - Davinci", 284, BBMgr_MPF_DaVinci::Construct);
+BB_REGISTER_SCHEME("MPF - Davinci", 284, ConstructIn<BBMgr_MPF_DaVinci>);

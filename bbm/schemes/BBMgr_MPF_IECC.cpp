@@ -29,8 +29,6 @@ class BBMgr_MPF_IECC : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MPF_IECC>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_MultiPartition::BlockNumTranslate;
@@ -162,4 +160,4 @@ int BBMgr_MPF_IECC::QueryExpOnChipECCState(int block) {
     return static_cast<uint32_t>(block) >= m_ecc_start_block ? kOnChipEccOn : 0;
 }
 
-BB_REGISTER_SCHEME("MPF IECC", 257, BBMgr_MPF_IECC::Construct);
+BB_REGISTER_SCHEME("MPF IECC", 257, ConstructIn<BBMgr_MPF_IECC>);

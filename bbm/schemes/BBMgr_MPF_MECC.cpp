@@ -35,4 +35,4 @@ const NfcBbtFamily kBBMgr_MPF_MECC = {
 
 using BBMgr_MPF_MECC = BBMgr_NfcBbtMember<kBBMgr_MPF_MECC>;
 
-BB_REGISTER_SCHEME("MPF MECC", 234, BBMgr_MPF_MECC::Construct);
+BB_REGISTER_SCHEME("MPF MECC", 234, ConstructIn<BBMgr_MPF_MECC>);

@@ -53,8 +53,6 @@ class BBMgr_MPF_Uboot : public BBMgr_GenericMPF {
 public:
     using BBMgr_GenericMPF::BBMgr_GenericMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MPF_Uboot>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_Skip::BlockNumTranslate;
@@ -296,4 +294,4 @@ bool BBMgr_MPF_Uboot::BB_GetBadBlockInfo(uint8_t* info) {
     return true;
 }
 
-BB_REGISTER_SCHEME("Multiple Partition Uboot", 184, BBMgr_MPF_Uboot::Construct);
+BB_REGISTER_SCHEME("Multiple Partition Uboot", 184, ConstructIn<BBMgr_MPF_Uboot>);

@@ -18,7 +18,6 @@ public:
 
     template <class... Values>
     explicit BBMgr_MTK(Values... values) : BBMgr_MtkPartitions(values..., kFormat) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MTK>(params); }
     ~BBMgr_MTK() override { dbgprintf("BBMgr_MTK: dtor\n"); }
 
 protected:
@@ -42,4 +41,4 @@ bool BBMgr_MTK::GenerateListPages(uint32_t block, uint32_t page, int dut, uint8_
     return true;
 }
 
-BB_REGISTER_SCHEME("MTK File Trans format", 99, BBMgr_MTK::Construct);
+BB_REGISTER_SCHEME("MTK File Trans format", 99, ConstructIn<BBMgr_MTK>);

@@ -19,7 +19,6 @@
 class BBMgr_MTK6516 : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MTK6516>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -166,4 +165,4 @@ BBMgr_MTK6516::~BBMgr_MTK6516() {
     m_mark_pages.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("MTK Android Nand Writer 6516", 238, BBMgr_MTK6516::Construct);
+BB_REGISTER_SCHEME("MTK Android Nand Writer 6516", 238, ConstructIn<BBMgr_MTK6516>);

@@ -26,7 +26,6 @@ public:
 
     template <class... Values>
     explicit BBMgr_MTK_FDM45(Values... values) : BBMgr_MtkPartitions(values..., kFormat) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MTK_FDM45>(params); }
     ~BBMgr_MTK_FDM45() override { dbgprintf("BBMgr_MTK_FDM45: dtor\n"); }
 
     uint32_t m_ecc_version = 0;
@@ -181,4 +180,4 @@ void BBMgr_MTK_FDM45::SpacePage(int dut, uint8_t* buf) const {
     NormalSpare(buf);
 }
 
-BB_REGISTER_SCHEME("MTK NAND FDM 4.5", 157, BBMgr_MTK_FDM45::Construct);
+BB_REGISTER_SCHEME("MTK NAND FDM 4.5", 157, ConstructIn<BBMgr_MTK_FDM45>);

@@ -11,11 +11,10 @@ public:
 
     template <class... Values>
     explicit BBMgr_MTK_KBF(Values... values) : BBMgr_MtkKbf(values..., kRevision) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MTK_KBF>(params); }
     ~BBMgr_MTK_KBF() override { dbgprintf("BBMgr_MTK_KBF: dtor\n"); }
 
 private:
     ConstructLine m_construct_line{"BBMgr_MTK_KBF: ctor\n"};
 };
 
-BB_REGISTER_SCHEME("MTK KBF/RU7/GV3 Style", 178, BBMgr_MTK_KBF::Construct);
+BB_REGISTER_SCHEME("MTK KBF/RU7/GV3 Style", 178, ConstructIn<BBMgr_MTK_KBF>);

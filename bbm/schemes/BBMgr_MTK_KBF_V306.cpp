@@ -15,7 +15,6 @@ public:
 
     template <class... Values>
     explicit BBMgr_MTK_KBF_V306(Values... values) : BBMgr_MtkKbf(values..., kRevision) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MTK_KBF_V306>(params); }
 
     // New devices start with no remap records.
     void NewDevicesNotify() override {
@@ -25,4 +24,4 @@ public:
     }
 };
 
-BB_REGISTER_SCHEME("MTK KBF/RU7/GV3 Style V306", 185, BBMgr_MTK_KBF_V306::Construct);
+BB_REGISTER_SCHEME("MTK KBF/RU7/GV3 Style V306", 185, ConstructIn<BBMgr_MTK_KBF_V306>);

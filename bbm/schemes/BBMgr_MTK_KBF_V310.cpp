@@ -50,7 +50,6 @@ public:
     };
 
     using BBMgr_Qualcomm::BBMgr_Qualcomm;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MTK_KBF_V310>(params); }
 
     void Initialize() override;
     void NewDevicesNotify() override;
@@ -840,4 +839,4 @@ bool BBMgr_MTK_KBF_V310::MappingTablePage(uint32_t block, uint32_t page, int dut
     return false;
 }
 
-BB_REGISTER_SCHEME("MTK KBF/RU7/GV3 Style V310", 232, BBMgr_MTK_KBF_V310::Construct);
+BB_REGISTER_SCHEME("MTK KBF/RU7/GV3 Style V310", 232, ConstructIn<BBMgr_MTK_KBF_V310>);

@@ -19,8 +19,6 @@ public:
 
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MTK_MTD_MP>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override { return m_img_blocks < m_dev_blocks ? m_img_blocks : m_dev_blocks; }
@@ -116,4 +114,4 @@ void BBMgr_MTK_MTD_MP::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOC
     }
 }
 
-BB_REGISTER_SCHEME("MTK_MTD_MP", 213, BBMgr_MTK_MTD_MP::Construct);
+BB_REGISTER_SCHEME("MTK_MTD_MP", 213, ConstructIn<BBMgr_MTK_MTD_MP>);

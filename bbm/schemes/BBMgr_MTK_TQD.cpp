@@ -27,7 +27,6 @@
 class BBMgr_MTK_TQD : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MTK_TQD>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -255,4 +254,4 @@ void BBMgr_MTK_TQD::UpdateECCLargeBlk(uint8_t* buf) const {
     }
 }
 
-BB_REGISTER_SCHEME("TQD NAND Training", 148, BBMgr_MTK_TQD::Construct);
+BB_REGISTER_SCHEME("TQD NAND Training", 148, ConstructIn<BBMgr_MTK_TQD>);

@@ -15,8 +15,6 @@ class BBMgr_Marvell : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Marvell>(params); }
-
     void Initialize() override {
         GapRules gaps;
         gaps.commit_each_step = false;
@@ -31,4 +29,4 @@ protected:
     const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 };
 
-BB_REGISTER_SCHEME("Marvell File System", 105, BBMgr_Marvell::Construct);
+BB_REGISTER_SCHEME("Marvell File System", 105, ConstructIn<BBMgr_Marvell>);

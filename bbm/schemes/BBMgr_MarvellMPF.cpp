@@ -14,8 +14,6 @@ class MarvellMPF : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<MarvellMPF>(params); }
-
     void Initialize() override {
         InitializeQmpLayout(kMmpPartitions, kPartitions, GapRules());
         if (m_dev_word_size == 2)
@@ -29,4 +27,4 @@ protected:
     bool StrictMapping() const override { return true; }
 };
 
-BB_REGISTER_SCHEME("Marvell Multiple Partition style", 283, MarvellMPF::Construct);
+BB_REGISTER_SCHEME("Marvell Multiple Partition style", 283, ConstructIn<MarvellMPF>);

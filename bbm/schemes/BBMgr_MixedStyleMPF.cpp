@@ -478,4 +478,4 @@ BBMgr_MixedStyleMPF::~BBMgr_MixedStyleMPF() {
     if (m_BadBlockInfo_p != nullptr) m_flashapi_p->Free(m_BadBlockInfo_p);
 }
 
-BB_REGISTER_SCHEME("Mixed style Multiple Partition", 156, BBMgr_MixedStyleMPF::Construct);
+BB_REGISTER_SCHEME("Mixed style Multiple Partition", 156, ConstructIn<BBMgr_MixedStyleMPF>);

@@ -6,9 +6,7 @@ class BBMgr_Morvek_Nav_Skip : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Morvek_Nav_Skip>(params); }
-
     ~BBMgr_Morvek_Nav_Skip() override { dbgprintf("BBMgr_Morvek_Nav_Skip: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("Morvek Navigation Skip", 23, BBMgr_Morvek_Nav_Skip::Construct);
+BB_REGISTER_SCHEME("Morvek Navigation Skip", 23, ConstructIn<BBMgr_Morvek_Nav_Skip>);

@@ -12,10 +12,6 @@ class BBMgr_NFC_ECC_Multiple_Parition : public BBMgr_GenericMPF {
 public:
     using BBMgr_GenericMPF::BBMgr_GenericMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
-        return ConstructIn<BBMgr_NFC_ECC_Multiple_Parition>(params);
-    }
-
     bool FillBadBlocksWithZeros() override { return true; }
     bool HasSpecialBBmark() override { return true; }
     uint16_t* GetSpecialBBmark() override { return m_template_p.data(); }
@@ -25,4 +21,4 @@ public:
     std::vector<uint16_t> m_template_p = NfcControllerMarkCodes(*this);
 };
 
-BB_REGISTER_SCHEME("NFC MPF", 129, BBMgr_NFC_ECC_Multiple_Parition::Construct);
+BB_REGISTER_SCHEME("NFC MPF", 129, ConstructIn<BBMgr_NFC_ECC_Multiple_Parition>);

@@ -46,8 +46,6 @@ public:
                                bb_mark_offset),
           m_template(NfcControllerMarkCodes(*this)) {}
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_NFC_GMPF_LinBBT>(params); }
-
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
@@ -141,4 +139,4 @@ void BBMgr_NFC_GMPF_LinBBT::PageDataGet(uint32_t block, uint32_t page, DATA_MODE
     if (page == 0 && block >= m_table_block && block <= m_table_end) m_table_pages.HandOutPerDut(mode, data);
 }
 
-BB_REGISTER_SCHEME("Multi-Partition w NFC an BBT", 160, BBMgr_NFC_GMPF_LinBBT::Construct);
+BB_REGISTER_SCHEME("Multi-Partition w NFC an BBT", 160, ConstructIn<BBMgr_NFC_GMPF_LinBBT>);

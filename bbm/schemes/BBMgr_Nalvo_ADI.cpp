@@ -34,8 +34,6 @@ public:
 
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_ADI_Nalvo>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override { return m_img_user_blks + m_map_copies; }
@@ -259,4 +257,4 @@ BBMgr_ADI_Nalvo::~BBMgr_ADI_Nalvo() {
     m_map_blk_p.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("ADI With Nalvo System", 163, BBMgr_ADI_Nalvo::Construct);
+BB_REGISTER_SCHEME("ADI With Nalvo System", 163, ConstructIn<BBMgr_ADI_Nalvo>);

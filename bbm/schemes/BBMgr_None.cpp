@@ -1,4 +1,4 @@
 // Registry entry of "None" (ID 0).
 #include "bbm/families/BBMgr_None.h"
 
-BB_REGISTER_SCHEME("None", 0, BBMgr_None::Construct);
+BB_REGISTER_SCHEME("None", 0, ConstructIn<BBMgr_None>);

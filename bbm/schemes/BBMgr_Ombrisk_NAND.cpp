@@ -41,8 +41,6 @@ class BBMgr_Ombrisk_NAND : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Ombrisk_NAND>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override { return ImageBlocksWithinAllowance(); }
@@ -279,4 +277,4 @@ BBMgr_Ombrisk_NAND::~BBMgr_Ombrisk_NAND() {
     }
 }
 
-BB_REGISTER_SCHEME("Ombrisk NAND", 174, BBMgr_Ombrisk_NAND::Construct);
+BB_REGISTER_SCHEME("Ombrisk NAND", 174, ConstructIn<BBMgr_Ombrisk_NAND>);

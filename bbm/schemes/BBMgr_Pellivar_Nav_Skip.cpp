@@ -9,8 +9,6 @@ class BBMgr_Pellivar_Nav_Skip : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Pellivar_Nav_Skip>(params); }
-
     void Initialize() override;
     bool HasSpecialBBmark() override { return true; }
     uint16_t* GetSpecialBBmark() override { return m_special_bbmark_p.Codes(); }
@@ -23,7 +21,7 @@ private:
     BBMarkTemplate m_special_bbmark_p;
 };
 
-BB_REGISTER_SCHEME("Pellivar Navigation large blocks", 150, BBMgr_Pellivar_Nav_Skip::Construct);
+BB_REGISTER_SCHEME("Pellivar Navigation large blocks", 150, ConstructIn<BBMgr_Pellivar_Nav_Skip>);
 
 void BBMgr_Pellivar_Nav_Skip::Initialize() {
     // The template is defined for byte-wide spare areas only.

@@ -8,8 +8,6 @@ class BBMgr_QMP_BRCM_ECC : public BBMgr_QualcommMPF {
 public:
     using BBMgr_QualcommMPF::BBMgr_QualcommMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QMP_BRCM_ECC>(params); }
-
     void Initialize() override {
         dbgprintf("BBMgr_QMP_BRCM_ECC Initialize()\n");
         BBMgr_QualcommMPF::Initialize();
@@ -23,4 +21,4 @@ private:
     ConstructLine m_construct_line{"BBMgr_QMP_BRCM_ECC construct\n"};
 };
 
-BB_REGISTER_SCHEME("QMP with BRCM ECC", 231, BBMgr_QMP_BRCM_ECC::Construct);
+BB_REGISTER_SCHEME("QMP with BRCM ECC", 231, ConstructIn<BBMgr_QMP_BRCM_ECC>);

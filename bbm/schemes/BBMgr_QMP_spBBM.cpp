@@ -32,8 +32,6 @@ class BBMgr_QMP_spBBM : public BBMgr_QualcommMPF {
 public:
     using BBMgr_QualcommMPF::BBMgr_QualcommMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QMP_spBBM>(params); }
-
     void Initialize() override;
     BB_MARK_STYLE_E BB_QueryStyle() override { return BBMARK_PAGECHECK; }
     int BB_InitialHandleBBMark() override;
@@ -154,4 +152,4 @@ BBMgr_QMP_spBBM::~BBMgr_QMP_spBBM() {
     delete[] m_BBTable;
 }
 
-BB_REGISTER_SCHEME("QMP with Special BB Mark", 219, BBMgr_QMP_spBBM::Construct);
+BB_REGISTER_SCHEME("QMP with Special BB Mark", 219, ConstructIn<BBMgr_QMP_spBBM>);

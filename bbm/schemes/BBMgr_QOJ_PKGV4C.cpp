@@ -10,7 +10,7 @@
 #include "frame/LM_Phapi.h"
 #include "platform/ose.h"
 
-BB_REGISTER_SCHEME("QOJ File System for PKGV4C", 146, BBMgr_QOJ_PKGV4C::Construct);
+BB_REGISTER_SCHEME("QOJ File System for PKGV4C", 146, ConstructIn<BBMgr_QOJ_PKGV4C>);
 
 namespace {
 

@@ -16,8 +16,6 @@ class BBMgr_QOJ_PKGV4C : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QOJ_PKGV4C>(params); }
-
     void Initialize() override;
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override { return true; }

@@ -28,8 +28,6 @@ class BBMgr_QX710_Broadcom : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QX710_Broadcom>(params); }
-
     void Initialize() override;
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override { return false; }
@@ -126,4 +124,4 @@ void BBMgr_QX710_Broadcom::MapPartition(int dut, uint32_t n) {
     }
 }
 
-BB_REGISTER_SCHEME("BroadCom XOR Remapping", 86, BBMgr_QX710_Broadcom::Construct);
+BB_REGISTER_SCHEME("BroadCom XOR Remapping", 86, ConstructIn<BBMgr_QX710_Broadcom>);

@@ -11,8 +11,12 @@
 class BBMgr_Qualcomm6280EFS : public BBMgr_QualcommEFS {
 public:
     using BBMgr_QualcommEFS::BBMgr_QualcommEFS;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Qualcomm6280EFS>(params); }
+    // A bad device FS start block is accepted.
+    static constexpr QualcommEfsRecord kSchemeRecord = [] {
+        QualcommEfsRecord record;
+        record.dev_fs_start_must_be_good = false;
+        return record;
+    }();
 
     // A programmed block without a block on an active socket is error 40.
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
@@ -23,7 +27,6 @@ public:
     ~BBMgr_Qualcomm6280EFS() override { dbgprintf("BBMgr_Qualcomm6280EFS: dtor\n"); }
 
 protected:
-    bool DevFsStartMustBeGood() const override { return false; }
     bool CountRuleBroken(int dut, char* text, size_t size) override {
         const uint32_t listed = m_bad_blk_listed[dut];
         if (listed <= m_blk_bad_max && listed <= m_fs_padding) return false;
@@ -33,4 +36,4 @@ protected:
     }
 };
 
-BB_REGISTER_SCHEME("Qualcomm MSM6280 EFS style", 56, BBMgr_Qualcomm6280EFS::Construct);
+BB_REGISTER_SCHEME("Qualcomm MSM6280 EFS style", 56, ConstructIn<BBMgr_Qualcomm6280EFS>);

@@ -104,4 +104,4 @@ void BBMgr_QualcommMPF_21::MapPartition(int dut, uint32_t n) {
 
 BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21() { dbgprintf("BBMgr_QualcommMPF_21: dtor\n"); }
 
-BB_REGISTER_SCHEME("Qualcomm Multiple Partition v2.1", 115, BBMgr_QualcommMPF_21::Construct);
+BB_REGISTER_SCHEME("Qualcomm Multiple Partition v2.1", 115, ConstructIn<BBMgr_QualcommMPF_21>);

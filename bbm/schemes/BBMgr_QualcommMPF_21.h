@@ -19,8 +19,6 @@ public:
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QualcommMPF_21>(params); }
-
     void Initialize() override;
     ~BBMgr_QualcommMPF_21() override;
 

@@ -10,17 +10,20 @@
 class BBMgr_QualcommSkipEFS : public BBMgr_QualcommEFS {
 public:
     using BBMgr_QualcommEFS::BBMgr_QualcommEFS;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_QualcommSkipEFS>(params); }
+    // A bad device FS start block is accepted.
+    static constexpr QualcommEfsRecord kSchemeRecord = [] {
+        QualcommEfsRecord record;
+        record.dev_fs_start_must_be_good = false;
+        return record;
+    }();
 
     ~BBMgr_QualcommSkipEFS() override { dbgprintf("BBMgr_QualcommSkipEFS: dtor\n"); }
 
 protected:
-    bool DevFsStartMustBeGood() const override { return false; }
     void MapGap(int dut, uint32_t next_phys) override;
 };
 
-BB_REGISTER_SCHEME("Qualcomm MSM EFS Skip", 43, BBMgr_QualcommSkipEFS::Construct);
+BB_REGISTER_SCHEME("Qualcomm MSM EFS Skip", 43, ConstructIn<BBMgr_QualcommSkipEFS>);
 
 void BBMgr_QualcommSkipEFS::MapGap(int dut, uint32_t next_phys) {
     const uint32_t gap_end = std::min(m_img_fs_start, m_dev_blocks);

@@ -37,7 +37,6 @@ public:
     template <class... Values>
     explicit BBMgr_Quillmere2(Values... values) : BBMgr_Quillmere2Base(kMap, values...) {}
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Quillmere2>(params); }
 };
 
-BB_REGISTER_SCHEME("Quillmere2", 51, BBMgr_Quillmere2::Construct);
+BB_REGISTER_SCHEME("Quillmere2", 51, ConstructIn<BBMgr_Quillmere2>);

@@ -39,8 +39,6 @@ public:
     template <class... Values>
     explicit BBMgr_Quillmere2_1(Values... values) : BBMgr_Quillmere2Base(kMap, values...) {}
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Quillmere2_1>(params); }
-
     void Initialize() override {
         SFValueGetPrivate(kLanguageCnt, &m_dwLanguageCnt, __LINE__, __FILE_NAME__);
         if (m_dwLanguageCnt != 4 && m_dwLanguageCnt != 5)
@@ -52,4 +50,4 @@ public:
     uint32_t m_dwLanguageCnt = 0;
 };
 
-BB_REGISTER_SCHEME("Quillmere2", 65, BBMgr_Quillmere2_1::Construct);
+BB_REGISTER_SCHEME("Quillmere2", 65, ConstructIn<BBMgr_Quillmere2_1>);

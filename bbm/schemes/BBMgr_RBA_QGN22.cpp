@@ -13,4 +13,4 @@ public:
     ~BBMgrRBAQGN22() override { dbgprintf("BBMgrRBAQGN22: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("RBAQGN22", 280, BBMgrRBAQGN22::Construct);
+BB_REGISTER_SCHEME("RBAQGN22", 280, ConstructIn<BBMgrRBAQGN22>);

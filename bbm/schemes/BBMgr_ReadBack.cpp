@@ -16,8 +16,6 @@ class BBMgr_ReadBack : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_ReadBack>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override;
@@ -48,7 +46,7 @@ private:
     BBMarkTemplate m_special_bbmark_p;
 };
 
-BB_REGISTER_SCHEME("BBM_ReadBack", 140, BBMgr_ReadBack::Construct);
+BB_REGISTER_SCHEME("BBM_ReadBack", 140, ConstructIn<BBMgr_ReadBack>);
 
 void BBMgr_ReadBack::Initialize() {
     PostLine("BBMgr_ReadBack::Initialize()\n");

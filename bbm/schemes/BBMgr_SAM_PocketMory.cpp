@@ -74,8 +74,6 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructIn<BBMgr_SAMSUNG_Pocketmory>(p); }
-
     ~BBMgr_SAMSUNG_Pocketmory() override {
         m_map.Release(m_flashapi_p);
         m_contexts.Release(m_flashapi_p);
@@ -459,4 +457,4 @@ void BBMgr_SAMSUNG_Pocketmory::PageDataGet(uint32_t block, uint32_t page, DATA_M
         data[0] = nullptr;
 }
 
-BB_REGISTER_SCHEME("Samsung PocketMory Filesystem", 111, BBMgr_SAMSUNG_Pocketmory::Construct);
+BB_REGISTER_SCHEME("Samsung PocketMory Filesystem", 111, ConstructIn<BBMgr_SAMSUNG_Pocketmory>);

@@ -7,9 +7,7 @@ class BBMgr_SKIP_OMAP4QN3810 : public BBMgr_SkipKeepBlock0 {
 public:
     using BBMgr_SkipKeepBlock0::BBMgr_SkipKeepBlock0;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_SKIP_OMAP4QN3810>(params); }
-
     ~BBMgr_SKIP_OMAP4QN3810() override { dbgprintf("BBMgr_SKIP_OMAP4QN3810: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("SKIP OMAP4QN3810", 228, BBMgr_SKIP_OMAP4QN3810::Construct);
+BB_REGISTER_SCHEME("SKIP OMAP4QN3810", 228, ConstructIn<BBMgr_SKIP_OMAP4QN3810>);

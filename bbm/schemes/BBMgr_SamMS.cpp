@@ -38,8 +38,6 @@ class BBMgr_SamMS : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructIn<BBMgr_SamMS>(p); }
-
     ~BBMgr_SamMS() override {
         m_tables.Release(m_flashapi_p);
         m_buffers.Release(m_flashapi_p);
@@ -218,4 +216,4 @@ private:
     }
 };
 
-BB_REGISTER_SCHEME("Samsung Windows CE style", 16, BBMgr_SamMS::Construct);
+BB_REGISTER_SCHEME("Samsung Windows CE style", 16, ConstructIn<BBMgr_SamMS>);

@@ -20,8 +20,6 @@ public:
     }
     ~BBMgr_Samsung_GBBM2_XSR() override { dbgprintf("BBMgr_Samsung_GBBM2_XSR: dtor\n"); }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Samsung_GBBM2_XSR>(params); }
-
     void Initialize() override {
         dbgprintf("OK1\n");
         const uint32_t complete = InitializePartInfo(true);
@@ -137,4 +135,4 @@ private:
     uint8_t m_bare_locked_map[SECTOR_BYTES];
 };
 
-BB_REGISTER_SCHEME("Samsung GBBM2 XSR", 262, BBMgr_Samsung_GBBM2_XSR::Construct);
+BB_REGISTER_SCHEME("Samsung GBBM2 XSR", 262, ConstructIn<BBMgr_Samsung_GBBM2_XSR>);

@@ -45,8 +45,6 @@ public:
 
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_SkelborQ4_Skip>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override { return ImageBlocksWithinAllowance(); }
@@ -290,4 +288,4 @@ BBMgr_SkelborQ4_Skip::~BBMgr_SkelborQ4_Skip() {
     m_blk_map.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("Skelbor Bad Block Management", 118, BBMgr_SkelborQ4_Skip::Construct);
+BB_REGISTER_SCHEME("Skelbor Bad Block Management", 118, ConstructIn<BBMgr_SkelborQ4_Skip>);

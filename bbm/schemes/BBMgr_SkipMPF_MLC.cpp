@@ -17,8 +17,6 @@ class BBMgr_SkipMPF_MLC : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_SkipMPF_MLC>(params); }
-
     void Initialize() override {
         InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
         BuildQmpMarkTemplate(kTemplateEntries);
@@ -48,4 +46,4 @@ void BBMgr_SkipMPF_MLC::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& 
     dbgprintf("Page Skip on Blk = %d, Page = %d\n", static_cast<int>(block), static_cast<int>(page));
 }
 
-BB_REGISTER_SCHEME("Multiple Parition Skip for MLC", 153, BBMgr_SkipMPF_MLC::Construct);
+BB_REGISTER_SCHEME("Multiple Parition Skip for MLC", 153, ConstructIn<BBMgr_SkipMPF_MLC>);

@@ -2,4 +2,4 @@
 // another name.
 #include "bbm/families/BBMgr_Skip.h"
 
-BB_REGISTER_SCHEME("Skip with Atmel BBM Largepage", 181, BBMgr_Skip::Construct);
+BB_REGISTER_SCHEME("Skip with Atmel BBM Largepage", 181, ConstructIn<BBMgr_Skip>);

@@ -11,8 +11,6 @@ class BBMgr_Skip_BBMark : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_BBMark>(params); }
-
     void Initialize() override;
     bool HasSpecialBBmark() override { return true; }
     uint16_t* GetSpecialBBmark() override { return m_special_bbmark_p.Codes(); }
@@ -28,7 +26,7 @@ private:
     BBMarkTemplate m_special_bbmark_p;
 };
 
-BB_REGISTER_SCHEME("Skip with Specail Bad Block Mark", 60, BBMgr_Skip_BBMark::Construct);
+BB_REGISTER_SCHEME("Skip with Specail Bad Block Mark", 60, ConstructIn<BBMgr_Skip_BBMark>);
 
 void BBMgr_Skip_BBMark::Initialize() {
     BadBlockMgr::Initialize();

@@ -17,7 +17,6 @@
 class BBMgr_Skip_BBT : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_BBT>(params); }
 
     void Initialize() override;
     uint32_t NumBlocksProgGet() override;
@@ -100,4 +99,4 @@ BBMgr_Skip_BBT::~BBMgr_Skip_BBT() {
     m_table_page_p.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("Skip BBT", 247, BBMgr_Skip_BBT::Construct);
+BB_REGISTER_SCHEME("Skip BBT", 247, ConstructIn<BBMgr_Skip_BBT>);

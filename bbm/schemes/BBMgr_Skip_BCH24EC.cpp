@@ -6,9 +6,7 @@ class BBMgr_Skip_BCH24EC : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_BCH24EC>(params); }
-
     ~BBMgr_Skip_BCH24EC() override { dbgprintf("BBMgr_Skip_BCH24EC: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("Skip BCH24-EC", 251, BBMgr_Skip_BCH24EC::Construct);
+BB_REGISTER_SCHEME("Skip BCH24-EC", 251, ConstructIn<BBMgr_Skip_BCH24EC>);

@@ -24,7 +24,6 @@
 class BBMgr_Skip_Drosvik : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_Drosvik>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -135,4 +134,4 @@ BBMgr_Skip_Drosvik::~BBMgr_Skip_Drosvik() {
     m_list_page_p.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("Skip Drosvik", 39, BBMgr_Skip_Drosvik::Construct);
+BB_REGISTER_SCHEME("Skip Drosvik", 39, ConstructIn<BBMgr_Skip_Drosvik>);

@@ -34,8 +34,6 @@ public:
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_ECC_BL>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
         m_maps.TranslateChecked(logical, phys);
@@ -110,4 +108,4 @@ BBMgr_Skip_ECC_BL::~BBMgr_Skip_ECC_BL() {
     m_page0_buf.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("Skip ECC BL", 261, BBMgr_Skip_ECC_BL::Construct);
+BB_REGISTER_SCHEME("Skip ECC BL", 261, ConstructIn<BBMgr_Skip_ECC_BL>);

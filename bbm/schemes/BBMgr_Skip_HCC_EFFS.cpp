@@ -20,7 +20,6 @@
 class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_HCC_EFFS>(params); }
 
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
@@ -94,4 +93,4 @@ BBMgr_Skip_HCC_EFFS::~BBMgr_Skip_HCC_EFFS() {
     m_page_buf.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("Skip HCC EFFS", 166, BBMgr_Skip_HCC_EFFS::Construct);
+BB_REGISTER_SCHEME("Skip HCC EFFS", 166, ConstructIn<BBMgr_Skip_HCC_EFFS>);

@@ -9,8 +9,6 @@ class BBMgr_Skip_Halvoran : public BBMgr_SkipRequiredGood {
 public:
     using BBMgr_SkipRequiredGood::BBMgr_SkipRequiredGood;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_Halvoran>(params); }
-
     ~BBMgr_Skip_Halvoran() override { dbgprintf("BBMgr_Skip_Halvoran: dtor\n"); }
 
 protected:
@@ -25,4 +23,4 @@ protected:
     const char* ClassName() const override { return "BBMgr_Skip_Halvoran"; }
 };
 
-BB_REGISTER_SCHEME("Skip_Halvoran", 88, BBMgr_Skip_Halvoran::Construct);
+BB_REGISTER_SCHEME("Skip_Halvoran", 88, ConstructIn<BBMgr_Skip_Halvoran>);

@@ -27,7 +27,6 @@
 class BBMgr_Skip_KVT : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_KVT>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
@@ -140,4 +139,4 @@ BBMgr_Skip_KVT::~BBMgr_Skip_KVT() {
     m_page_buf.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("Skip with KVT", 84, BBMgr_Skip_KVT::Construct);
+BB_REGISTER_SCHEME("Skip with KVT", 84, ConstructIn<BBMgr_Skip_KVT>);

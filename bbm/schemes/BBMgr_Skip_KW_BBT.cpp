@@ -18,7 +18,6 @@ public:
                  uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
                  uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
                  uint32_t whole_max_size, uint32_t bb_mark_offset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_KW_BBT>(params); }
 
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
@@ -101,4 +100,4 @@ BBMgr_KW_BBT::~BBMgr_KW_BBT() {
     dbgprintf("BBMgr_KW_BBT: dtor\n");
 }
 
-BB_REGISTER_SCHEME("Skip_KW_BBT", 227, BBMgr_KW_BBT::Construct);
+BB_REGISTER_SCHEME("Skip_KW_BBT", 227, ConstructIn<BBMgr_KW_BBT>);

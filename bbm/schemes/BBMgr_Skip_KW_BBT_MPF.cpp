@@ -24,7 +24,6 @@ public:
                      uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
                      uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
                      uint32_t whole_max_size, uint32_t bb_mark_offset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_KW_BBT_MPF>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -153,4 +152,4 @@ void BBMgr_KW_BBT_MPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& m
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
 }
 
-BB_REGISTER_SCHEME("Skip_KW_BBT_MPF", 244, BBMgr_KW_BBT_MPF::Construct);
+BB_REGISTER_SCHEME("Skip_KW_BBT_MPF", 244, ConstructIn<BBMgr_KW_BBT_MPF>);

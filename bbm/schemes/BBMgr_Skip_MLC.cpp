@@ -10,8 +10,6 @@ class BBMgr_Skip_MLC : public BBMgr_SkipUnprogrammedPages {
 public:
     using BBMgr_SkipUnprogrammedPages::BBMgr_SkipUnprogrammedPages;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MLC>(params); }
-
     ~BBMgr_Skip_MLC() override { dbgprintf("BBMgr_Skip_MLC: dtor\n"); }
 
 protected:
@@ -21,4 +19,4 @@ protected:
     }
 };
 
-BB_REGISTER_SCHEME("Skip Bad Blocks for MLC", 98, BBMgr_Skip_MLC::Construct);
+BB_REGISTER_SCHEME("Skip Bad Blocks for MLC", 98, ConstructIn<BBMgr_Skip_MLC>);

@@ -21,7 +21,5 @@ class BBMgr_Skip_MLC2 : public BBMgr_Skip_MLC2Pages {
 public:
     using BBMgr_Skip_MLC2Pages::BBMgr_Skip_MLC2Pages;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MLC2>(params); }
-
     ~BBMgr_Skip_MLC2() override { dbgprintf("BBMgr_Skip_MLC2: dtor\n"); }
 };

@@ -10,15 +10,13 @@ class BBMgr_Skip_MLC3 : public BBMgr_SkipUnprogrammedPages {
 public:
     using BBMgr_SkipUnprogrammedPages::BBMgr_SkipUnprogrammedPages;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MLC3>(params); }
-
     ~BBMgr_Skip_MLC3() override { dbgprintf("BBMgr_Skip_MLC3: dtor\n"); }
 
 protected:
     bool LeftUnprogrammed(uint32_t block, uint32_t page, const uint8_t* image) override;
 };
 
-BB_REGISTER_SCHEME("Skip bad blocks MLC3", 139, BBMgr_Skip_MLC3::Construct);
+BB_REGISTER_SCHEME("Skip bad blocks MLC3", 139, ConstructIn<BBMgr_Skip_MLC3>);
 
 bool BBMgr_Skip_MLC3::LeftUnprogrammed(uint32_t block, uint32_t page, const uint8_t* image) {
     const int* op = m_flashapi_p->CurrentOpGet();

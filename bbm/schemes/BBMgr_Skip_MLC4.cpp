@@ -6,9 +6,7 @@ class BBMgr_Skip_MLC4 : public BBMgr_Skip_MLC2Pages {
 public:
     using BBMgr_Skip_MLC2Pages::BBMgr_Skip_MLC2Pages;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MLC4>(params); }
-
     ~BBMgr_Skip_MLC4() override { dbgprintf("BBMgr_Skip_MLC4: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("Skip bad blocks MLC4", 176, BBMgr_Skip_MLC4::Construct);
+BB_REGISTER_SCHEME("Skip bad blocks MLC4", 176, ConstructIn<BBMgr_Skip_MLC4>);

@@ -6,9 +6,7 @@ class BBMgr_Skip_MLC5 : public BBMgr_Skip_MLC2Pages {
 public:
     using BBMgr_Skip_MLC2Pages::BBMgr_Skip_MLC2Pages;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MLC5>(params); }
-
     ~BBMgr_Skip_MLC5() override { dbgprintf("BBMgr_Skip_MLC5: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("Skip bad blocks MLC5", 186, BBMgr_Skip_MLC5::Construct);
+BB_REGISTER_SCHEME("Skip bad blocks MLC5", 186, ConstructIn<BBMgr_Skip_MLC5>);

@@ -10,8 +10,6 @@ class BBMgr_Skip_MPF_OMAP : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MPF_OMAP>(params); }
-
     void Initialize() override {
         InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
         RequirePageSize({512, 2048, 4096});
@@ -32,4 +30,4 @@ private:
     }
 };
 
-BB_REGISTER_SCHEME("Qualcomm Multiple Partition style", 217, BBMgr_Skip_MPF_OMAP::Construct);
+BB_REGISTER_SCHEME("Qualcomm Multiple Partition style", 217, ConstructIn<BBMgr_Skip_MPF_OMAP>);

@@ -57,8 +57,6 @@ public:
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MPF_QKKL>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_Skip::BlockNumTranslate;
@@ -176,4 +174,4 @@ void BBMgr_MPF_QKKL::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mod
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = page < kListPages ? ListPage(i) : StatusPage(i);
 }
 
-BB_REGISTER_SCHEME("Skip MPF QKLL", 237, BBMgr_MPF_QKKL::Construct);
+BB_REGISTER_SCHEME("Skip MPF QKLL", 237, ConstructIn<BBMgr_MPF_QKKL>);

@@ -32,7 +32,6 @@ public:
                     uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
                     uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
                     uint32_t whole_max_size, uint32_t bb_mark_offset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MX31>(params); }
 
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
@@ -183,4 +182,4 @@ BBMgr_Skip_MX31::~BBMgr_Skip_MX31() {
     dbgprintf("BBMgr_Skip_MX31: dtor\n");
 }
 
-BB_REGISTER_SCHEME("Skip_MX31", 134, BBMgr_Skip_MX31::Construct);
+BB_REGISTER_SCHEME("Skip_MX31", 134, ConstructIn<BBMgr_Skip_MX31>);

@@ -29,7 +29,6 @@
 class BBMgr_Skip_MX51 : public BBMgr_TopBlockMap {
 public:
     using BBMgr_TopBlockMap::BBMgr_TopBlockMap;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MX51>(params); }
 
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
@@ -255,4 +254,4 @@ BBMgr_Skip_MX51::~BBMgr_Skip_MX51() {
     m_page_buf.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("Skip_MX51", 177, BBMgr_Skip_MX51::Construct);
+BB_REGISTER_SCHEME("Skip_MX51", 177, ConstructIn<BBMgr_Skip_MX51>);

@@ -16,8 +16,6 @@ class BBMgr_Skip_MixedECC : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_MixedECC>(params); }
-
     void Initialize() override {
         InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
         RequirePageSize({512, 2048, 4096});
@@ -36,4 +34,4 @@ protected:
     bool StrictMapping() const override { return true; }
 };
 
-BB_REGISTER_SCHEME("Skip with mixed ECC", 259, BBMgr_Skip_MixedECC::Construct);
+BB_REGISTER_SCHEME("Skip with mixed ECC", 259, ConstructIn<BBMgr_Skip_MixedECC>);

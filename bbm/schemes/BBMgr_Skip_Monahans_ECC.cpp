@@ -6,9 +6,7 @@ class BBMgr_Skip_Monahans_ECC : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_Monahans_ECC>(params); }
-
     ~BBMgr_Skip_Monahans_ECC() override { dbgprintf("BBMgr_Skip_Monahans_ECC: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("Skip With Monahans ECC", 192, BBMgr_Skip_Monahans_ECC::Construct);
+BB_REGISTER_SCHEME("Skip With Monahans ECC", 192, ConstructIn<BBMgr_Skip_Monahans_ECC>);

@@ -78,4 +78,4 @@ const char* BBMgr_SkipMPF::ShortPartitionFormat() const { return "Not enough blo
 
 BBMgr_SkipMPF::~BBMgr_SkipMPF() { dbgprintf("BBMgr_SkipMPF: dtor\n"); }
 
-BB_REGISTER_SCHEME("Skip with Partition style", 66, BBMgr_SkipMPF::Construct);
+BB_REGISTER_SCHEME("Skip with Partition style", 66, ConstructIn<BBMgr_SkipMPF>);

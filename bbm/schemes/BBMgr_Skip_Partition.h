@@ -17,8 +17,6 @@ public:
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_SkipMPF>(params); }
-
     void Initialize() override;
     // A block without a map entry: inside a partition's data it has no home
     // (error 40 where it is programmed on a socket that takes part); any

@@ -9,12 +9,10 @@ class BBMgr_SkipMPF_No_OMAP : public BBMgr_SkipMPF {
 public:
     using BBMgr_SkipMPF::BBMgr_SkipMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_SkipMPF_No_OMAP>(params); }
-
     ~BBMgr_SkipMPF_No_OMAP() override { dbgprintf("BBMgr_SkipMPF_No_OMAP: dtor\n"); }
 
 protected:
     const SmpLayout& Layout() const override { return kOmapLayout; }
 };
 
-BB_REGISTER_SCHEME("Skip with Partition style", 149, BBMgr_SkipMPF_No_OMAP::Construct);
+BB_REGISTER_SCHEME("Skip with Partition style", 149, ConstructIn<BBMgr_SkipMPF_No_OMAP>);

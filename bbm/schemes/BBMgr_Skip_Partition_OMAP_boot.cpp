@@ -14,8 +14,6 @@ class BBMgr_SkipMPF_OMAP : public BBMgr_SkipMPF {
 public:
     using BBMgr_SkipMPF::BBMgr_SkipMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_SkipMPF_OMAP>(params); }
-
     void Initialize() override;
     // Logical blocks of the boot partition are served from the copy of image block 0.
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
@@ -78,4 +76,4 @@ void BBMgr_SkipMPF_OMAP::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E&
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = m_work_space_p + page * m_page_sz_bytes;
 }
 
-BB_REGISTER_SCHEME("Skip with Partition style", 120, BBMgr_SkipMPF_OMAP::Construct);
+BB_REGISTER_SCHEME("Skip with Partition style", 120, ConstructIn<BBMgr_SkipMPF_OMAP>);

@@ -61,8 +61,6 @@ class BBMgr_Skip_Partition_Table : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_Partition_Table>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override {
@@ -298,4 +296,4 @@ BBMgr_Skip_Partition_Table::~BBMgr_Skip_Partition_Table() {
     m_table_page.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("Skip in Partitions with Table", 183, BBMgr_Skip_Partition_Table::Construct);
+BB_REGISTER_SCHEME("Skip in Partitions with Table", 183, ConstructIn<BBMgr_Skip_Partition_Table>);

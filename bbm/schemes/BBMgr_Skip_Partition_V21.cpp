@@ -24,8 +24,6 @@ class BBMgr_SkipMPF_V21 : public BBMgr_SkipMPF {
 public:
     using BBMgr_SkipMPF::BBMgr_SkipMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_SkipMPF_V21>(params); }
-
     ~BBMgr_SkipMPF_V21() override { dbgprintf("BBMgr_SkipMPF_V21: dtor\n"); }
 
     uint32_t m_special_range_start = kDefaultRangeStart;
@@ -87,4 +85,4 @@ bool BBMgr_SkipMPF_V21::CheckPartitionReserve(int dut, uint32_t n) {
     return FailSocketF(dut, ShortPartitionFormat(), static_cast<int>(n), static_cast<int>(SocketNumChange(dut + 1)));
 }
 
-BB_REGISTER_SCHEME("Skip with Partition V21 style", 215, BBMgr_SkipMPF_V21::Construct);
+BB_REGISTER_SCHEME("Skip with Partition V21 style", 215, ConstructIn<BBMgr_SkipMPF_V21>);

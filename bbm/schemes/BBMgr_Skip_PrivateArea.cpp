@@ -11,8 +11,6 @@ class BBMgr_Skip_PRA : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_PRA>(params); }
-
     void Initialize() override;
     uint32_t NumBlocksProgGet() override { return std::min(m_img_blocks, m_private_blocks); }
     ~BBMgr_Skip_PRA() override { dbgprintf("BBMgr_Skip_PRA: dtor\n"); }
@@ -23,7 +21,7 @@ private:
     static constexpr uint32_t LARGE_PAGE_SPARE_WORDS = 64;
 };
 
-BB_REGISTER_SCHEME("Skip Bad Blocks within PrivateArea", 107, BBMgr_Skip_PRA::Construct);
+BB_REGISTER_SCHEME("Skip Bad Blocks within PrivateArea", 107, ConstructIn<BBMgr_Skip_PRA>);
 
 void BBMgr_Skip_PRA::Initialize() {
     dbgprintf("BBMgr_Skip_PRA::Initialize ()\n");

@@ -8,8 +8,6 @@ class BBMgr_Skip_RGB : public BBMgr_SkipRequiredGood {
 public:
     using BBMgr_SkipRequiredGood::BBMgr_SkipRequiredGood;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_RGB>(params); }
-
     ~BBMgr_Skip_RGB() override { dbgprintf("BBMgr_Skip_RGB: dtor\n"); }
 
 protected:
@@ -18,7 +16,7 @@ protected:
     const char* ClassName() const override { return "BBMgr_Skip_RGB"; }
 };
 
-BB_REGISTER_SCHEME("Skip with Required Good Blocks", 94, BBMgr_Skip_RGB::Construct);
+BB_REGISTER_SCHEME("Skip with Required Good Blocks", 94, ConstructIn<BBMgr_Skip_RGB>);
 
 void BBMgr_Skip_RGB::ReadRequiredGoodArea() {
     RequireSetting(m_spec_func_needed_good_blk_start, &m_req_good_start, MISSED_SPECIAL_FEATURE);

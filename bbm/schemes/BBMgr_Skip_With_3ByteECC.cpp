@@ -2,4 +2,4 @@
 // another name.
 #include "bbm/families/BBMgr_Skip.h"
 
-BB_REGISTER_SCHEME("Skip With 3 ByteECC", 278, BBMgr_Skip::Construct);
+BB_REGISTER_SCHEME("Skip With 3 ByteECC", 278, ConstructIn<BBMgr_Skip>);

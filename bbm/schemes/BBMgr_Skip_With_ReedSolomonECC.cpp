@@ -11,10 +11,6 @@
 class BBMgr_Skip_With_ReedSolomonECC : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
-        return ConstructIn<BBMgr_Skip_With_ReedSolomonECC>(params);
-    }
-
     void Initialize() override {
         BadBlockMgr::Initialize();
         dbgprintf("BBMgr_Skip_With_Hamming_ECC::Initialize\n");
@@ -45,4 +41,4 @@ private:
     UnfitSockets m_unfit;
 };
 
-BB_REGISTER_SCHEME("Skip With ReedSolomonECC", 242, BBMgr_Skip_With_ReedSolomonECC::Construct);
+BB_REGISTER_SCHEME("Skip With ReedSolomonECC", 242, ConstructIn<BBMgr_Skip_With_ReedSolomonECC>);

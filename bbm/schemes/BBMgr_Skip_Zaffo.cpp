@@ -28,7 +28,6 @@
 class BBMgr_Skip_Zaffo : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_Zaffo>(params); }
 
     void Initialize() override;
     uint32_t NumBlocksProgGet() override { return BBMgr_Skip::NumBlocksProgGet(); }
@@ -248,4 +247,4 @@ BBMgr_Skip_Zaffo::~BBMgr_Skip_Zaffo() {
     m_page_buf.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("Skip Zaffo", 267, BBMgr_Skip_Zaffo::Construct);
+BB_REGISTER_SCHEME("Skip Zaffo", 267, ConstructIn<BBMgr_Skip_Zaffo>);

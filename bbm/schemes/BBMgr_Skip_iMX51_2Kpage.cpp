@@ -38,7 +38,6 @@ public:
                      die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset) {
         m_flashapi_p->SFValueGet("Bad Block Marker Offset", &m_bb_mark_offset);
     }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Skip_iMX51_2Kpage>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
@@ -207,4 +206,4 @@ void BBMgr_Skip_iMX51_2Kpage::PageDataGet(uint32_t block, uint32_t page, DATA_MO
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = TablePage(i, table);
 }
 
-BB_REGISTER_SCHEME("Skip_iMX51_2Kpage", 197, BBMgr_Skip_iMX51_2Kpage::Construct);
+BB_REGISTER_SCHEME("Skip_iMX51_2Kpage", 197, ConstructIn<BBMgr_Skip_iMX51_2Kpage>);

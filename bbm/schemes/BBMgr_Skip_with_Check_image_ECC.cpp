@@ -8,14 +8,10 @@ class BBMgr_Skip_with_Check_image_ECC : public BBMgr_SkipKeepBlock0 {
 public:
     using BBMgr_SkipKeepBlock0::BBMgr_SkipKeepBlock0;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
-        return ConstructIn<BBMgr_Skip_with_Check_image_ECC>(params);
-    }
-
     // The base socket rules, except that block 0 may be bad.
     bool BadBlocksReadNotify() override { return CheckSocketRules(false); }
     bool NeedBBMStyleErase() override { return true; }
     ~BBMgr_Skip_with_Check_image_ECC() override { dbgprintf("BBMgr_Skip_with_Check_image_ECC: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("Skip with Check image ECC", 254, BBMgr_Skip_with_Check_image_ECC::Construct);
+BB_REGISTER_SCHEME("Skip with Check image ECC", 254, ConstructIn<BBMgr_Skip_with_Check_image_ECC>);

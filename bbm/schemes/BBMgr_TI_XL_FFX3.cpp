@@ -23,7 +23,6 @@ namespace {
 class BBMgr_TI_XL_FFX3 : public BBMgrDatalight_v3 {
 public:
     using BBMgrDatalight_v3::BBMgrDatalight_v3;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructIn<BBMgr_TI_XL_FFX3>(p); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -155,4 +154,4 @@ void BBMgr_TI_XL_FFX3::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOC
 
 }  // namespace
 
-BB_REGISTER_SCHEME("TI X-Loader and FFX3.0", 141, BBMgr_TI_XL_FFX3::Construct);
+BB_REGISTER_SCHEME("TI X-Loader and FFX3.0", 141, ConstructIn<BBMgr_TI_XL_FFX3>);

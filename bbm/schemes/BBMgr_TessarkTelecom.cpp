@@ -218,4 +218,4 @@ BBMgrTESSARK::~BBMgrTESSARK() {
     m_table.ReleasePages(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("TESSARK", 218, BBMgrTESSARK::Construct);
+BB_REGISTER_SCHEME("TESSARK", 218, ConstructIn<BBMgrTESSARK>);

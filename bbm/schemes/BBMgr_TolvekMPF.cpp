@@ -12,8 +12,6 @@ class BBMgr_TolvekMPF : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_TolvekMPF>(params); }
-
     void Initialize() override {
         InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
         BuildQmpMarkTemplate(kTemplateEntries);
@@ -25,4 +23,4 @@ protected:
     const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 };
 
-BB_REGISTER_SCHEME("Tolvek Multiple Partition style", 190, BBMgr_TolvekMPF::Construct);
+BB_REGISTER_SCHEME("Tolvek Multiple Partition style", 190, ConstructIn<BBMgr_TolvekMPF>);

@@ -18,8 +18,6 @@ class BBMgr_TolvekMPF_V2 : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_TolvekMPF_V2>(params); }
-
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
@@ -74,4 +72,4 @@ void BBMgr_TolvekMPF_V2::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E&
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
 }
 
-BB_REGISTER_SCHEME("Tolvek Multiple Partition V2 style", 221, BBMgr_TolvekMPF_V2::Construct);
+BB_REGISTER_SCHEME("Tolvek Multiple Partition V2 style", 221, ConstructIn<BBMgr_TolvekMPF_V2>);

@@ -2,4 +2,4 @@
 // Qualcomm multi-partition scheme under its own ID and name.
 #include "bbm/families/BBMgr_QualcommMPF.h"
 
-BB_REGISTER_SCHEME("Tolvek Multiple Partition V3 Zembu", 256, BBMgr_QualcommMPF::Construct);
+BB_REGISTER_SCHEME("Tolvek Multiple Partition V3 Zembu", 256, ConstructIn<BBMgr_QualcommMPF>);

@@ -38,8 +38,6 @@ public:
 
     using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_UBIFSMPF>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_Skip::BlockNumTranslate;
@@ -302,4 +300,4 @@ BBMgr_UBIFSMPF::~BBMgr_UBIFSMPF() {
     if (m_blank_page != nullptr) m_flashapi_p->Free(m_blank_page);
 }
 
-BB_REGISTER_SCHEME("UBIFS Multiple Partition Style", 282, BBMgr_UBIFSMPF::Construct);
+BB_REGISTER_SCHEME("UBIFS Multiple Partition Style", 282, ConstructIn<BBMgr_UBIFSMPF>);

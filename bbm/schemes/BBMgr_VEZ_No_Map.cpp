@@ -100,4 +100,4 @@ BBMgrVEZ_No_Map::~BBMgrVEZ_No_Map() {
     m_BootMap_p.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("VEZ No Map style", 127, BBMgrVEZ_No_Map::Construct);
+BB_REGISTER_SCHEME("VEZ No Map style", 127, ConstructIn<BBMgrVEZ_No_Map>);

@@ -18,8 +18,6 @@ public:
                     uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
                     uint32_t whole_max_size, uint32_t bb_mark_offset);
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgrVEZ_No_Map>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override;

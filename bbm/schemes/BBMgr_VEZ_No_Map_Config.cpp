@@ -12,8 +12,6 @@ public:
         m_dtor_text = "BBMgrVEZ_No_Map_Config: dtor\n";
     }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgrVEZ_No_Map_Config>(params); }
-
     void Initialize() override {
         BBMgrVEZ_No_Map::Initialize();
         m_dwAllowedBB = m_dwReserveBlocks;
@@ -34,4 +32,4 @@ protected:
     }
 };
 
-BB_REGISTER_SCHEME("VEZ No Map Config style", 169, BBMgrVEZ_No_Map_Config::Construct);
+BB_REGISTER_SCHEME("VEZ No Map Config style", 169, ConstructIn<BBMgrVEZ_No_Map_Config>);

@@ -43,8 +43,6 @@ public:
 
     using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_VORSKUBI>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_Skip::BlockNumTranslate;
@@ -279,4 +277,4 @@ BBMgr_VORSKUBI::~BBMgr_VORSKUBI() {
     if (m_blank_page != nullptr) m_flashapi_p->Free(m_blank_page);
 }
 
-BB_REGISTER_SCHEME("VORSK UBI Style", 250, BBMgr_VORSKUBI::Construct);
+BB_REGISTER_SCHEME("VORSK UBI Style", 250, ConstructIn<BBMgr_VORSKUBI>);

@@ -10,8 +10,6 @@ class BBMgr_VorskQVNMPF : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_VorskQVNMPF>(params); }
-
     void Initialize() override {
         InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
         RequirePageSize({512, 2048, 4096});
@@ -23,4 +21,4 @@ protected:
     bool StrictMapping() const override { return true; }
 };
 
-BB_REGISTER_SCHEME("Vorsk Multiple Partition style", 154, BBMgr_VorskQVNMPF::Construct);
+BB_REGISTER_SCHEME("Vorsk Multiple Partition style", 154, ConstructIn<BBMgr_VorskQVNMPF>);

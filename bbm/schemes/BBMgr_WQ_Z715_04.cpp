@@ -18,8 +18,6 @@ class BBMgr_WQ_Z715_04 : public BBMgr_QualcommMPF_21 {
 public:
     using BBMgr_QualcommMPF_21::BBMgr_QualcommMPF_21;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_WQ_Z715_04>(params); }
-
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
     // A bad block of partition 0 keeps its place and its mark: the blank
@@ -78,4 +76,4 @@ void BBMgr_WQ_Z715_04::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& m
     }
 }
 
-BB_REGISTER_SCHEME("Pratnovex Z715 0.4", 182, BBMgr_WQ_Z715_04::Construct);
+BB_REGISTER_SCHEME("Pratnovex Z715 0.4", 182, ConstructIn<BBMgr_WQ_Z715_04>);

@@ -7,9 +7,7 @@ class BBMgr_XLoader_Skip : public BBMgr_GenericMPF {
 public:
     using BBMgr_GenericMPF::BBMgr_GenericMPF;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_XLoader_Skip>(params); }
-
     ~BBMgr_XLoader_Skip() override { dbgprintf("BBMgr_XLoader_Skip: dtor\n"); }
 };
 
-BB_REGISTER_SCHEME("X-Loader Skip", 114, BBMgr_XLoader_Skip::Construct);
+BB_REGISTER_SCHEME("X-Loader Skip", 114, ConstructIn<BBMgr_XLoader_Skip>);

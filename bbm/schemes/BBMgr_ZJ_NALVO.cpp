@@ -31,8 +31,6 @@ public:
 
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_ZJ_NALVO>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }
@@ -177,4 +175,4 @@ BBMgr_ZJ_NALVO::~BBMgr_ZJ_NALVO() {
     m_map_page_p.Release(m_flashapi_p);
 }
 
-BB_REGISTER_SCHEME("MTK_MTD_MP", 214, BBMgr_ZJ_NALVO::Construct);
+BB_REGISTER_SCHEME("MTK_MTD_MP", 214, ConstructIn<BBMgr_ZJ_NALVO>);

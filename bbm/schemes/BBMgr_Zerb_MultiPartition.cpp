@@ -27,8 +27,6 @@ class BBMgr_ZerbMP : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_ZerbMP>(params); }
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override;
@@ -159,4 +157,4 @@ bool BBMgr_ZerbMP::BadBlocksReadNotify() {
     return no_socket_left;
 }
 
-BB_REGISTER_SCHEME("Zerb MultiPartition", 93, BBMgr_ZerbMP::Construct);
+BB_REGISTER_SCHEME("Zerb MultiPartition", 93, ConstructIn<BBMgr_ZerbMP>);

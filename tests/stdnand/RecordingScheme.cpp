@@ -76,4 +76,4 @@ bool RecordingScheme::BB_GetBadBlockInfo(uint8_t* info) {
 
 }  // namespace stdnand_test
 
-BB_REGISTER_SCHEME("Recording scheme for tests", stdnand_test::RecordingScheme::ID, stdnand_test::RecordingScheme::Construct);
+BB_REGISTER_SCHEME("Recording scheme for tests", stdnand_test::RecordingScheme::ID, ConstructIn<stdnand_test::RecordingScheme>);

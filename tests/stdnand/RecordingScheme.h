@@ -39,8 +39,6 @@ public:
     using BBMgr_Skip::BBMgr_Skip;
     using BBMgr_Skip::BlockNumTranslate;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<RecordingScheme>(params); }
-
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override;
     void NewDevicesNotify() override;

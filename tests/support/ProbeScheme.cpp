@@ -15,8 +15,6 @@ public:
     using BBMgr_Skip::BBMgr_Skip;
     using BBMgr_Skip::BlockNumTranslate;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_Probe>(params); }
-
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override {
         if (g_config.unmapped.count(logical) != 0) {
             for (int i = 0; i < MAX_SOCKET_NUM; ++i) phys[i] = 0xFFFFFFFF;
@@ -86,7 +84,7 @@ private:
 
 }  // namespace
 
-BB_REGISTER_SCHEME("Probe scheme of the tests", PROBE_SCHEME_ID, BBMgr_Probe::Construct);
+BB_REGISTER_SCHEME("Probe scheme of the tests", PROBE_SCHEME_ID, ConstructIn<BBMgr_Probe>);
 
 ProbeSchemeConfig& ProbeScheme() { return g_config; }
 void ResetProbeScheme() { g_config = ProbeSchemeConfig(); }
