@@ -5,6 +5,8 @@
 // on or off so switches the composite blocks it lays them on.
 #pragma once
 
+#include <cstdlib>
+
 #include <cstdint>
 
 #include "platform/progapi.h"
@@ -59,6 +61,7 @@ public:
     int IsPinValid(int pin) override { return m_host->IsPinValid(pin); }
     [[noreturn]] void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message) override {
         m_host->ExceptionThrow(code, line, file, message);
+        std::abort();  // the host's ExceptionThrow never returns
     }
     void SocketStateSet(int state, int socket) override { m_host->SocketStateSet(state, socket); }
     int* CurrentOpGet() override { return m_host->CurrentOpGet(); }

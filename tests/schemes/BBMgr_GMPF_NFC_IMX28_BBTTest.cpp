@@ -207,8 +207,9 @@ TEST_P(Imx28JobTest, ImageDbbtHeaderWithAnOversizedCountIsIgnoredAtReadBack) {
     EXPECT_TRUE(Host().SocketFailures().empty());
     // (An x16 device holds the image's bytes in its words as they come: the
     // header reads back word-swapped there and is no DBBT at all.)
-    if (Device().WordBytes() == 1)
+    if (Device().WordBytes() == 1) {
         EXPECT_TRUE(test::AnyContains(Host().EventLog(), "DBBT count 200 read back from DUT4"));
+    }
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
         SCOPED_TRACE("DUT " + std::to_string(dut));
         ExpectFlash(dut, Placement(bad[dut]), {{{kChipIdBlock, 0}, ChipId()}});
