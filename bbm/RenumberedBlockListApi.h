@@ -5,9 +5,8 @@
 // on or off so switches the composite blocks it lays them on.
 #pragma once
 
-#include <cstdlib>
-
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/progapi.h"
 

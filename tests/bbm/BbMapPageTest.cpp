@@ -49,7 +49,9 @@ TEST_P(BbMapPageRoundTrip, WhatIsWrittenReadsBack) {
 
     EXPECT_EQ(0, std::memcmp(page.data() + 514, c.last_block ? "Bbt0" : "1tbB", 4));
     EXPECT_EQ(page[513], image[513]);
-    if (map.Chunks() > 1) EXPECT_EQ(page[528 + 512], 0x01);
+    if (map.Chunks() > 1) {
+        EXPECT_EQ(page[528 + 512], 0x01);
+    }
 
     Blocks expected;
     const uint64_t first = uint64_t{c.page} * map.BlocksPerPage();
