@@ -1,6 +1,7 @@
 #include "sim/fpga/PageSequencer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/ByteOrder.h"
 #include "sim/fpga/FpgaKind.h"
@@ -99,17 +100,14 @@ uint16_t PageSequencer::Word(uint32_t byte_offset_from_b, bool qz, bool stream_r
 namespace {
 
 // `count` 16-bit bus words from block-RAM bytes, each most significant byte
-// first; four at a time, which keeps the loop short enough for the compiler.
+// first: the bytes copied as they are, then each word's two bytes swapped on a
+// host that keeps the low byte first; both loops are ones the compiler turns
+// into vector instructions, which the byte-by-byte assembly is not.
 void BusWordsX16(const uint8_t* bytes, uint32_t count, uint16_t* out) {
-    uint32_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const uint64_t v = LoadBE64(bytes + 2 * k);
-        out[k] = static_cast<uint16_t>(v >> 48);
-        out[k + 1] = static_cast<uint16_t>(v >> 32);
-        out[k + 2] = static_cast<uint16_t>(v >> 16);
-        out[k + 3] = static_cast<uint16_t>(v);
-    }
-    for (; k < count; ++k) out[k] = static_cast<uint16_t>(bytes[2 * k] << 8 | bytes[2 * k + 1]);
+    std::memcpy(out, bytes, size_t{count} * 2);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    for (uint32_t k = 0; k < count; ++k) out[k] = static_cast<uint16_t>(out[k] >> 8 | out[k] << 8);
+#endif
 }
 
 }  // namespace
