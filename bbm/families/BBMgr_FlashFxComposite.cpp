@@ -139,11 +139,12 @@ int BBMgr_FlashFxComposite::ReportBadBlock(uint16_t socket_mask, uint32_t block)
     const int own = BadBlockMgr::ReportBadBlock(socket_mask, block);
     if (own != 0) return own;
     int answer = 0;
-    if (FrontTakesEveryBadBlock() || block < m_front_blocks) answer = m_front_bbm_p->ReportBadBlock(socket_mask, block);
+    if (m_member.front_takes_every_bad_block || block < m_front_blocks)
+        answer = m_front_bbm_p->ReportBadBlock(socket_mask, block);
     const bool fx_area = block >= m_front_blocks && block < m_dev_blocks - m_tail_reserved;
     if (fx_area) {
         const int fx = m_fx41_bbm_p->ReportBadBlock(socket_mask, block - m_front_blocks);
-        if (!FrontTakesEveryBadBlock()) answer = fx;
+        if (!m_member.front_takes_every_bad_block) answer = fx;
     }
     return answer;
 }

@@ -20,10 +20,13 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/RenumberedBlockListApi.h"
 
+// A member sets its fields by name.
 struct CompositeMember {
-    const char* class_name;     // debug lines
-    uint32_t front_id;          // the front scheme's ID
-    const char* front_missing;  // error text when the front part is missing
+    const char* class_name = nullptr;     // debug lines
+    uint32_t front_id = 0;                // the front scheme's ID
+    const char* front_missing = nullptr;  // error text when the front part is missing
+    // The front part receives every bad block (true) or those below F only.
+    bool front_takes_every_bad_block = false;
 };
 
 class BBMgr_FlashFxComposite : public BadBlockMgr {
@@ -53,8 +56,6 @@ public:
 protected:
     // Reads F and the member's other layout values.
     virtual void ReadLayoutSettings() = 0;
-    // The front part receives every bad block (true) or those below F only.
-    virtual bool FrontTakesEveryBadBlock() const = 0;
     // The first block at which translation is refused.
     virtual uint32_t TranslateLimit() const = 0;
 

@@ -52,30 +52,32 @@ struct NfcBbtFamily {
         OWN_ENABLE_READ_BLOCK,  // always enables the block the page was read from
     };
 
-    const char* startup_format;       // NULL: no start-up line
-    DebugSetting debug;
-    bool bbt_switch;                  // "BBT Enabled" chooses the generated table
-    bool checks_unused;               // the end and order checks look at unused partitions too
-    const char* length_error;         // size below length; NULL: not checked
-    bool needs_table_room;            // the last partition must end below the last five blocks
-    ProgramRule program;
-    SkipRule skip;
-    Placement placement;
-    uint32_t table_blocks;
-    uint32_t preprog_blocks;
-    const char* preprog_format;
-    bool short_texts;                 // "part" for "partition" in the mapping lines
-    bool logs_mapping_always;         // otherwise only when the debug level is not 0
-    bool logs_mapped_blocks;          // the "Blocks mapped" lines after the partition table
-    bool marks_unmoved_not_used;      // "--> Not used" for a bad block mapped to itself
-    bool accepts_mirror;              // a "1tbB" table counts on a socket without one
-    OwnMarkRule own_mark;
-    Layout layout;
-    SectorCode code;
-    linuxbbt::MapPlacement map_placement;
-    const char* search_prefix;        // the read-back lines' prefix
-    bool details_to_event_log;        // detail lines to the event log; otherwise to the debug output
-    bool own_template;                // the reduced template built from "Bad Block Marker Offset" alone
+    // A member sets the fields it needs by name (see the scheme files); the
+    // rest keep these defaults.
+    const char* startup_format = nullptr;  // NULL: no start-up line
+    DebugSetting debug = DEBUG_EACH_USE;
+    bool bbt_switch = false;               // "BBT Enabled" chooses the generated table
+    bool checks_unused = false;            // the end and order checks look at unused partitions too
+    const char* length_error = nullptr;    // size below length; NULL: not checked
+    bool needs_table_room = false;         // the last partition must end below the last five blocks
+    ProgramRule program = PROGRAM_DATA;
+    SkipRule skip = SKIP_ALL_BUT_LAST;
+    Placement placement = PLACE_TOP_OF_LAST;
+    uint32_t table_blocks = 2;
+    uint32_t preprog_blocks = 0;
+    const char* preprog_format = nullptr;
+    bool short_texts = false;              // "part" for "partition" in the mapping lines
+    bool logs_mapping_always = false;      // otherwise only when the debug level is not 0
+    bool logs_mapped_blocks = false;       // the "Blocks mapped" lines after the partition table
+    bool marks_unmoved_not_used = false;   // "--> Not used" for a bad block mapped to itself
+    bool accepts_mirror = false;           // a "1tbB" table counts on a socket without one
+    OwnMarkRule own_mark = OWN_BY_LEVEL;
+    Layout layout = MAP_FIRST;
+    SectorCode code = CODE_HAMMING_3BYTE;
+    linuxbbt::MapPlacement map_placement = linuxbbt::MapPlacement::Contiguous;
+    const char* search_prefix = nullptr;   // the read-back lines' prefix
+    bool details_to_event_log = false;     // detail lines to the event log; otherwise to the debug output
+    bool own_template = false;             // the reduced template built from "Bad Block Marker Offset" alone
 };
 
 class BBMgr_NfcBbtMPF : public BBMgr_MultiPartition {

@@ -7,32 +7,22 @@
 
 namespace {
 
-const NfcBbtFamily kBBMgr_GMPF_NFC_IMX25_BBT = {
-    nullptr,
-    NfcBbtFamily::DEBUG_NEVER,
-    /*bbt_switch=*/false,
-    /*checks_unused=*/false,
-    "Partition length exceeds part size.",
-    /*needs_table_room=*/false,
-    NfcBbtFamily::PROGRAM_LAST_TOP_FOUR,
-    NfcBbtFamily::SKIP_ALL_BUT_LAST,
-    NfcBbtFamily::PLACE_TOP_FOUR,
-    /*table_blocks=*/2,
-    /*preprog_blocks=*/0,
-    "PreProgram (BB-table) Block # %d ",
-    /*short_texts=*/true,
-    /*logs_mapping_always=*/false,
-    /*logs_mapped_blocks=*/false,
-    /*marks_unmoved_not_used=*/false,
-    /*accepts_mirror=*/false,
-    NfcBbtFamily::OWN_ENABLE_READ_BLOCK,
-    NfcBbtFamily::INTERLEAVED,
-    NfcBbtFamily::CODE_RS_IMX25,
-    linuxbbt::MapPlacement::TwoSectors,
-    "GMPF_NFC_IMX25-",
-    /*details_to_event_log=*/false,
-    /*own_template=*/true,
-};
+constexpr NfcBbtFamily kBBMgr_GMPF_NFC_IMX25_BBT = [] {
+    NfcBbtFamily family;
+    family.debug = NfcBbtFamily::DEBUG_NEVER;
+    family.length_error = "Partition length exceeds part size.";
+    family.program = NfcBbtFamily::PROGRAM_LAST_TOP_FOUR;
+    family.placement = NfcBbtFamily::PLACE_TOP_FOUR;
+    family.preprog_format = "PreProgram (BB-table) Block # %d ";
+    family.short_texts = true;
+    family.own_mark = NfcBbtFamily::OWN_ENABLE_READ_BLOCK;
+    family.layout = NfcBbtFamily::INTERLEAVED;
+    family.code = NfcBbtFamily::CODE_RS_IMX25;
+    family.map_placement = linuxbbt::MapPlacement::TwoSectors;
+    family.search_prefix = "GMPF_NFC_IMX25-";
+    family.own_template = true;
+    return family;
+}();
 
 }  // namespace
 

@@ -7,32 +7,21 @@
 
 namespace {
 
-const NfcBbtFamily kBBMgr_GMPF_NFC_IMX27_BBT = {
-    "BBMgr_GMPF_NFC_IMX27_BBT was built on %s %s",
-    NfcBbtFamily::DEBUG_EACH_USE,
-    /*bbt_switch=*/false,
-    /*checks_unused=*/true,
-    /*length_error=*/nullptr,
-    /*needs_table_room=*/true,
-    NfcBbtFamily::PROGRAM_DATA_AND_TOP,
-    NfcBbtFamily::SKIP_ALL,
-    NfcBbtFamily::PLACE_TOP_TWO,
-    /*table_blocks=*/2,
-    /*preprog_blocks=*/2,
-    "GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ",
-    /*short_texts=*/false,
-    /*logs_mapping_always=*/false,
-    /*logs_mapped_blocks=*/false,
-    /*marks_unmoved_not_used=*/false,
-    /*accepts_mirror=*/true,
-    NfcBbtFamily::OWN_BY_LEVEL,
-    NfcBbtFamily::MAP_FIRST,
-    NfcBbtFamily::CODE_HAMMING_3BYTE,
-    linuxbbt::MapPlacement::Contiguous,
-    "GMPF_NFC_IMX_ECC-",
-    /*details_to_event_log=*/true,
-    /*own_template=*/false,
-};
+constexpr NfcBbtFamily kBBMgr_GMPF_NFC_IMX27_BBT = [] {
+    NfcBbtFamily family;
+    family.startup_format = "BBMgr_GMPF_NFC_IMX27_BBT was built on %s %s";
+    family.checks_unused = true;
+    family.needs_table_room = true;
+    family.program = NfcBbtFamily::PROGRAM_DATA_AND_TOP;
+    family.skip = NfcBbtFamily::SKIP_ALL;
+    family.placement = NfcBbtFamily::PLACE_TOP_TWO;
+    family.preprog_blocks = 2;
+    family.preprog_format = "GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ";
+    family.accepts_mirror = true;
+    family.search_prefix = "GMPF_NFC_IMX_ECC-";
+    family.details_to_event_log = true;
+    return family;
+}();
 
 }  // namespace
 

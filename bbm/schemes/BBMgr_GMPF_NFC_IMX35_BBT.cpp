@@ -6,32 +6,26 @@
 
 namespace {
 
-const NfcBbtFamily kBBMgr_GMPF_NFC_IMX35_BBT = {
-    "BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d",
-    NfcBbtFamily::DEBUG_ONCE,
-    /*bbt_switch=*/true,
-    /*checks_unused=*/false,
-    "Partition length exceeds partition size.",
-    /*needs_table_room=*/false,
-    NfcBbtFamily::PROGRAM_LAST_FROM_END,
-    NfcBbtFamily::SKIP_BY_SWITCH,
-    NfcBbtFamily::PLACE_TOP_OF_LAST,
-    /*table_blocks=*/2,
-    /*preprog_blocks=*/1,
-    "PreProgram (BB-table) Block # %d ",
-    /*short_texts=*/false,
-    /*logs_mapping_always=*/true,
-    /*logs_mapped_blocks=*/true,
-    /*marks_unmoved_not_used=*/true,
-    /*accepts_mirror=*/false,
-    NfcBbtFamily::OWN_BY_LEVEL,
-    NfcBbtFamily::INTERLEAVED,
-    NfcBbtFamily::CODE_RS_IMX35,
-    linuxbbt::MapPlacement::SkipSpares,
-    "GMPF_NFC_BBT_ECC-",
-    /*details_to_event_log=*/true,
-    /*own_template=*/false,
-};
+constexpr NfcBbtFamily kBBMgr_GMPF_NFC_IMX35_BBT = [] {
+    NfcBbtFamily family;
+    family.startup_format = "BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d";
+    family.debug = NfcBbtFamily::DEBUG_ONCE;
+    family.bbt_switch = true;
+    family.length_error = "Partition length exceeds partition size.";
+    family.program = NfcBbtFamily::PROGRAM_LAST_FROM_END;
+    family.skip = NfcBbtFamily::SKIP_BY_SWITCH;
+    family.preprog_blocks = 1;
+    family.preprog_format = "PreProgram (BB-table) Block # %d ";
+    family.logs_mapping_always = true;
+    family.logs_mapped_blocks = true;
+    family.marks_unmoved_not_used = true;
+    family.layout = NfcBbtFamily::INTERLEAVED;
+    family.code = NfcBbtFamily::CODE_RS_IMX35;
+    family.map_placement = linuxbbt::MapPlacement::SkipSpares;
+    family.search_prefix = "GMPF_NFC_BBT_ECC-";
+    family.details_to_event_log = true;
+    return family;
+}();
 
 }  // namespace
 

@@ -6,32 +6,18 @@
 
 namespace {
 
-const NfcBbtFamily kBBMgr_GMPF_NFC_IMX_ECC_BBT = {
-    "BBMgr_GMPF_NFC_IMX_ECC_BBT was built on %s %s",
-    NfcBbtFamily::DEBUG_EACH_USE,
-    /*bbt_switch=*/false,
-    /*checks_unused=*/true,
-    /*length_error=*/nullptr,
-    /*needs_table_room=*/false,
-    NfcBbtFamily::PROGRAM_DATA,
-    NfcBbtFamily::SKIP_ALL_BUT_LAST,
-    NfcBbtFamily::PLACE_TOP_OF_LAST,
-    /*table_blocks=*/1,
-    /*preprog_blocks=*/1,
-    "GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ",
-    /*short_texts=*/false,
-    /*logs_mapping_always=*/false,
-    /*logs_mapped_blocks=*/true,
-    /*marks_unmoved_not_used=*/false,
-    /*accepts_mirror=*/false,
-    NfcBbtFamily::OWN_BY_LEVEL,
-    NfcBbtFamily::MAP_FIRST,
-    NfcBbtFamily::CODE_HAMMING_3BYTE,
-    linuxbbt::MapPlacement::Contiguous,
-    "GMPF_NFC_IMX_ECC-",
-    /*details_to_event_log=*/true,
-    /*own_template=*/false,
-};
+constexpr NfcBbtFamily kBBMgr_GMPF_NFC_IMX_ECC_BBT = [] {
+    NfcBbtFamily family;
+    family.startup_format = "BBMgr_GMPF_NFC_IMX_ECC_BBT was built on %s %s";
+    family.checks_unused = true;
+    family.table_blocks = 1;
+    family.preprog_blocks = 1;
+    family.preprog_format = "GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ";
+    family.logs_mapped_blocks = true;
+    family.search_prefix = "GMPF_NFC_IMX_ECC-";
+    family.details_to_event_log = true;
+    return family;
+}();
 
 }  // namespace
 

@@ -11,7 +11,14 @@
 
 namespace {
 
-const CompositeMember kMember = {"BBMgr_Monahans_FX41_MIX", 108, "Monahans not contructed"};
+constexpr CompositeMember kMember = [] {
+    CompositeMember member;
+    member.class_name = "BBMgr_Monahans_FX41_MIX";
+    member.front_id = 108;
+    member.front_missing = "Monahans not contructed";
+    member.front_takes_every_bad_block = true;
+    return member;
+}();
 
 constexpr int kOnChipEcc = 15;
 
@@ -35,7 +42,6 @@ protected:
                 "BB(at the end of the chip)\n",
                 static_cast<int>(m_front_blocks), static_cast<int>(m_tail_reserved));
     }
-    bool FrontTakesEveryBadBlock() const override { return true; }
     uint32_t TranslateLimit() const override { return m_dev_blocks - m_tail_reserved; }
 };
 

@@ -12,7 +12,13 @@
 
 namespace {
 
-const CompositeMember kMember = {"BBMgr_QualcommMPF_21_FX4", 115, "QualcommMPF V2.1 not contructed"};
+constexpr CompositeMember kMember = [] {
+    CompositeMember member;
+    member.class_name = "BBMgr_QualcommMPF_21_FX4";
+    member.front_id = 115;
+    member.front_missing = "QualcommMPF V2.1 not contructed";
+    return member;
+}();
 
 class BBMgr_QualcommMPF_21_FX4 : public BBMgr_FlashFxComposite {
 public:
@@ -37,7 +43,6 @@ protected:
         EvtLogf("m_FXstartBlock= #%d \n", static_cast<int>(m_front_blocks));
         dbgprintf("m_dev_blocks= %d\n", static_cast<int>(m_dev_blocks));
     }
-    bool FrontTakesEveryBadBlock() const override { return false; }
     uint32_t TranslateLimit() const override { return m_dev_blocks; }
 };
 
