@@ -20,6 +20,7 @@ uint32_t MapByteOffset(MapPlacement placement, uint32_t k) {
     switch (placement) {
         case MapPlacement::SkipSpares: return k + kSectorSpareBytes * (k / kSectorBytes);
         case MapPlacement::TwoSectors: return k < kSectorBytes ? k : k + kSectorSpareBytes;
+        case MapPlacement::ReversedWords: return k ^ 3;
         case MapPlacement::Contiguous: break;
     }
     return k;
@@ -27,6 +28,8 @@ uint32_t MapByteOffset(MapPlacement placement, uint32_t k) {
 
 uint32_t MapEnd(MapPlacement placement, uint32_t blocks) {
     const uint32_t bytes = MapBytes(blocks);
+    // The last map byte's word is taken whole.
+    if (placement == MapPlacement::ReversedWords) return (bytes + 3) / 4 * 4;
     return bytes == 0 ? 0 : MapByteOffset(placement, bytes - 1) + 1;
 }
 

@@ -31,6 +31,9 @@ enum class MapPlacement : uint8_t {
     Contiguous,  // map byte k at k
     SkipSpares,  // at k + 16 (k / 512): the main parts of consecutive sectors
     TwoSectors,  // at k below 512, k + 16 from 512 on
+    // At k ^ 3: the contiguous map read as 32-bit words and stored low byte
+    // first, as a little-endian controller writes a big-endian target's words.
+    ReversedWords,
 };
 
 const uint8_t* Pattern(Table table);
@@ -56,9 +59,9 @@ bool HasRecord(const uint8_t* at, Table table);
 // bytes followed by its 16 spare bytes), in place.
 void ControllerToFlashOrder(uint8_t* page, uint32_t main_bytes);
 
-// Calls bad(block) for every block whose field reads 00, over the map bytes k
-// below `map_bytes` (0xFF bytes are passed over); every byte read lies below
-// page_bytes.
+// The reader of WriteMap: calls bad(block) for every block whose field reads
+// 00, over the map bytes k below `map_bytes` (0xFF bytes are passed over);
+// every byte read lies below page_bytes (a multiple of 4 for ReversedWords).
 template <class F>
 void ForEachBadBlock(const uint8_t* page, uint32_t page_bytes, MapPlacement placement, uint32_t map_bytes, F bad) {
     for (uint32_t k = 0; k < map_bytes; ++k) {

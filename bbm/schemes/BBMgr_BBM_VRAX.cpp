@@ -37,6 +37,8 @@ public:
     static constexpr uint32_t MAX_HEAD_DISTANCES = (HEAD_CRC_AT - 4) / 4;  // 32,766
     static constexpr uint32_t HEAD_BLOCKS = 3;
     static constexpr uint32_t SIGNATURE_AT = 8;  // spare byte of the table record
+    // Where the table's map bytes lie, for its writer and its reader.
+    static constexpr linuxbbt::MapPlacement kMapPlacement = linuxbbt::MapPlacement::ReversedWords;
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
 
@@ -227,12 +229,10 @@ void BBMgr_BBM_VRAX::mapBBT() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         uint8_t* table = m_bbt_buf[i];
         std::memset(table, 0xFF, TABLE_BYTES);
-        linuxbbt::WriteMap(table, linuxbbt::MapPlacement::Contiguous, m_bad_blk_table[i], m_bad_blk_listed[i],
-                           m_dev_blocks);
-        // The CRC covers the words as the target reads them; the flash holds
-        // each word low byte first.
-        const uint32_t crc = ecc::crc32word(table, TABLE_CRC_AT, ecc::WordOrder::BigEndian);
-        BBMgr_SwapEndian(table, TABLE_BYTES, nullptr, 32);
+        // The flash holds each word of the table low byte first; the CRC
+        // covers the words as the target reads them.
+        linuxbbt::WriteMap(table, kMapPlacement, m_bad_blk_table[i], m_bad_blk_listed[i], m_dev_blocks);
+        const uint32_t crc = ecc::crc32word(table, TABLE_CRC_AT, ecc::WordOrder::LittleEndian);
         StoreLE32(table + TABLE_CRC_AT, crc);
     }
 }
@@ -376,21 +376,15 @@ int BBMgr_BBM_VRAX::BB_TableAnalyzeResult(int index, uint16_t** data) {
         if (!main && !mirror) continue;
         if (m_debug > 1)
             EvtLogf("BB-Signature found in device: %d  block: %d  index: %d", 4 - i, static_cast<int>(block), index);
-        // The writer stores each group of four map bytes reversed.
-        for (uint32_t j = 0; 4 * j < m_dev_blocks && j < TABLE_CRC_AT; ++j) {
-            const uint8_t byte = page[j ^ 3];
-            if (byte == 0xFF) continue;
-            for (uint32_t k = 0; k < 4; ++k) {
-                if (((byte >> (2 * k)) & 3) != 0) continue;
-                const uint32_t b = 4 * j + k;
-                if (b >= m_dev_blocks) continue;
-                if (b == block) {
-                    OwnBlockMarked(i, index);
-                } else {
-                    m_bbt_bad_info[b] |= static_cast<uint8_t>(1u << i);
-                }
-            }
-        }
+        linuxbbt::ForEachBadBlock(page, TABLE_CRC_AT, kMapPlacement, linuxbbt::MapBytes(m_dev_blocks),
+                                  [&](uint32_t b) {
+                                      if (b >= m_dev_blocks) return;
+                                      if (b == block) {
+                                          OwnBlockMarked(i, index);
+                                      } else {
+                                          m_bbt_bad_info[b] |= static_cast<uint8_t>(1u << i);
+                                      }
+                                  });
         m_bbt_found_blk[i] = block;
         m_bbt_primary_found[i] = main;
         m_bbt_found_index = index;

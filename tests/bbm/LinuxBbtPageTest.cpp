@@ -42,6 +42,36 @@ TEST(LinuxBbtPage, MapRoundTripsInEveryPlacement) {
     EXPECT_EQ(linuxbbt::MapBytes(1022), 256u);
 }
 
+// The little-endian controller's copy of a big-endian target's table: the
+// contiguous map with each 32-bit word's bytes reversed, read back the same way.
+TEST(LinuxBbtPage, MapWithReversedWordsRoundTripsAndHoldsTheContiguousMapWordByWord) {
+    const Blocks bad = {0, 5, 6, 7, 10, 11, 15, 300, 1021, 4095};
+    std::vector<BadBlockMgr::BadBlkTable> list;
+    for (uint32_t b : bad) list.push_back({b, 0});
+    list.push_back({4096, 0});  // beyond the device: no field
+    Bytes contiguous(1024, 0xFF);
+    linuxbbt::WriteMap(contiguous.data(), MapPlacement::Contiguous, list.data(), static_cast<uint32_t>(list.size()),
+                       4096);
+    Bytes reversed(1024, 0xFF);
+    linuxbbt::WriteMap(reversed.data(), MapPlacement::ReversedWords, list.data(), static_cast<uint32_t>(list.size()),
+                       4096);
+    for (size_t at = 0; at < contiguous.size(); ++at) EXPECT_EQ(reversed[at], contiguous[at ^ 3]) << at;
+    // Blocks 0..15 in the first word: 15 in byte 0, 10 and 11 in byte 1, 5..7 in byte 2, 0 in byte 3.
+    EXPECT_EQ(reversed[0], 0x3F);
+    EXPECT_EQ(reversed[1], 0x0F);
+    EXPECT_EQ(reversed[2], 0x03);
+    EXPECT_EQ(reversed[3], 0xFC);
+    EXPECT_EQ(ReadBack(reversed, MapPlacement::ReversedWords, 1024), bad);
+    // A device whose map ends inside a word: the reader stops at its last field.
+    Bytes small(8, 0xFF);
+    const BadBlockMgr::BadBlkTable listed[] = {{4, 0}, {17, 0}, {18, 0}};
+    linuxbbt::WriteMap(small.data(), MapPlacement::ReversedWords, listed, 3, 18);
+    EXPECT_EQ(small, (Bytes{0xFF, 0xFF, 0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0xF3}));
+    EXPECT_EQ(ReadBack(small, MapPlacement::ReversedWords, linuxbbt::MapBytes(18)), (Blocks{4, 17}));
+    EXPECT_EQ(linuxbbt::MapEnd(MapPlacement::ReversedWords, 18), 8u);
+    EXPECT_EQ(linuxbbt::MapEnd(MapPlacement::ReversedWords, 4096), 1024u);
+}
+
 TEST(LinuxBbtPage, ReaderTakesOnlyClearedFieldsAndStaysInThePage) {
     Bytes page(600, 0xFF);
     page[0] = 0x7F;  // field 3 = 01: good
