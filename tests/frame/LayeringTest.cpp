@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,11 +52,22 @@ struct Include {
     std::string header;
 };
 
+// The header an include line names ("x.h" or <x.h>), empty for any other line.
+std::string IncludedHeader(const std::string& line) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return "";
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return "";
+    const size_t end = line.find(line[at] == '"' ? '"' : '>', at + 1);
+    return end == std::string::npos ? "" : line.substr(at + 1, end - at - 1);
+}
+
 // Calls visit for every include of every source of the module; returns the
 // number of sources seen.
 int ForEachModuleInclude(const std::function<void(const Include&)>& visit) {
     const fs::path root = NAND_SOURCE_DIR;
-    const std::regex include_line(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
     int files = 0;
     for (const char* dir : {"base", "frame", "include", "platform", "nandapi", "bbm", "stdnand", "ecc"}) {
         if (!fs::exists(root / dir)) continue;
@@ -67,11 +77,9 @@ int ForEachModuleInclude(const std::function<void(const Include&)>& visit) {
             ++files;
             std::ifstream in(entry.path());
             std::string line;
-            std::smatch match;
             for (int n = 1; std::getline(in, line); ++n) {
-                if (std::regex_search(line, match, include_line)) {
-                    visit({fs::relative(entry.path(), root), n, match[1].str()});
-                }
+                const std::string header = IncludedHeader(line);
+                if (!header.empty()) visit({fs::relative(entry.path(), root), n, header});
             }
         }
     }
