@@ -25,6 +25,3 @@ struct ReserveWalk {
 ReserveWalk AssignReplacementsFromTop(BadBlockMgr& scheme, int dut, uint32_t top, uint32_t floor,
                                       uint32_t replace_below, uint32_t replace_from = 0);
 
-// True when `block` is in DUT `dut`'s bad-block list: scheme.ListedBad(dut).Has(block), for
-// the scheme files that still ask through this name.
-inline bool IsListedBad(const BadBlockMgr& scheme, int dut, uint32_t block) { return scheme.ListedBad(dut).Has(block); }

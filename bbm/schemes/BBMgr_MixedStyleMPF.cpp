@@ -47,7 +47,6 @@ public:
         for (auto& done : m_table_page_done) done = -1;
     }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgr_MixedStyleMPF>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -100,7 +99,6 @@ private:
     uint32_t MapPartition() const;  // first used map partition, kNone when none
     bool Exchanges() const;
     uint32_t Exchanged(uint32_t logical) const;
-    bool IsListedBad(int dut, uint32_t block) const;
     // DUT `dut`'s map page `page` over its image page in m_page_buf, in the device's byte order.
     void BuildMapPage(int dut, uint32_t block_p, uint32_t page);
     // The bad blocks of map page `page` as the device handed it over, into
@@ -337,12 +335,6 @@ void BBMgr_MixedStyleMPF::Skip_Rev(uint32_t logical, uint32_t phys[MAX_SOCKET_NU
 
 // ---------------------------------------------------------------- pages
 
-bool BBMgr_MixedStyleMPF::IsListedBad(int dut, uint32_t block) const {
-    for (uint32_t k = 0; k < m_bad_blk_listed[dut]; ++k)
-        if (m_bad_blk_table[dut][k].bad_blk == block) return true;
-    return false;
-}
-
 void BBMgr_MixedStyleMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                       uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
     uint32_t logical = block;
@@ -363,7 +355,7 @@ void BBMgr_MixedStyleMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E
     const uint32_t style = m_part_style[n];
     if (style == STYLE_NONE || style == STYLE_MAP_NONE) {
         for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-            if (!IsListedBad(i, p)) continue;
+            if (!ListedBad(i).Has(p)) continue;
             mode = DATA_MODE_PER_DUT;
             data[i] = nullptr;
         }

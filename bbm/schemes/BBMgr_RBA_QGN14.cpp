@@ -37,7 +37,6 @@ public:
 
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgrRBAQGN14>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;

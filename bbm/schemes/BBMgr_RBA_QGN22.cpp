@@ -7,7 +7,6 @@ class BBMgrRBAQGN22 : public BBMgrRBAQGN25 {
 public:
     using BBMgrRBAQGN25::BBMgrRBAQGN25;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgrRBAQGN22>(params); }
 
     void Initialize() override { InitializeLayout(3968, 3952, "RBAQGN22"); }
     ~BBMgrRBAQGN22() override { dbgprintf("BBMgrRBAQGN22: dtor\n"); }

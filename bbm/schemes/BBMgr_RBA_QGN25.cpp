@@ -90,9 +90,9 @@ bool BBMgrRBAQGN25::MapBlocks() {
 
 void BBMgrRBAQGN25::FindTableBlocks(int dut, uint32_t& t1, uint32_t& t2) const {
     t1 = m_bbt_blk;
-    while (t1 < m_usRBAStart - 1 && IsListedBad(*this, dut, t1)) ++t1;
+    while (t1 < m_usRBAStart - 1 && ListedBad(dut).Has(t1)) ++t1;
     t2 = m_usRBAStart - 1;
-    while (t2 > t1 && IsListedBad(*this, dut, t2)) --t2;
+    while (t2 > t1 && ListedBad(dut).Has(t2)) --t2;
     if (t1 >= m_usRBAStart - 1 || t2 <= t1) ExcErrorMsg(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, ".");
 }
 

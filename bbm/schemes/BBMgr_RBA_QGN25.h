@@ -22,7 +22,6 @@ class BBMgrRBAQGN25 : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgrRBAQGN25>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;

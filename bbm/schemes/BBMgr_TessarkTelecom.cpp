@@ -38,7 +38,6 @@ public:
 
     using BadBlockMgr::BadBlockMgr;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructIn<BBMgrTESSARK>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -167,7 +166,7 @@ bool BBMgrTESSARK::MapSocket(int dut) {
     // The table copies stay on the device's last two blocks, whatever its size.
     for (uint32_t b : {m_bbt_blk, m_bbt_dup_blk}) {
         map[b] = b;
-        if (!IsListedBad(*this, dut, b)) continue;
+        if (!ListedBad(dut).Has(b)) continue;
         std::snprintf(text, sizeof text, "Not enough blocks for bad block table area %d on DUT%d \n",
                       static_cast<int>(b), socket);
         no_socket_left |= FailSocket(dut, text);
