@@ -173,17 +173,13 @@ void PrepareDumpDir(const std::string& dump_dir) {
 void ParseDumpBlocks(const std::string& text, sim::JobRunOptions& options) {
     if (text.empty()) return;
     const size_t dash = text.find('-');
+    // Block numbers take the job file's forms: decimal, or hexadecimal after 0x.
     auto number = [&](const std::string& part) {
-        size_t used = 0;
-        unsigned long long n = 0;
         try {
-            n = std::stoull(part, &used, 0);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (part.empty() || used != part.size() || n > UINT32_MAX || part[0] == '-' || part[0] == '+')
+            return static_cast<uint32_t>(sim::NumberText(part, "--dump-blocks", UINT32_MAX));
+        } catch (const sim::JobError&) {
             throw sim::JobError("--dump-blocks: \"" + text + "\" is not a block or a range FIRST-LAST");
-        return static_cast<uint32_t>(n);
+        }
     };
     options.dump_first_block = number(text.substr(0, dash));
     options.dump_last_block = dash == std::string::npos ? options.dump_first_block : number(text.substr(dash + 1));

@@ -41,26 +41,6 @@ int DigitOf(char c, unsigned base) {
     return d >= 0 && static_cast<unsigned>(d) < base ? d : -1;
 }
 
-// A number given as a text: decimal digits (leading zeros change nothing), or
-// 0x and hexadecimal digits; nothing else, no sign, no spaces.
-uint64_t NumberText(const std::string& s, const std::string& what, uint64_t max) {
-    if (!s.empty() && s[0] == '-') throw JobError(what + ": \"" + s + "\" is negative");
-    const bool hex = s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    const unsigned base = hex ? 16 : 10;
-    const size_t first = hex ? 2 : 0;
-    const std::string not_a_number = what + ": \"" + s + "\" is not a number (decimal, or hexadecimal after 0x)";
-    if (s.size() == first) throw JobError(not_a_number);
-    uint64_t n = 0;
-    for (size_t i = first; i < s.size(); ++i) {
-        const int d = DigitOf(s[i], base);
-        if (d < 0) throw JobError(not_a_number);
-        if (static_cast<uint64_t>(d) > max || n > (max - static_cast<uint64_t>(d)) / base)
-            throw JobError(what + ": " + s + " is too large (at most " + std::to_string(max) + ")");
-        n = n * base + static_cast<uint64_t>(d);
-    }
-    return n;
-}
-
 uint64_t Unsigned(const json& v, const std::string& what, uint64_t max) {
     uint64_t n = 0;
     if (v.is_number_unsigned()) {
@@ -146,6 +126,26 @@ JobSocketSpec ParseSocket(const json& obj, const std::string& where) {
 }
 
 }  // namespace
+
+// A number given as a text: decimal digits (leading zeros change nothing), or
+// 0x and hexadecimal digits; nothing else, no sign, no spaces.
+uint64_t NumberText(const std::string& s, const std::string& what, uint64_t max) {
+    if (!s.empty() && s[0] == '-') throw JobError(what + ": \"" + s + "\" is negative");
+    const bool hex = s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const unsigned base = hex ? 16 : 10;
+    const size_t first = hex ? 2 : 0;
+    const std::string not_a_number = what + ": \"" + s + "\" is not a number (decimal, or hexadecimal after 0x)";
+    if (s.size() == first) throw JobError(not_a_number);
+    uint64_t n = 0;
+    for (size_t i = first; i < s.size(); ++i) {
+        const int d = DigitOf(s[i], base);
+        if (d < 0) throw JobError(not_a_number);
+        if (static_cast<uint64_t>(d) > max || n > (max - static_cast<uint64_t>(d)) / base)
+            throw JobError(what + ": " + s + " is too large (at most " + std::to_string(max) + ")");
+        n = n * base + static_cast<uint64_t>(d);
+    }
+    return n;
+}
 
 const std::vector<std::string>& JobOperationNames() {
     static const std::vector<std::string> names(std::begin(kOperations), std::end(kOperations));

@@ -190,6 +190,10 @@ void WriteDeviceDump(const NandDevice& device, std::ostream& out, uint32_t first
 // settings_asked, unused_settings, unused_texts, unprogrammed_image_blocks, total_ns.
 std::string JobResultJson(const JobResult& result);
 
+// A number given as a text: decimal digits, or 0x and hexadecimal digits;
+// JobError naming `what` for anything else, a negative value or one above `max`.
+uint64_t NumberText(const std::string& s, const std::string& what, uint64_t max);
+
 // Name of an operation result code (ALG_OK, ...).
 std::string ResultName(int result);
 // Name of a device operation in failure reports (ERASE, ...).
