@@ -369,7 +369,7 @@ TEST(JobTest, JobsThatDoNotFitTheDeviceAreRefusedBeforeTheyRun) {
         {R"({"image": {"seed": 1, "blocks": 0}})", "image.blocks must be at least 1"},
         {R"({"image": {"file": ")" + empty + R"("}})", "is empty"},
         {R"({"image": {"file": ")" + large + R"("}})", "exceeds the device's 1024 image blocks"},
-        {R"({"image": {"file": ")" + tmp.Dir() + R"("}})", "is a directory"},
+        {R"({"image": {"file": ")" + tmp.Path() + R"("}})", "is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -395,9 +395,9 @@ TEST(NandprogTest, CommandLineAndOutputErrorsExitTwoBeforeTheJobRuns) {
         {"", "subcommand"},
         {"run " + no_read + " --dump " + no_read, "--dump: " + no_read + " is not a directory"},
         {"run " + no_read + " --log /nonexistent/dir/log.txt", "--log: cannot write /nonexistent/dir/log.txt"},
-        {"run " + no_read + " --read " + tmp.Dir(), "is a directory"},
+        {"run " + no_read + " --read " + tmp.Path(), "is a directory"},
         {"run " + no_read + " --read " + tmp.Path("read.bin"), "--read: the job has no Read operation"},
-        {"run " + tmp.Dir(), "is a directory"},
+        {"run " + tmp.Path(), "is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

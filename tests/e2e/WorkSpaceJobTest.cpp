@@ -111,7 +111,7 @@ TEST_P(Quillmere2NandprogTest, DefaultWorkSpaceServesTheWholeRoad) {
         JobText(c, image_file,
                 R"(["PowerUp", "IDCheck", "Erase", "BlankCheck", "Program", "Verify", "Read", "PowerDown"])"));
     const std::string read_file = tmp.Path("read.bin");
-    const test::Command run = test::RunNandprog("run " + job + " --json --dump " + tmp.Dir() + " --read " + read_file, false);
+    const test::Command run = test::RunNandprog("run " + job + " --json --dump " + tmp.Path() + " --read " + read_file, false);
     ASSERT_EQ(run.status, 0) << run.out;
     const nlohmann::json doc = nlohmann::json::parse(run.out);
     ASSERT_EQ(doc["operations"].size(), 8u);

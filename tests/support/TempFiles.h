@@ -32,7 +32,6 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::string& Dir() const { return m_dir; }
     const std::string& Path() const { return m_dir; }
     // A file name in the folder.
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
