@@ -31,7 +31,16 @@ struct ShortCase {
     const char* line;        // the reserve line of DUT 1 (operator socket 3)
     bool ends_power_up;      // every socket short: the power-up ends with an error
     bool keeps_first_tail = false;  // partition 0's blocks after its data stay in the program list
+    std::vector<uint32_t> mark_words = {};  // page words of a factory mark where the template judges more than word 0
+    bool data_only = true;                  // the scheme writes no pages of its own
 };
+
+// The QMP partition settings under another family's prefix.
+Settings Renamed(const Settings& qmp, const std::string& prefix) {
+    Settings s;
+    for (const auto& [name, value] : qmp) s[prefix + name.substr(std::string("QMP Partition").size())] = value;
+    return s;
+}
 
 const Settings kQmp = test::QmpPartitions(kThreeParts);
 const char* const kOnSkt = "Not enough blocks in partition 1 on SKT 3 \n";
@@ -51,6 +60,11 @@ const ShortCase kCases[] = {
     {"TolvekV2_221", 221, kQmp, 0, kOnDut, true},
     {"Mlc153", 153, kQmp, 0, kOnDut, true},
     {"Iecc257", 257, kQmp, 0, kOnDut, true},
+    {"NfcMpf129", 129, kQmp, 0, kOnDut, false, false, {1024, 1029}},
+    {"MarvellFs105", 105, kQmp, 0, kOnDut, true, false, {1024, 1029}},
+    {"Infinion136", 136, Renamed(kQmp, "IMP Partition"), 0, kOnDut, true, false, {1024, 1050, 1051}},
+    // The table pages go into the last partition.
+    {"NfcLinBbt160", 160, kQmp, 0, kOnDut, true, false, {1024, 1029}, false},
     {"SkipPartition66", 66, test::SmpPartitionPages(kThreeParts), 0, kOnDut, true},
     {"NoBootCopies149", 149, test::SmpPartitionPages(kThreeParts), 0, kOnDut, true, true},
     // The pair range lies in partition 1: its own walk finds the data's last block unmapped.
@@ -65,7 +79,10 @@ const ShortCase kCases[] = {
 class ShortPartitionJobTest : public test::SchemeJobTest, public ::testing::WithParamInterface<ShortCase> {
 protected:
     void Start(const std::vector<Blocks>& bad) {
-        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, bad[dut]);
+        for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+            BadBlocks(dut, bad[dut]);
+            for (uint32_t word : GetParam().mark_words) Faults(dut).bad_marks.push_back({word, 0x0000});
+        }
         Begin(GetParam().id, GetParam().settings);
         SetImage(RandomImage(40 + GetParam().header_blocks));
     }
@@ -98,7 +115,7 @@ TEST_P(ShortPartitionJobTest, TheShortSocketFailsAtPowerUpAndTheOthersRunTheRoad
     EXPECT_EQ(Host().SocketFailures()[0].op, AlgorithmTypes::READ);
     EXPECT_EQ(Host().SocketFailures()[0].mask, 1u << 1);
     EXPECT_TRUE(Host().SocketFailed(3));
-    ExpectDataInPlace(2);
+    if (GetParam().data_only) ExpectDataInPlace(2);
 }
 
 TEST_P(ShortPartitionJobTest, EverySocketShort) {
