@@ -31,9 +31,10 @@ struct PartitionFamily {
 };
 
 // What a multi-partition scheme sets apart from the others. A scheme (or an
-// intermediate base) declares its own kSchemeRecord from its base's and sets
-// the fields it does differently by name (see the scheme files); the rest keep
-// these defaults.
+// intermediate base) that differs declares its own kSchemeRecord from its
+// base's and sets those fields by name (see the scheme files); one that
+// declares none takes its base's. Registration (ConstructIn) hands it to the
+// constructor.
 struct MultiPartitionRecord {
     // How the reserve line names the socket.
     enum SocketWording : uint8_t {
