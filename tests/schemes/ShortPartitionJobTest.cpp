@@ -7,7 +7,7 @@
 // go on without a socket.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,9 @@
 
 namespace {
 
+using test::Qmp21Partitions;
 using test::Settings;
+using test::SmpPartitionPages;
 using test::operator+;
 using Blocks = std::vector<uint32_t>;
 
@@ -34,6 +36,8 @@ struct ShortCase {
     std::vector<uint32_t> mark_words = {};  // page words of a factory mark where the template judges more than word 0
     bool data_only = true;                  // the scheme writes no pages of its own
 };
+
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
 
 // The QMP partition settings under another family's prefix.
 Settings Renamed(const Settings& qmp, const std::string& prefix) {
@@ -65,15 +69,16 @@ const ShortCase kCases[] = {
     {"Infinion136", 136, Renamed(kQmp, "IMP Partition"), 0, kOnDut, true, false, {1024, 1050, 1051}},
     // The table pages go into the last partition.
     {"NfcLinBbt160", 160, kQmp, 0, kOnDut, true, false, {1024, 1029}, false},
-    {"SkipPartition66", 66, test::SmpPartitionPages(kThreeParts), 0, kOnDut, true},
-    {"NoBootCopies149", 149, test::SmpPartitionPages(kThreeParts), 0, kOnDut, true, true},
+    {"SkipPartition66", 66, SmpPartitionPages(kThreeParts), 0, kOnDut, true},
+    {"NoBootCopies149", 149, SmpPartitionPages(kThreeParts), 0, kOnDut, true, true},
     // The pair range lies in partition 1: its own walk finds the data's last block unmapped.
     {"PairRange215", 215,
-     test::SmpPartitionPages(kThreeParts) + Settings{{"SWP: Special Range Start Block", 12}, {"SWP: Special Range End Block", 15}}, 0,
-     kOnDut, true},
-    {"QmpV21_115", 115, test::Qmp21Partitions(kThreeParts, 1), 1, kOnDut, true},
-    {"QmpV21Enhance266", 266, test::Qmp21Partitions(kThreeParts, 2), 2, kOnDut, true},
-    {"Z715_182", 182, test::Qmp21Partitions(kThreeParts, 1), 1, kOnDut, true},
+     SmpPartitionPages(kThreeParts) +
+         Settings{{"SWP: Special Range Start Block", 12}, {"SWP: Special Range End Block", 15}},
+     0, kOnDut, true},
+    {"QmpV21_115", 115, Qmp21Partitions(kThreeParts, 1), 1, kOnDut, true},
+    {"QmpV21Enhance266", 266, Qmp21Partitions(kThreeParts, 2), 2, kOnDut, true},
+    {"Z715_182", 182, Qmp21Partitions(kThreeParts, 1), 1, kOnDut, true},
 };
 
 class ShortPartitionJobTest : public test::SchemeJobTest, public ::testing::WithParamInterface<ShortCase> {
@@ -118,7 +123,7 @@ TEST_P(ShortPartitionJobTest, TheShortSocketFailsAtPowerUpAndTheOthersRunTheRoad
     if (GetParam().data_only) ExpectDataInPlace(2);
 }
 
-TEST_P(ShortPartitionJobTest, EverySocketShort) {
+TEST_P(ShortPartitionJobTest, EverySocketShortEndsThePowerUpWhereNoUnmappedBlockIsHandedOut) {
     Start({kShortOfPartition1, kShortOfPartition1, kShortOfPartition1, kShortOfPartition1});
     ASSERT_FALSE(InitializeError());
     const int result = PowerUp();
