@@ -680,27 +680,23 @@ void BBMgr_MtkKbf::BootRecords(int dut, uint8_t* buf) const {
 
 void BBMgr_MtkKbf::SpacePage(int dut, uint8_t* buf) const {
     const uint32_t i0 = Format() == 1 ? 3 : 2, e = ListedEnd(), n = m_num_code_partitions;
-    mtk::SpaceSlot slots[mtk::SPACE_SLOTS] = {};
+    mtk::SpaceContent content;
+    content.listed = ListedCount(i0);
     for (uint32_t k = 0; k < mtk::SPACE_SLOTS; ++k) {
         const uint32_t i = i0 + k;
         if (i >= e || i == LeftOut() || Start(i) == UNUSED) continue;
         const uint32_t first = Phys(dut, Start(i)), last = Phys(dut, Start(i) + Size(i) - 1);
-        slots[k] = {true, first, last, m_dwPartitionMaxblocks[i] != 0 ? first + m_dwPartitionMaxblocks[i] - 1 : last};
+        content.slots[k] = {true, first, last, m_dwPartitionMaxblocks[i] != 0 ? first + m_dwPartitionMaxblocks[i] - 1 : last};
     }
-    // First and last block of the U-image, then (in the revision with a B-image) of the B-image.
-    uint8_t record[16];
-    std::memset(record, 0xFF, sizeof record);
-    auto name = [&](uint8_t* at, uint32_t i) {
-        StoreLE32(at, Phys(dut, Start(i)));
-        StoreLE32(at + 4, Phys(dut, Start(i) + Size(i) - 1));
-    };
+    // The U-image, then (in the revision with a B-image) the B-image.
+    auto image = [&](uint32_t i) { return mtk::SpaceImage{true, Phys(dut, Start(i)), Phys(dut, Start(i) + Size(i) - 1)}; };
     if (!m_revision.b_image) {
-        if (n > 0 && (Attr(n - 1) & mtk::ATTR_U_IMAGE)) name(record, n - 1);
+        if (n > 0 && (Attr(n - 1) & mtk::ATTR_U_IMAGE)) content.u_image = image(n - 1);
     } else {
-        if (LeftOut() != UNUSED) name(record, LeftOut());
-        if (n > 0 && (Attr(n - 1) & mtk::ATTR_B_IMAGE)) name(record + 8, n - 1);
+        if (LeftOut() != UNUSED) content.u_image = image(LeftOut());
+        if (n > 0 && (Attr(n - 1) & mtk::ATTR_B_IMAGE)) content.b_image = image(n - 1);
     }
-    mtk::WriteSpacePage(buf, ListedCount(i0), slots, record);
+    mtk::WriteSpacePage(buf, mtk::FOTA_SPACE, content);
     Spare(buf, false);
 }
 

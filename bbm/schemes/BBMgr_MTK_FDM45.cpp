@@ -167,16 +167,15 @@ uint32_t BBMgr_MTK_FDM45::ReservedLast(int dut, uint32_t i) const {
 }
 
 void BBMgr_MTK_FDM45::SpacePage(int dut, uint8_t* buf) const {
-    mtk::SpaceSlot slots[mtk::SPACE_SLOTS] = {};
+    mtk::SpaceContent content;  // no U-image or B-image
+    content.listed = m_Codepart_num - FOTA_FIRST_LISTED;
     for (uint32_t k = 0; k < mtk::SPACE_SLOTS; ++k) {
         const uint32_t i = FOTA_FIRST_LISTED + k;
         if (!IsCodePartition(i)) continue;
-        slots[k] = {true, Phys(dut, m_part_start[i]), Phys(dut, m_part_start[i] + m_part_size[i] - 1),
-                    ReservedLast(dut, i)};
+        content.slots[k] = {true, Phys(dut, m_part_start[i]), Phys(dut, m_part_start[i] + m_part_size[i] - 1),
+                            ReservedLast(dut, i)};
     }
-    uint8_t no_u_image[16];
-    std::memset(no_u_image, 0xFF, sizeof no_u_image);
-    mtk::WriteSpacePage(buf, m_Codepart_num - FOTA_FIRST_LISTED, slots, no_u_image);
+    mtk::WriteSpacePage(buf, mtk::FOTA_SPACE, content);
     NormalSpare(buf);
 }
 

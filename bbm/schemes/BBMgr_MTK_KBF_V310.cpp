@@ -778,24 +778,17 @@ void BBMgr_MTK_KBF_V310::ListPage(int dut, uint8_t* view) const {
 
 void BBMgr_MTK_KBF_V310::SpacePage(int dut, uint8_t* view) const {
     const uint32_t P = m_pages_per_blk;
-    for (uint32_t k = 0; k < 20; ++k) {
+    mtk::SpaceContent content;
+    for (uint32_t k = 0; k < mtk::MAX_SPACE_SLOTS; ++k) {
         const uint32_t i = k + 1;
         if (i >= m_codeImageCnt || IsBImage(i) || IsUImage(i)) continue;
         const Placed& p = m_code_placed[dut][i];
-        uint8_t* slot = view + 4 * (k < 10 ? 2 + 3 * k : 6 + 3 * k);
-        StoreLE32(slot, p.F / P);
-        StoreLE32(slot + 4, p.La / P);
-        StoreLE32(slot + 8, m_images[i].reserve != 0 ? p.F / P + m_images[i].reserve - 1 : p.La / P);
+        content.slots[k] = {true, p.F / P, p.La / P, m_images[i].reserve != 0 ? p.F / P + m_images[i].reserve - 1 : p.La / P};
     }
-    auto pair = [&](uint8_t* at, bool present, uint32_t i) {
-        StoreLE32(at, present ? m_code_placed[dut][i].F / P : UNUSED);
-        StoreLE32(at + 4, present ? m_code_placed[dut][i].La / P : UNUSED);
-    };
-    pair(view + 128, m_u_image_idx >= 0, m_u_image_idx >= 0 ? static_cast<uint32_t>(m_u_image_idx) : 0);
-    pair(view + 136, IsBImage(m_codeImageCnt - 1), m_codeImageCnt - 1);
-    uint32_t sum = 0;
-    for (uint32_t w = 0; w < 67; ++w) sum += LoadLE32(view + 4 * w);
-    StoreLE32(view + 268, sum);
+    auto image = [&](uint32_t i) { return mtk::SpaceImage{true, m_code_placed[dut][i].F / P, m_code_placed[dut][i].La / P}; };
+    if (m_u_image_idx >= 0) content.u_image = image(static_cast<uint32_t>(m_u_image_idx));
+    if (IsBImage(m_codeImageCnt - 1)) content.b_image = image(m_codeImageCnt - 1);
+    mtk::WriteSpacePage(view, mtk::V310_SPACE, content);
 }
 
 bool BBMgr_MTK_KBF_V310::BlockTable(uint32_t image, uint32_t page, int dut, uint8_t* view) const {

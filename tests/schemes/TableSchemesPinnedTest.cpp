@@ -8,42 +8,18 @@
 // case was written; a digest that moves means a format or a message moved.
 #include <gtest/gtest.h>
 
-#include <cinttypes>
-#include <cstdio>
-#include <string>
 #include <ostream>
+#include <string>
 #include <vector>
 
-#include "ReserveRoadJob.h"
+#include "support/PinnedRoad.h"
 
 namespace {
 
 using test::operator+;
-using Bytes = test::SchemeJobTest::Bytes;
 using Blocks = test::SchemeJobTest::Blocks;
 using Runs = std::vector<test::SchemeJobTest::BlockRun>;
-
-class Fnv64 {
-public:
-    void Add(const uint8_t* p, size_t n) {
-        for (size_t k = 0; k < n; ++k) m_hash = (m_hash ^ p[k]) * 0x100000001B3ull;
-    }
-    void Add(const std::string& s) { Add(reinterpret_cast<const uint8_t*>(s.data()), s.size() + 1); }
-    void Add(uint32_t v) {
-        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        Add(b, 4);
-    }
-    uint64_t Value() const { return m_hash; }
-
-private:
-    uint64_t m_hash = 0xCBF29CE484222325ull;
-};
-
-struct Digests {
-    uint64_t socket[MAX_SOCKET_NUM];
-    uint64_t read;
-    uint64_t host;  // results, socket failures and event log
-};
+using test::Digests;
 
 struct PinnedCase {
     const char* name;
@@ -149,39 +125,7 @@ const PinnedCase kCases[] = {
       0xE374F8362D25DF29}},
 };
 
-class TableSchemesPinnedTest : public test::ReserveRoadJobTest, public ::testing::WithParamInterface<PinnedCase> {
-protected:
-    uint64_t SocketDigest(int dut) {
-        const sim::NandDevice& device = Prog().Device(dut);
-        const sim::NandGeometry& g = device.Geometry();
-        Fnv64 h;
-        for (uint32_t b = 0; b < g.blocks; ++b)
-            for (uint32_t p = 0; p < g.pages_per_block; ++p) {
-                if (device.PageErased(b, p)) {
-                    h.Add(b * g.pages_per_block + p);
-                    continue;
-                }
-                const Bytes page = device.PageBytes(b, p);
-                h.Add(page.data(), page.size());
-            }
-        return h.Value();
-    }
-    void AddHost(Fnv64& h) {
-        for (const auto& f : Host().SocketFailures()) {
-            h.Add(static_cast<uint32_t>(f.op));
-            h.Add(f.mask);
-            h.Add(f.address);
-            h.Add(f.data);
-        }
-        for (const auto& line : Host().EventLog()) h.Add(line);
-    }
-};
-
-std::string Hex(uint64_t v) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016" PRIX64, v);
-    return text;
-}
+class TableSchemesPinnedTest : public test::PinnedRoadTest, public ::testing::WithParamInterface<PinnedCase> {};
 
 TEST_P(TableSchemesPinnedTest, FlashReadAndLogMatchTheFormats) {
     const PinnedCase& c = GetParam();
@@ -189,34 +133,7 @@ TEST_P(TableSchemesPinnedTest, FlashReadAndLogMatchTheFormats) {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) BadBlocks(dut, c.bad[dut]);
     Begin(c.scheme, c.settings);
     SetImage(DeviceImage(c.image_blocks));
-
-    Fnv64 host;
-    const std::string road = SchemeJobTest::Road(c.runs);
-    host.Add(road);
-    AddHost(host);
-    Fnv64 read;
-    read.Add(ReadBack().data(), ReadBack().size());
-    // A new job on the programmed devices powers up (reading the tables where
-    // the scheme reads them) and verifies.
-    const std::string again = NextJobPowerUp();
-    host.Add(again);
-    if (again.empty()) host.Add(static_cast<uint32_t>(Windows(false, c.runs)));
-    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
-        for (uint32_t b : ListedBad(dut)) host.Add(b);
-    AddHost(host);
-
-    Digests got{};
-    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) got.socket[dut] = SocketDigest(dut);
-    got.read = read.Value();
-    got.host = host.Value();
-
-    const std::string table = "{" + Hex(got.socket[0]) + ", " + Hex(got.socket[1]) + ", " + Hex(got.socket[2]) + ", " +
-                              Hex(got.socket[3]) + "}, " + Hex(got.read) + ", " + Hex(got.host);
-    SCOPED_TRACE(std::string(c.name) + " road \"" + road + "\" again \"" + again + "\" digests " + table);
-    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
-        EXPECT_EQ(Hex(got.socket[dut]), Hex(c.expected.socket[dut])) << "DUT " << dut;
-    EXPECT_EQ(Hex(got.read), Hex(c.expected.read));
-    EXPECT_EQ(Hex(got.host), Hex(c.expected.host));
+    ExpectPinnedRoad(c.name, c.runs, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, TableSchemesPinnedTest, ::testing::ValuesIn(kCases),

@@ -87,6 +87,30 @@ protected:
     }
 };
 
+// ---- FMD 4, format 2 ----
+// Two header blocks; partition 1 the FOTA block; partition 2 with a window of
+// six blocks; partition 4 with a block table. The file system: logical 20
+// on, physical 40 on, two regions, 20 blocks; the map table in image block
+// 42 page 1, the pattern template in page 0 before it.
+inline const std::vector<Part> kFmd4Parts = {{2, 3}, {5, 1}, {6, 4, 0x09, 6}, {10, 3, 0x02}, {13, 2, 0x01}};
+inline const uint64_t kFmd4Table = uint64_t{42} * kBlockBytes + kPageBytes;
+
+inline Settings Fmd4Settings() {
+    Settings s = PartitionSettings(kFmd4Parts);
+    s["Feature set"] = 2;
+    s["Map Table Offset"] = static_cast<uint32_t>(kFmd4Table);
+    s["FielSystem Start Block"] = 20;
+    s["FielSystem Start Physical Block"] = 40;
+    s["FileSystem Physical number of Blocks"] = 512;
+    return s;
+}
+inline Bytes Fmd4Image() {
+    Bytes image = SchemeJobTest::RandomImage(43);
+    PutView32(image, kFmd4Table, 20);
+    for (uint32_t j = 0; j < 20; ++j) PutView32(image, kFmd4Table + 4 + 4 * j, j < 10 ? j : 230 + j);
+    return image;
+}
+
 // ---- FMD 5 ----
 constexpr uint32_t kMapTableMain = 40 * 64 * kMain;  // main-data offset of the map table
 constexpr uint32_t kExAddr = kMain - 100;           // the ex-header: 100 bytes before the end of page 0
