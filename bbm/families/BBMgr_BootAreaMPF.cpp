@@ -44,15 +44,13 @@ void BBMgr_BootAreaMPF::BuildBootAreaTemplate() {
 bool BBMgr_BootAreaMPF::CheckPartitionReserve(int dut, uint32_t n) {
     const uint32_t bad = m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
     m_part_bad_cnt[dut][n] = bad;
-    const char* format = nullptr;
     if (n < BOOT_RESERVE_PARTITIONS && bad >= m_part_size[n])
-        format = "Not enough good blocks in partition %d on DUT%d \n";
+        return FailSocketF(dut, "Not enough good blocks in partition %d on DUT%d \n", static_cast<int>(n),
+                           static_cast<int>(SocketNumChange(dut + 1)));
     // A partition that skips its bad blocks must still hold every block the
     // program list writes: its last one lies m_part_end - m_data_last below the end.
-    else if (!KeepsBadBlocksInPlace(n) && bad > m_part_end[n] - m_data_last[n])
-        format = ShortPartitionFormat();
-    if (format == nullptr) return false;
-    return FailSocketF(dut, format, static_cast<int>(n), static_cast<int>(SocketNumChange(dut + 1)));
+    if (!KeepsBadBlocksInPlace(n) && bad > m_part_end[n] - m_data_last[n]) return FailShortPartition(dut, n);
+    return false;
 }
 
 int BBMgr_BootAreaMPF::ListPosition(int dut, uint32_t block) const {

@@ -25,6 +25,12 @@ public:
     static constexpr uint32_t TEMPLATE_ENTRIES = 64;
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // The reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     // 552 "Wrong Block # Passed In" beyond the device; else each DUT's map entry.
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -55,7 +61,6 @@ protected:
     // Blocks outside every partition (and data that found no block) stay in place.
     void ResetMap(int dut) override { m_maps.Identity(dut); }
     void MapPartition(int dut, uint32_t n) override;
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 
     bool KeepsBadBlocksInPlace(uint32_t n) const { return n < m_in_place_partitions; }
 

@@ -8,8 +8,6 @@ namespace {
 constexpr uint32_t kSecondMarkIndex = 5;
 }
 
-const char* BBMgr_GenericMPF::ShortPartitionFormat() const { return "Not enough blocks in partition %d on DUT%d \n"; }
-
 void BBMgr_GenericMPF::Initialize() {
     BadBlockMgr::Initialize();
     ReadPartitions(BBMgr_QualcommMPF::kQmpPartitions, GMPF_PARTITIONS);

@@ -16,12 +16,17 @@ public:
     static constexpr uint32_t TEMPLATE_PAGE_WORDS_MAX = 512;  // larger pages are not judged
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // The reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override;
     bool HasSpecialBBmark() override;
     ~BBMgr_GenericMPF() override;
 
 protected:
-    const char* ShortPartitionFormat() const override;
     void BuildTemplate();
 };

@@ -68,11 +68,6 @@ void BBMgr_MbbsMPF::FlagListedBadBlocks(int dut) {
     }
 }
 
-void BBMgr_MbbsMPF::FailPartition(int dut, uint32_t n) {
-    FailSocketF(dut, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(n),
-                static_cast<int>(SocketNumChange(dut + 1)));
-}
-
 bool BBMgr_MbbsMPF::MapInPlace(int dut, uint32_t n, uint32_t group, bool whole_group, bool each_group) {
     const uint32_t start = m_part_start[n];
     const uint32_t end = m_part_end[n];
@@ -92,7 +87,7 @@ bool BBMgr_MbbsMPF::MapInPlace(int dut, uint32_t n, uint32_t group, bool whole_g
         }
     }
     if (any_group && (every_group || !each_group)) return true;
-    FailPartition(dut, n);
+    FailShortPartition(dut, n);
     return false;
 }
 

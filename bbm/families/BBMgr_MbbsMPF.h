@@ -55,6 +55,4 @@ protected:
     // Partition n skipped inside itself; the reserve check fails the socket
     // when its bad blocks leave too few blocks for the data.
     void MapSkipped(int dut, uint32_t n);
-    // Posts "Not enough blocks in partition %d on SKT %d \n" and reports the socket.
-    void FailPartition(int dut, uint32_t n);
 };

@@ -176,7 +176,13 @@ uint16_t* BBMgr_MultiPartition::GetSpecialBBmark() { return m_special_bbmark.Cod
 
 // ---------------------------------------------------------------- maps
 
-const char* BBMgr_MultiPartition::ShortPartitionFormat() const { return "Not enough blocks in partition %d on SKT %d \n"; }
+bool BBMgr_MultiPartition::FailShortPartition(int dut, uint32_t n) {
+    const int partition = static_cast<int>(n);
+    const int socket = static_cast<int>(SocketNumChange(dut + 1));
+    if (m_record.reserve_socket == MultiPartitionRecord::ON_DUT)
+        return FailSocketF(dut, "Not enough blocks in partition %d on DUT%d \n", partition, socket);
+    return FailSocketF(dut, "Not enough blocks in partition %d on SKT %d \n", partition, socket);
+}
 
 uint32_t BBMgr_MultiPartition::BadBlocksInPartition(int dut, uint32_t n) const {
     return m_maps.BadBlocksIn(dut, m_part_start[n], m_part_end[n]);
@@ -188,7 +194,7 @@ bool BBMgr_MultiPartition::CheckPartitionReserve(int dut, uint32_t n) {
     // Room for the data: Size - Length spare blocks (a Length beyond the size never fits).
     if (uint64_t{bad} + m_part_length[n] <= m_part_size[n]) return false;
     // The other sockets go on whatever the host answers.
-    return FailSocketF(dut, ShortPartitionFormat(), static_cast<int>(n), static_cast<int>(SocketNumChange(dut + 1)));
+    return FailShortPartition(dut, n);
 }
 
 void BBMgr_MultiPartition::ResetMap(int dut) { m_maps.Clear(dut); }
@@ -228,11 +234,11 @@ bool BBMgr_MultiPartition::MapBlocks() {
 bool BBMgr_MultiPartition::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     const bool no_socket_left = MapBlocks();
-    return StrictMapping() && no_socket_left;
+    return m_record.strict_mapping && no_socket_left;
 }
 
 void BBMgr_MultiPartition::BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) {
-    if (StrictMapping())
+    if (m_record.strict_mapping)
         m_maps.TranslateChecked(logical, phys);
     else
         m_maps.Translate(logical, phys);

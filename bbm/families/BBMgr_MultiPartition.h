@@ -10,9 +10,10 @@
 // host's program list.
 //
 // A scheme built on this class chooses its setting family, layout rules,
-// program-list edits and special-mark template, and overrides the small
-// steps it does differently (MapPartition, the reserve line). This class
-// registers no scheme and prints no destructor line of its own.
+// program-list edits and special-mark template, states in its record how it
+// translates and words the reserve line, and overrides the small steps it
+// does differently (MapPartition, the reserve check). This class registers
+// no scheme and prints no destructor line of its own.
 #pragma once
 
 #include <cstdint>
@@ -29,20 +30,45 @@ struct PartitionFamily {
     uint32_t first_number;   // 1: "QMP Partition 1 Start" is partition 0
 };
 
+// What a multi-partition scheme sets apart from the others. A scheme (or an
+// intermediate base) that differs declares its own kSchemeRecord from its
+// base's and sets those fields by name (see the scheme files); one that
+// declares none takes its base's. Registration (ConstructIn) hands it to the
+// constructor.
+struct MultiPartitionRecord {
+    // How the reserve line names the socket.
+    enum SocketWording : uint8_t {
+        ON_SKT,  // "Not enough blocks in partition %d on SKT %d \n"
+        ON_DUT,  // "Not enough blocks in partition %d on DUT%d \n"
+    };
+    // The translation never hands out an unmapped entry, and a power-up whose
+    // reserve failures leave no socket ends.
+    bool strict_mapping = false;
+    SocketWording reserve_socket = ON_SKT;
+};
+
 class BBMgr_MultiPartition : public BBMgr_Qualcomm {
 public:
     static constexpr uint32_t MAX_PARTITIONS = 32;
     static constexpr uint32_t UNUSED = 0xFFFFFFFF;  // a Start of all ones: partition not used
+    // The record of a scheme that states none of its own.
+    static constexpr MultiPartitionRecord kSchemeRecord{};
 
-    using BBMgr_Qualcomm::BBMgr_Qualcomm;
+    BBMgr_MultiPartition(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
+                         uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
+                         uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
+                         uint32_t whole_max_size, uint32_t bb_mark_offset, const MultiPartitionRecord& record)
+        : BBMgr_Qualcomm(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
+                         data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size, bb_mark_offset),
+          m_record(record) {}
 
-    // phys[i] := DUT i's map entry (all ones: not mapped; with StrictMapping
+    // phys[i] := DUT i's map entry (all ones: not mapped; with strict_mapping
     // BlockMaps::TranslateChecked instead).
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
     using BBMgr_Skip::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override;  // every device block; the program list chooses
     // The base socket rules; when they leave the job going, the maps (with
-    // StrictMapping, a reserve failure that leaves no socket ends it too).
+    // strict_mapping, a reserve failure that leaves no socket ends it too).
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override;
     uint16_t* GetSpecialBBmark() override;
@@ -64,6 +90,8 @@ public:
     BlockMaps m_maps{*this};
 
 protected:
+    const MultiPartitionRecord m_record;
+
     // How SwitchOffGapBlocks edits the program list.
     struct GapRules {
         bool commit_each_step = true;      // BlockEnableCommit after every partition's step
@@ -150,9 +178,10 @@ protected:
     // the data; the mapping goes on. True when the host answers that no
     // socket is left.
     virtual bool CheckPartitionReserve(int dut, uint32_t n);
-    // True for schemes whose translation never hands out an unmapped entry
-    // and whose power-up ends when a reserve failure leaves no socket.
-    virtual bool StrictMapping() const { return false; }
+    // Fails DUT `dut` with the reserve line of partition n (index from 0, the
+    // socket as the record words it); true when the host answers that no
+    // socket is left.
+    bool FailShortPartition(int dut, uint32_t n);
     // The DUT's listed bad blocks inside partition n.
     virtual uint32_t BadBlocksInPartition(int dut, uint32_t n) const;
     // A DUT's map before its partitions are walked: every entry unmapped.
@@ -165,8 +194,6 @@ protected:
     // unmapped; other blocks as the map has them.
     uint32_t UnboundedPartitionTarget(int dut, uint32_t logical) const;
 
-    // The reserve line's format: partition index from 0, then the socket number.
-    virtual const char* ShortPartitionFormat() const;
     // Called with the error's text just before a layout check refuses
     // partition n (a scheme that logs the detail first); nothing by default.
     virtual void LayoutRefused(uint32_t n, const char* message) { (void)n, (void)message; }

@@ -39,10 +39,11 @@ BBMgr_NfcBbtMPF::BBMgr_NfcBbtMPF(const NfcBbtFamily& family, uint32_t dev_blocks
                                  uint32_t pages_per_blk, uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
                                  FlashProgAPI* flash_api, uint8_t data_width, uint32_t die_start,
                                  uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                                 uint32_t whole_max_size, uint32_t bb_mark_offset)
+                                 uint32_t whole_max_size, uint32_t bb_mark_offset,
+                                 const MultiPartitionRecord& record)
     : BBMgr_MultiPartition(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
                            data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size,
-                           bb_mark_offset),
+                           bb_mark_offset, record),
       m_family(family) {}
 
 BBMgr_NfcBbtMPF::~BBMgr_NfcBbtMPF() {

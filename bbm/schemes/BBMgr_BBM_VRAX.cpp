@@ -74,7 +74,6 @@ public:
     uint32_t m_debug = 0;  // "Debug Messages in Eventlog", read at each table analysis
 
 protected:
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on SKT %d \n"; }
     // The walk counts good blocks from the partition's start up to the device
     // end: the block head gives a distance for every logical block it names,
     // those after a partition's data included.

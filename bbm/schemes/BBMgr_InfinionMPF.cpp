@@ -18,6 +18,14 @@ constexpr uint32_t kTemplateBytes = 55 * 2;  // the x8 template's heap, also tak
 class BBMgr_InfinionMPF : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out, a reserve failure that leaves no socket
+    // ends the power-up, and the reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override {
         InitializeQmpLayout(kImpPartitions, kPartitions, GapRules());
@@ -28,10 +36,6 @@ public:
     }
     bool HasSpecialBBmark() override { return m_page_size > kSmallPageWordsMax; }
     ~BBMgr_InfinionMPF() override { dbgprintf("BBMgr_InfinionMPF: dtor\n"); }
-
-protected:
-    bool StrictMapping() const override { return true; }
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 };
 
 BB_REGISTER_SCHEME("Infinion Multiple Partitions style", 136, ConstructIn<BBMgr_InfinionMPF>);

@@ -261,8 +261,7 @@ bool BBMgr_MPF_Uboot::FailDataOnTables(int dut) {
         for (uint32_t logical = m_part_start[n]; logical < ImageDataEnd(n); ++logical) {
             const uint32_t phys = m_maps.At(dut, logical);
             if (phys == BlockMaps::UNMAPPED || phys < FirstTableBlock()) continue;
-            return FailSocketF(dut, ShortPartitionFormat(), static_cast<int>(n),
-                               static_cast<int>(SocketNumChange(dut + 1)));
+            return FailShortPartition(dut, n);
         }
     }
     return false;

@@ -14,6 +14,14 @@ constexpr uint32_t kSecondMarkIndex = 5;
 class BBMgr_Marvell : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out, a reserve failure that leaves no socket
+    // ends the power-up, and the reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override {
         GapRules gaps;
@@ -23,10 +31,6 @@ public:
         BuildFixedMarkTemplate(kTemplateEntries, {0, kSecondMarkIndex});
     }
     ~BBMgr_Marvell() override { dbgprintf("BBMgr_Marvell: dtor\n"); }
-
-protected:
-    bool StrictMapping() const override { return true; }
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 };
 
 BB_REGISTER_SCHEME("Marvell File System", 105, ConstructIn<BBMgr_Marvell>);

@@ -13,6 +13,12 @@ constexpr uint32_t kPartitions = 16;
 class MarvellMPF : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out; a reserve failure that leaves no socket ends the power-up.
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        return record;
+    }();
 
     void Initialize() override {
         InitializeQmpLayout(kMmpPartitions, kPartitions, GapRules());
@@ -22,9 +28,6 @@ public:
             BuildFixedMarkTemplate(225, {0, 90});
     }
     ~MarvellMPF() override { dbgprintf("MarvellMPF: dtor\n"); }
-
-protected:
-    bool StrictMapping() const override { return true; }
 };
 
 BB_REGISTER_SCHEME("Marvell Multiple Partition style", 283, ConstructIn<MarvellMPF>);

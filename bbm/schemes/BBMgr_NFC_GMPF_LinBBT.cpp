@@ -37,13 +37,22 @@ constexpr uint32_t kEccOutBytes = kNfcParitySpareOffset + kNfcParityBytes;   // 
 
 class BBMgr_NFC_GMPF_LinBBT : public BBMgr_MultiPartition {
 public:
+    // No unmapped entry is handed out, a reserve failure that leaves no socket
+    // ends the power-up, and the reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
+
     BBMgr_NFC_GMPF_LinBBT(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                           uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
                           uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                          uint32_t whole_max_size, uint32_t bb_mark_offset)
+                          uint32_t whole_max_size, uint32_t bb_mark_offset, const MultiPartitionRecord& record)
         : BBMgr_MultiPartition(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
                                data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size,
-                               bb_mark_offset),
+                               bb_mark_offset, record),
           m_template(NfcControllerMarkCodes(*this)) {}
 
     void Initialize() override;
@@ -62,11 +71,6 @@ public:
     uint32_t m_table_block = 0;        // first logical block whose page 0 is the table; m_dev_blocks: none
     uint32_t m_table_end = 0;          // last such block: the table partition's End
     SchemePages m_table_pages;         // per socket
-
-protected:
-    // Every used partition's data block must have a block on an active socket.
-    bool StrictMapping() const override { return true; }
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 
 private:
     void FindTableBlock();

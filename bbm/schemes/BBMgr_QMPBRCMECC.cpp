@@ -7,15 +7,18 @@
 class BBMgr_QMP_BRCM_ECC : public BBMgr_QualcommMPF {
 public:
     using BBMgr_QualcommMPF::BBMgr_QualcommMPF;
+    // No unmapped entry is handed out; a reserve failure that leaves no socket ends the power-up.
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_QualcommMPF::kSchemeRecord;
+        record.strict_mapping = true;
+        return record;
+    }();
 
     void Initialize() override {
         dbgprintf("BBMgr_QMP_BRCM_ECC Initialize()\n");
         BBMgr_QualcommMPF::Initialize();
     }
     ~BBMgr_QMP_BRCM_ECC() override { dbgprintf("BBMgr_QMP_BRCM_ECC Destruct()\n"); }
-
-protected:
-    bool StrictMapping() const override { return true; }
 
 private:
     ConstructLine m_construct_line{"BBMgr_QMP_BRCM_ECC construct\n"};

@@ -31,6 +31,12 @@ constexpr uint32_t kDutBits = 0x0F;
 class BBMgr_QMP_spBBM : public BBMgr_QualcommMPF {
 public:
     using BBMgr_QualcommMPF::BBMgr_QualcommMPF;
+    // No unmapped entry is handed out; a reserve failure that leaves no socket ends the power-up.
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_QualcommMPF::kSchemeRecord;
+        record.strict_mapping = true;
+        return record;
+    }();
 
     void Initialize() override;
     BB_MARK_STYLE_E BB_QueryStyle() override { return BBMARK_PAGECHECK; }
@@ -46,9 +52,6 @@ public:
     uint16_t m_bbm_pages = 2;      // pages checked
     uint16_t m_bbm_main_loc = 0;   // first main-area word of the mark (bytes on x8)
     uint16_t m_bbm_main_bytes = 0; // length of the mark in bytes
-
-protected:
-    bool StrictMapping() const override { return true; }
 
 private:
     ConstructLine m_construct_line{"BBMgr_QMP_spBBM construct\n"};

@@ -27,6 +27,14 @@ constexpr uint64_t kNotInView = UINT64_MAX;
 class BBMgr_QX710_Broadcom : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out, a reserve failure that leaves no socket
+    // ends the power-up, and the reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override;
     bool BadBlocksReadNotify() override;
@@ -38,8 +46,6 @@ public:
     std::vector<uint32_t> m_remapped_bad[MAX_SOCKET_NUM];  // listed bad blocks in view numbering, ascending
 
 protected:
-    bool StrictMapping() const override { return true; }
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
     uint32_t BadBlocksInPartition(int dut, uint32_t n) const override;
     void MapPartition(int dut, uint32_t n) override;
 

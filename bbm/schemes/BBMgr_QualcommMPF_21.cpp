@@ -95,8 +95,6 @@ uint32_t BBMgr_QualcommMPF_21::MarkPositionEntry(uint32_t position) const {
     return m_dev_word_size == 2 ? position / 2 : position;
 }
 
-const char* BBMgr_QualcommMPF_21::ShortPartitionFormat() const { return "Not enough blocks in partition %d on DUT%d \n"; }
-
 void BBMgr_QualcommMPF_21::MapPartition(int dut, uint32_t n) {
     const uint32_t h = m_data_offset_blks;
     m_maps.MapGoodBlocks(dut, m_part_start[n] + h, m_part_end[n] + h, m_part_start[n], m_part_end[n]);

@@ -18,6 +18,14 @@ public:
     static const PartitionFamily kPartitions;  // "QMP Partition 0 Start" ..
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out, a reserve failure that leaves no socket
+    // ends the power-up, and the reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override;
     ~BBMgr_QualcommMPF_21() override;
@@ -26,9 +34,6 @@ public:
     uint32_t m_data_offset_blks = 0;  // the header's whole blocks
 
 protected:
-    // No unmapped entry is handed out; a reserve failure that leaves no socket ends the power-up.
-    bool StrictMapping() const override { return true; }
-    const char* ShortPartitionFormat() const override;
     // Image blocks Start + H .. End + H onto the good blocks of Start .. End.
     void MapPartition(int dut, uint32_t n) override;
     void ReadPartitionCount();

@@ -16,6 +16,14 @@ constexpr uint8_t kErased = 0xFF;
 class BBMgr_SkipMPF_MLC : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out, a reserve failure that leaves no socket
+    // ends the power-up, and the reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override {
         InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
@@ -24,10 +32,6 @@ public:
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
     ~BBMgr_SkipMPF_MLC() override { dbgprintf("BBMgr_SkipMPF_MLC: dtor\n"); }
-
-protected:
-    bool StrictMapping() const override { return true; }
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 
 private:
     bool Programming() const {

@@ -19,11 +19,17 @@ class BBMgr_KW_BBT_MPF : public BBMgr_MultiPartition {
 public:
     static constexpr uint32_t MARK_OFFSET = 48;
     static constexpr uint32_t TABLE_BLOCKS = KwBbtTable::COPIES;
+    // The reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     BBMgr_KW_BBT_MPF(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                      uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,
                      uint32_t die_start, uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                     uint32_t whole_max_size, uint32_t bb_mark_offset);
+                     uint32_t whole_max_size, uint32_t bb_mark_offset, const MultiPartitionRecord& record);
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -44,9 +50,6 @@ public:
     uint32_t m_bbt_block[MAX_SOCKET_NUM] = {};  // per socket: the table block found last
     uint8_t* m_ws_p = nullptr;
 
-protected:
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
-
 private:
     // The highest good block of DUT `dut` at or below `top` (H) for logical
     // block `logical`: each run of bad blocks above the candidate pushes it down.
@@ -61,10 +64,11 @@ BBMgr_KW_BBT_MPF::BBMgr_KW_BBT_MPF(uint32_t dev_blocks, uint32_t img_blocks, uin
                                    uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
                                    FlashProgAPI* flash_api, uint8_t data_width, uint32_t die_start,
                                    uint32_t die_img_start, uint32_t die_end, uint32_t die_img_end,
-                                   uint32_t whole_max_size, uint32_t bb_mark_offset)
+                                   uint32_t whole_max_size, uint32_t bb_mark_offset,
+                                   const MultiPartitionRecord& record)
     : BBMgr_MultiPartition(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flash_api,
                            data_width, die_start, die_img_start, die_end, die_img_end, whole_max_size,
-                           bb_mark_offset) {
+                           bb_mark_offset, record) {
     // The table is laid out in bytes of an 8-bit device: 2048 words are then 2048 bytes.
     if (m_page_size != LARGE_PAGE_WORDS || m_dev_word_size != 1 ||
         !KwBbtTable::Fits(m_main_bytes, m_spare_bytes, m_dev_blocks) || m_dev_blocks < m_blk_bad_max + 3 ||

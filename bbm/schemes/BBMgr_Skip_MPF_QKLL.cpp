@@ -56,6 +56,12 @@ public:
     static const PartitionFamily kFamily;
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // The reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;
@@ -77,9 +83,6 @@ public:
 
     uint8_t* ListPage(int dut) const { return m_ws_p + 2 * dut * m_page_bytes; }
     uint8_t* StatusPage(int dut) const { return ListPage(dut) + m_page_bytes; }
-
-protected:
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 
 private:
     void CheckPageLayout() const;

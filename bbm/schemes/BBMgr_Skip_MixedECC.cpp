@@ -15,6 +15,12 @@ constexpr int kOnChipEccOn = 15;
 class BBMgr_Skip_MixedECC : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out; a reserve failure that leaves no socket ends the power-up.
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        return record;
+    }();
 
     void Initialize() override {
         InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
@@ -29,9 +35,6 @@ public:
         return static_cast<uint32_t>(block) >= m_part_start[kFirstEccPartition] ? kOnChipEccOn : 0;
     }
     ~BBMgr_Skip_MixedECC() override { dbgprintf("BBMgr_Skip_MixedECC: dtor\n"); }
-
-protected:
-    bool StrictMapping() const override { return true; }
 };
 
 BB_REGISTER_SCHEME("Skip with mixed ECC", 259, ConstructIn<BBMgr_Skip_MixedECC>);

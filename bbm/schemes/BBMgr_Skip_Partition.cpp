@@ -74,8 +74,6 @@ void BBMgr_SkipMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode
     else m_maps.TakeOutBadInPlace(block, mode, data);
 }
 
-const char* BBMgr_SkipMPF::ShortPartitionFormat() const { return "Not enough blocks in partition %d on DUT%d \n"; }
-
 BBMgr_SkipMPF::~BBMgr_SkipMPF() { dbgprintf("BBMgr_SkipMPF: dtor\n"); }
 
 BB_REGISTER_SCHEME("Skip with Partition style", 66, ConstructIn<BBMgr_SkipMPF>);

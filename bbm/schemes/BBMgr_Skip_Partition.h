@@ -16,6 +16,14 @@ public:
     static const PartitionFamily kSmpPartitions;  // "SMP Partition 1 Start" ..
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out, a reserve failure that leaves no socket
+    // ends the power-up, and the reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override;
     // A block without a map entry: inside a partition's data it has no home
@@ -39,8 +47,6 @@ public:
     ~BBMgr_SkipMPF() override;
 
 protected:
-    // No unmapped entry is handed out; a reserve failure that leaves no socket ends the power-up.
-    bool StrictMapping() const override { return true; }
     // What the variants of the scheme do differently, as data.
     struct SmpLayout {
         uint32_t partitions;  // most partitions the settings may give
@@ -58,7 +64,6 @@ protected:
     virtual void AdjustPartitions() {}
     // The program-list edits (the commit follows).
     virtual void EditProgramList();
-    const char* ShortPartitionFormat() const override;
 
     // "SMP Partition Number" partitions, read in pages and converted to blocks.
     void ReadSmpPartitions();

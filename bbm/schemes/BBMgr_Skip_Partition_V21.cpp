@@ -82,7 +82,7 @@ bool BBMgr_SkipMPF_V21::CheckPartitionReserve(int dut, uint32_t n) {
     MapPartition(dut, n);
     if (m_part_length[n] == 0 || m_maps.At(dut, m_part_start[n] + m_part_length[n] - 1) != BlockMaps::UNMAPPED)
         return false;
-    return FailSocketF(dut, ShortPartitionFormat(), static_cast<int>(n), static_cast<int>(SocketNumChange(dut + 1)));
+    return FailShortPartition(dut, n);
 }
 
 BB_REGISTER_SCHEME("Skip with Partition V21 style", 215, ConstructIn<BBMgr_SkipMPF_V21>);

@@ -11,16 +11,20 @@ constexpr uint32_t kTemplateEntries = 64;
 class BBMgr_TolvekMPF : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out, a reserve failure that leaves no socket
+    // ends the power-up, and the reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override {
         InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
         BuildQmpMarkTemplate(kTemplateEntries);
     }
     ~BBMgr_TolvekMPF() override { dbgprintf("BBMgr_TolvekMPF: dtor\n"); }
-
-protected:
-    bool StrictMapping() const override { return true; }
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 };
 
 BB_REGISTER_SCHEME("Tolvek Multiple Partition style", 190, ConstructIn<BBMgr_TolvekMPF>);

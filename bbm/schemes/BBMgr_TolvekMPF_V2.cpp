@@ -17,6 +17,14 @@ constexpr uint32_t kFirstCountedPartition = 4;  // partition 5: the first with a
 class BBMgr_TolvekMPF_V2 : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out, a reserve failure that leaves no socket
+    // ends the power-up, and the reserve line names the socket "DUTn".
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        record.reserve_socket = MultiPartitionRecord::ON_DUT;
+        return record;
+    }();
 
     void Initialize() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM],
@@ -25,10 +33,6 @@ public:
 
     uint32_t m_part_valid_pages[BBMgr_QualcommMPF::QMP_PARTITIONS] = {};
     uint32_t m_leading_parts = 0;  // used partitions from partition 1 up to the first unused one
-
-protected:
-    bool StrictMapping() const override { return true; }
-    const char* ShortPartitionFormat() const override { return "Not enough blocks in partition %d on DUT%d \n"; }
 
 private:
     void ReadValidPageCounts();

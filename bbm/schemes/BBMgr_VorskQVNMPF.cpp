@@ -9,6 +9,12 @@
 class BBMgr_VorskQVNMPF : public BBMgr_MultiPartition {
 public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
+    // No unmapped entry is handed out; a reserve failure that leaves no socket ends the power-up.
+    static constexpr MultiPartitionRecord kSchemeRecord = [] {
+        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
+        record.strict_mapping = true;
+        return record;
+    }();
 
     void Initialize() override {
         InitializeQmpLayout(BBMgr_QualcommMPF::kQmpPartitions, BBMgr_QualcommMPF::QMP_PARTITIONS, GapRules());
@@ -16,9 +22,6 @@ public:
         BuildQmpMarkTemplate(m_spare_sz_words * m_dev_word_size);
     }
     ~BBMgr_VorskQVNMPF() override { dbgprintf("BBMgr_VorskQVNMPF: dtor\n"); }
-
-protected:
-    bool StrictMapping() const override { return true; }
 };
 
 BB_REGISTER_SCHEME("Vorsk Multiple Partition style", 154, ConstructIn<BBMgr_VorskQVNMPF>);

@@ -14,11 +14,12 @@
 
 namespace {
 
+using test::Qmp21Partitions;
 using test::Settings;
+using test::SmpPartitionPages;
 using Blocks = std::vector<uint32_t>;
 
 constexpr uint32_t UNMAPPED = 0xFFFFFFFF;
-constexpr uint32_t kBlockWords = 64 * (1024 + 32);  // one block of this build's device, spare areas included
 constexpr uint32_t kBlockMainBytes = 64 * 2048;
 constexpr uint32_t kCheckedBlocks = 48;
 
@@ -42,53 +43,31 @@ struct JobCase {
     int failed_dut = -1;  // the DUT that a partition's bad blocks fail at power-up
 };
 
-Settings SmpPages(const std::vector<test::QmpPart>& parts) {
-    Settings s{{"SMP Partition Number", static_cast<uint32_t>(parts.size())}};
-    for (size_t n = 0; n < parts.size(); ++n) {
-        const std::string prefix = "SMP Partition " + std::to_string(n + 1);
-        s[prefix + " Start"] = parts[n].start * 64;
-        s[prefix + " End"] = parts[n].end * 64 + 63;
-        s[prefix + " Length"] = parts[n].length * 64;
-    }
-    return s;
-}
-
-Settings Qmp21(const std::vector<test::QmpPart>& parts, uint32_t header_blocks) {
-    Settings s{{"QMP Max Partitions", static_cast<uint32_t>(parts.size())}, {"QMP Data Offset", header_blocks * kBlockWords}};
-    for (size_t n = 0; n < parts.size(); ++n) {
-        const std::string prefix = "QMP Partition " + std::to_string(n);
-        s[prefix + " Start"] = parts[n].start;
-        s[prefix + " End"] = parts[n].end;
-        s[prefix + " Length"] = parts[n].length;
-    }
-    return s;
-}
-
 const std::vector<test::QmpPart> kThreeParts = {{0, 9, 8}, {10, 19, 6}, {20, 39, 16}};
 const std::vector<Placement> kThreeRuns = {{0, 8, 0, 9}, {10, 6, 10, 19}, {20, 16, 20, 39}};
 
 const JobCase kCases[] = {
-    {"SkipPartition66", 66, SmpPages(kThreeParts), 40, kThreeRuns, {{3, 12}, {25, 26, 27}, {}, {9, 17, 39}}},
-    {"QmpV21Header115", 115, Qmp21(kThreeParts, 1), 41, {{1, 8, 0, 9}, {11, 6, 10, 19}, {21, 16, 20, 39}},
+    {"SkipPartition66", 66, SmpPartitionPages(kThreeParts), 40, kThreeRuns, {{3, 12}, {25, 26, 27}, {}, {9, 17, 39}}},
+    {"QmpV21Header115", 115, Qmp21Partitions(kThreeParts, 1), 41, {{1, 8, 0, 9}, {11, 6, 10, 19}, {21, 16, 20, 39}},
      {{3, 12}, {25, 26, 27}, {}, {9, 17, 39}}},
-    {"QmpV21Enhance266", 266, Qmp21(kThreeParts, 2), 42, {{2, 8, 0, 9}, {12, 6, 10, 19}, {22, 16, 20, 39}},
+    {"QmpV21Enhance266", 266, Qmp21Partitions(kThreeParts, 2), 42, {{2, 8, 0, 9}, {12, 6, 10, 19}, {22, 16, 20, 39}},
      {{4}, {11, 12}, {30}, {}}},
     {"XLoader114", 114, test::QmpPartitions(kThreeParts), 40, kThreeRuns, {{3, 12}, {25, 26, 27}, {}, {9, 17, 39}}},
     // DUT 2 has one bad block too many for the second partition; the others go on.
-    {"SkipPartition66FailedSocket", 66, SmpPages(kThreeParts), 40, kThreeRuns,
+    {"SkipPartition66FailedSocket", 66, SmpPartitionPages(kThreeParts), 40, kThreeRuns,
      {{3, 12}, {}, {11, 13, 15, 17, 19}, {9}}, false, 2},
-    {"QmpV21FailedSocket115", 115, Qmp21(kThreeParts, 1), 41, {{1, 8, 0, 9}, {11, 6, 10, 19}, {21, 16, 20, 39}},
+    {"QmpV21FailedSocket115", 115, Qmp21Partitions(kThreeParts, 1), 41, {{1, 8, 0, 9}, {11, 6, 10, 19}, {21, 16, 20, 39}},
      {{3}, {11, 13, 15, 17, 19}, {25}, {}}, false, 1},
-    {"BootCopies120", 120, SmpPages({{0, 3, 4}, {4, 39, 30}}), 40, {{0, 3, 0, 3, 0, 0}, {4, 30, 4, 39}},
+    {"BootCopies120", 120, SmpPartitionPages({{0, 3, 4}, {4, 39, 30}}), 40, {{0, 3, 0, 3, 0, 0}, {4, 30, 4, 39}},
      {{1}, {10, 11}, {}, {38}}, true},
-    {"NoBootCopies149", 149, SmpPages({{0, 9, 10}, {10, 39, 24}}), 40, {{0, 10, 0, 9}, {10, 24, 10, 39}},
+    {"NoBootCopies149", 149, SmpPartitionPages({{0, 9, 10}, {10, 39, 24}}), 40, {{0, 10, 0, 9}, {10, 24, 10, 39}},
      {{12}, {25, 26, 27}, {}, {17, 39}}},
     // Partition 1's last block lies past its data and stays in the program
     // list: on DUT 0 (bad block 2) it has no good block left and gets no data.
-    {"NoBootCopiesTail149", 149, SmpPages({{0, 9, 9}, {10, 39, 24}}), 40, {{0, 10, 0, 9}, {10, 24, 10, 39}},
+    {"NoBootCopiesTail149", 149, SmpPartitionPages({{0, 9, 9}, {10, 39, 24}}), 40, {{0, 10, 0, 9}, {10, 24, 10, 39}},
      {{2}, {25, 26, 27}, {}, {17, 39}}},
     // Partition 0 stays in place: its bad block 3 on DUT 0 is neither written nor blank checked.
-    {"Z715BadBootBlock182", 182, Qmp21(kThreeParts, 1), 41,
+    {"Z715BadBootBlock182", 182, Qmp21Partitions(kThreeParts, 1), 41,
      {{1, 3, 0, 2}, {4, 1, 3, 3}, {5, 4, 4, 7}, {11, 6, 10, 19}, {21, 16, 20, 39}}, {{3}, {25, 26, 27}, {}, {9}}},
     {"Glimbar203", 203, {{"Glimbar FileSystem Partition Length", 30}}, 34, {{0, 4, 0, 7}, {4, 30, 8, 1023}},
      {{2}, {9, 30}, {}, {5, 6}}},

@@ -25,6 +25,31 @@ Settings QmpPartitions(const std::vector<QmpPart>& parts, bool attributes, uint3
     return settings;
 }
 
+Settings SmpPartitionPages(const std::vector<QmpPart>& parts) {
+    const uint32_t pages = SchemeJobTest::PAGES;
+    Settings s{{"SMP Partition Number", static_cast<uint32_t>(parts.size())}};
+    for (size_t n = 0; n < parts.size(); ++n) {
+        const std::string prefix = "SMP Partition " + std::to_string(n + 1);
+        s[prefix + " Start"] = parts[n].start * pages;
+        s[prefix + " End"] = parts[n].end * pages + pages - 1;
+        s[prefix + " Length"] = parts[n].length * pages;
+    }
+    return s;
+}
+
+Settings Qmp21Partitions(const std::vector<QmpPart>& parts, uint32_t header_blocks) {
+    const uint32_t block_words = SchemeJobTest::BLOCK_BYTES / 2;  // x16: the spare areas included
+    Settings s{{"QMP Max Partitions", static_cast<uint32_t>(parts.size())},
+               {"QMP Data Offset", header_blocks * block_words}};
+    for (size_t n = 0; n < parts.size(); ++n) {
+        const std::string prefix = "QMP Partition " + std::to_string(n);
+        s[prefix + " Start"] = parts[n].start;
+        s[prefix + " End"] = parts[n].end;
+        s[prefix + " Length"] = parts[n].length;
+    }
+    return s;
+}
+
 Settings operator+(Settings a, const Settings& b) {
     for (const auto& [name, value] : b) a[name] = value;
     return a;

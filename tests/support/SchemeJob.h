@@ -58,6 +58,12 @@ struct QmpPart {
 // "QMP Partition 1 Start" .. "QMP Partition 16 Length" (and "... Attribute"
 // when `attributes`): the parts given, every other partition all ones (unused).
 Settings QmpPartitions(const std::vector<QmpPart>& parts, bool attributes = false, uint32_t count = 16);
+// "SMP Partition Number" and "SMP Partition 1 Start" .. for the parts given,
+// in pages of this build's device (an End on the block's last page).
+Settings SmpPartitionPages(const std::vector<QmpPart>& parts);
+// "QMP Max Partitions", "QMP Data Offset" (a header of `header_blocks` whole
+// blocks of this build's device) and "QMP Partition 0 Start" .. for the parts given.
+Settings Qmp21Partitions(const std::vector<QmpPart>& parts, uint32_t header_blocks);
 // The settings of both, the later winning.
 Settings operator+(Settings a, const Settings& b);
 
