@@ -177,6 +177,22 @@ void NandFpga::SampleData(uint8_t duts, uint16_t* const out[DUT_COUNT], size_t n
         if ((duts >> i & 1) != 0) m_devices[i]->DataOutBurst(out[i], n, t, step);
 }
 
+void NandFpga::SampleDataViews(uint8_t duts, uint16_t* const out[DUT_COUNT], const uint16_t* words[DUT_COUNT],
+                               size_t n, uint64_t t, uint64_t step) {
+    uint8_t copied = duts;
+    if (!m_config.single_cycles) {
+        UpdateChipEnables();
+        for (int i = 0; i < DUT_COUNT; ++i) {
+            if ((duts >> i & 1) == 0) continue;
+            words[i] = m_devices[i]->TakeDataOut(n, t);
+            if (words[i] != nullptr) copied &= static_cast<uint8_t>(~(1u << i));
+        }
+    }
+    SampleData(copied, out, n, t, step);
+    for (int i = 0; i < DUT_COUNT; ++i)
+        if ((copied >> i & 1) != 0) words[i] = out[i];
+}
+
 bool NandFpga::DataPinsOnly() const {
     return (m_regs.Get(ADDR_MODE) & ADDR_MODE_LEGACY) != 0 && (m_regs.Get(PIN_CTRL) & PIN_CTRL_DATA_PINS) != 0;
 }

@@ -129,8 +129,12 @@ private:
         bool interleaved_verify;
     };
 
-    // What each DUT returned of a page, by DUT.
-    using PageWords = std::array<std::vector<uint16_t>, 4>;
+    // What each DUT returned of a page, by DUT: the words, in the DUT's own
+    // page register or in the buffer kept for it.
+    struct PageWords {
+        std::array<std::vector<uint16_t>, 4> buffers;
+        const uint16_t* words[4] = {};
+    };
 
     void DefineRegisters();
     void OnCtrlWrite(uint32_t value, uint32_t previous);
