@@ -98,4 +98,18 @@ bool BlockRam::WriteRunBE(uint32_t offset, const uint8_t* src, uint32_t count, u
     return true;
 }
 
+// Block RAM keeps its bytes in the order the expected bytes come in: the
+// first differing byte names the first differing word. Stuck bits, or a run
+// that leaves the areas of this kind, go access by access.
+bool BlockRam::CompareRunBE(uint32_t offset, const uint8_t* expect, uint32_t count, unsigned width,
+                            uint32_t& matched) {
+    const uint32_t off = WINDOW + offset;
+    const uint64_t n = uint64_t{count} * width;
+    if (n > WINDOW_SIZE || !m_stuck.empty() || !Answers(KindOf(m_regs), off, static_cast<uint32_t>(n))) return false;
+    const uint8_t* mem = m_mem.data() + offset;
+    const size_t first_differing = static_cast<size_t>(std::mismatch(mem, mem + n, expect).first - mem);
+    matched = static_cast<uint32_t>(first_differing / width);
+    return true;
+}
+
 }  // namespace sim::fpga

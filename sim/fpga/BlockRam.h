@@ -62,6 +62,8 @@ public:
     uint32_t Read(uint32_t offset, unsigned width) override;
     void Write(uint32_t offset, uint32_t value, unsigned width) override;
     bool WriteRunBE(uint32_t offset, const uint8_t* src, uint32_t count, unsigned width) override;
+    bool CompareRunBE(uint32_t offset, const uint8_t* expect, uint32_t count, unsigned width,
+                      uint32_t& matched) override;
 
 private:
     AddressMapBus& m_bus;
