@@ -258,8 +258,10 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
             break;
         case PROGRAM:
             BeginAddressed(cmd, g.column_cycles + g.row_cycles);
-            std::fill(m_register.begin(), m_register.end(), g.WordMask());
+            // All ones but what data-in writes; filled in when the page is confirmed.
             m_register_words = m_register.data();
+            m_register_ones_pending = true;
+            m_written_from = m_written_to = 0;
             m_page_loaded = false;
             m_output = Output::None;
             break;
@@ -384,6 +386,7 @@ void NandDevice::ConfirmRead(uint64_t now) {
 void NandDevice::LoadPage(uint32_t row, uint32_t column, uint64_t now) {
     if (!RowInRange(row, now)) return;
     const uint16_t* stored = Store().Find(row);
+    m_register_ones_pending = false;
     if (!m_otp_mode && ReadFlipsApply(row)) {
         if (stored != nullptr) std::copy(stored, stored + Geometry().PageWords(), m_register.begin());
         else std::fill(m_register.begin(), m_register.end(), Geometry().WordMask());
@@ -414,6 +417,29 @@ void NandDevice::DetachRegister() {
     m_register_words = m_register.data();
 }
 
+// Data-in after 0x80 mostly fills the page from one column on in one run:
+// only the words around that run need the ones, once, when the page is
+// confirmed. Words written elsewhere fill the rest in at once.
+void NandDevice::NoteRegisterWrite(uint32_t column, size_t n) {
+    if (!m_register_ones_pending) return;
+    if (m_written_from == m_written_to) {
+        m_written_from = column;
+        m_written_to = column + static_cast<uint32_t>(n);
+    } else if (column == m_written_to) {
+        m_written_to += static_cast<uint32_t>(n);
+    } else {
+        FillRegisterOnes();
+    }
+}
+
+void NandDevice::FillRegisterOnes() {
+    if (!m_register_ones_pending) return;
+    m_register_ones_pending = false;
+    const uint16_t ones = Geometry().WordMask();
+    std::fill(m_register.begin(), m_register.begin() + m_written_from, ones);
+    std::fill(m_register.begin() + m_written_to, m_register.end(), ones);
+}
+
 void NandDevice::ApplyReadFlips(uint32_t row) {
     const NandGeometry& g = Geometry();
     for (const NandBitFlip& f : m_faults.bitflips) {
@@ -442,6 +468,7 @@ void NandDevice::ConfirmProgram(uint64_t now) {
     m_fail = !m_otp_mode && m_fail_program.count(m_row) != 0;
     if (!m_fail) {
         DetachRegister();
+        FillRegisterOnes();
         Store().Program(m_row, m_register.data());
     }
     StartBusy(now, m_timing.t_prog_ns);
@@ -499,6 +526,7 @@ void NandDevice::DataIn(uint16_t value, uint64_t now) {
         DetachRegister();
         m_otp_pages.Program(m_row, one.data());
     } else {
+        NoteRegisterWrite(m_column, 1);
         m_register[m_column] = value;
     }
     ++m_column;
@@ -570,6 +598,7 @@ void NandDevice::DataInBurst(const uint16_t* values, size_t n, uint64_t now, uin
         now += step;
         --n;
     }
+    NoteRegisterWrite(m_column, n);
     uint16_t* reg = m_register.data() + m_column;
     const uint16_t mask = Geometry().WordMask();
     for (size_t i = 0; i < n; ++i) reg[i] = static_cast<uint16_t>(values[i] & mask);

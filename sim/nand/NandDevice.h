@@ -186,6 +186,8 @@ private:
     void ApplyReadFlips(uint32_t row);
     // Before the array changes under a page the register shows where it lies.
     void DetachRegister();
+    void NoteRegisterWrite(uint32_t column, size_t n);
+    void FillRegisterOnes();
     std::vector<uint16_t> ErasedPage() const;
     std::vector<uint16_t> StoredPage(const PageStore& store, uint32_t row) const;
     PageStore& Store() { return m_otp_mode ? m_otp_pages : m_pages; }
@@ -223,6 +225,10 @@ private:
     // register holds a page exactly as the array keeps it (no read flips),
     // that page where it lies (or the erased page) instead of a copy.
     const uint16_t* m_register_words = nullptr;
+    // After 0x80 the register is all ones but [m_written_from, m_written_to)
+    // while the ones are still to be filled in.
+    bool m_register_ones_pending = false;
+    uint32_t m_written_from = 0, m_written_to = 0;
     std::vector<uint16_t> m_erased;
     uint32_t m_column = 0;
     uint32_t m_row = 0;

@@ -168,6 +168,19 @@ TEST_F(NandDeviceTest, ZeroWithoutAddressResumesDataAfterStatus) {
 }
 
 
+// Data-in from a column inside the page leaves every other word of the page
+// all ones, whatever the register held before the program command.
+TEST_F(NandDeviceTest, AProgramFromAColumnLeavesTheRestOfThePageErased) {
+    EXPECT_EQ(Program(5, 2, std::vector<uint16_t>(1056, 0x0000)), 0xC0);
+    EXPECT_EQ(Program(5, 3, {0x1234, 0x5678}, 100), 0xC0);
+    std::vector<uint16_t> expected(1056, 0xFFFF);
+    expected[100] = 0x1234;
+    expected[101] = 0x5678;
+    EXPECT_EQ(dev->PageWords(5, 3), expected);
+    EXPECT_EQ(Read(5, 3, 99, 4), (std::vector<uint16_t>{0xFFFF, 0x1234, 0x5678, 0xFFFF}));
+    ExpectNoAnomalies();
+}
+
 // The register shows a page read without flips where the array keeps it; the
 // array changing under it afterwards must not change what the register holds.
 TEST_F(NandDeviceTest, ThePageRegisterKeepsThePageItReadWhenTheArrayChanges) {
