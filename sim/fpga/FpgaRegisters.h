@@ -91,15 +91,21 @@ public:
                     uint64_t step_ns) override;
 
 private:
+    // What every access reads, kept small so that the whole register file
+    // stays in the data cache; names and hooks lie apart, by the same slot.
     struct Reg {
         uint32_t offset;
-        std::string name;
         unsigned width;
         uint32_t value;
         uint32_t reset_value;
         uint32_t readonly = 0;
         uint32_t stuck_ones = 0;
         uint32_t stuck_zeros = 0;
+        bool has_read_hook = false;
+        bool has_write_hook = false;
+    };
+    struct RegHooks {
+        std::string name;
         ReadHook on_read;
         WriteHook on_write;
         SteadyHook steady;
@@ -117,6 +123,7 @@ private:
         if (slot < 0 || m_regs[slot].offset != offset) NoRegister(offset);
         return m_regs[slot];
     }
+    RegHooks& HooksOf(const Reg& r) { return m_hooks[static_cast<size_t>(&r - m_regs.data())]; }
     const Reg& At(uint32_t offset) const { return const_cast<FpgaRegisters*>(this)->At(offset); }
     [[noreturn]] static void NoRegister(uint32_t offset);
     static uint32_t WidthMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
@@ -125,7 +132,8 @@ private:
     }
 
     AddressMapBus& m_bus;
-    std::vector<Reg> m_regs;      // in the order defined
+    std::vector<Reg> m_regs;        // in the order defined
+    std::vector<RegHooks> m_hooks;  // by the same index
     std::vector<int16_t> m_slots;  // by byte offset from B
     size_t m_version_slot = 0;
 };

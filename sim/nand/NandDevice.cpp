@@ -601,7 +601,8 @@ void NandDevice::DataInBurst(const uint16_t* values, size_t n, uint64_t now, uin
     NoteRegisterWrite(m_column, n);
     uint16_t* reg = m_register.data() + m_column;
     const uint16_t mask = Geometry().WordMask();
-    for (size_t i = 0; i < n; ++i) reg[i] = static_cast<uint16_t>(values[i] & mask);
+    if (mask == 0xFFFF) std::copy(values, values + n, reg);
+    else for (size_t i = 0; i < n; ++i) reg[i] = static_cast<uint16_t>(values[i] & mask);
     m_column += static_cast<uint32_t>(n);
 }
 
