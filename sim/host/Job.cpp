@@ -655,7 +655,12 @@ int JobRunner::RunWindows(const std::string& name) {
     if (name == "Read") {
         m_read_ok = false;
         if (!SelectReadSocket()) return ALG_READ_FAIL;
-        if (keep_read_back) m_read_back.assign(static_cast<size_t>(m_image_blocks) * block_bytes, 0xFF);
+        if (keep_read_back) {
+            const size_t bytes = static_cast<size_t>(m_image_blocks) * block_bytes;
+            m_read_back.reserve(bytes);
+            AdviseLargePages(m_read_back.data(), bytes);  // before the bytes are first touched
+            m_read_back.assign(bytes, 0xFF);
+        }
     }
     host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
     uint32_t done = 0;
