@@ -84,6 +84,11 @@ void FpgaRegisters::Reset() {
     for (Reg& r : m_regs) r.value = Apply(r, r.reset_value);
 }
 
+// Bus widths are powers of two: a mask, not a division, on every access.
+bool FpgaRegisters::Misaligned(uint32_t offset, unsigned width) {
+    return (width & (width - 1)) == 0 ? (offset & (width - 1)) != 0 : offset % width != 0;
+}
+
 FpgaRegisters::Reg* FpgaRegisters::Containing(uint32_t offset, unsigned width) {
     const int slot = SlotAt(offset);
     if (slot < 0) return nullptr;
@@ -94,7 +99,7 @@ FpgaRegisters::Reg* FpgaRegisters::Containing(uint32_t offset, unsigned width) {
 
 uint32_t FpgaRegisters::Read(uint32_t offset, unsigned width) {
     auto* hit = Containing(offset, width);
-    if (hit == nullptr || offset % width != 0) {
+    if (hit == nullptr || Misaligned(offset, width)) {
         m_bus.RecordAnomaly('R', FPGA_BASE + offset, 0, width, "no FPGA register of this width here");
         return 0;
     }
@@ -111,7 +116,7 @@ uint32_t FpgaRegisters::Read(uint32_t offset, unsigned width) {
 // only as long as its steady hook says.
 bool FpgaRegisters::SteadyUntil(uint32_t offset, unsigned width, uint64_t now, uint64_t& until_ns) {
     const Reg* r = Containing(offset, width);
-    if (r == nullptr || offset % width != 0) return false;
+    if (r == nullptr || Misaligned(offset, width)) return false;
     if (!r->has_read_hook) {
         until_ns = UINT64_MAX;
         return true;
@@ -145,7 +150,7 @@ bool FpgaRegisters::ReadPortBE(uint32_t offset, unsigned width, uint8_t* dst, ui
 
 void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {
     auto* hit = Containing(offset, width);
-    if (hit == nullptr || offset % width != 0) {
+    if (hit == nullptr || Misaligned(offset, width)) {
         m_bus.RecordAnomaly('W', FPGA_BASE + offset, value, width, "no FPGA register of this width here");
         return;
     }

@@ -126,6 +126,7 @@ private:
     RegHooks& HooksOf(const Reg& r) { return m_hooks[static_cast<size_t>(&r - m_regs.data())]; }
     const Reg& At(uint32_t offset) const { return const_cast<FpgaRegisters*>(this)->At(offset); }
     [[noreturn]] static void NoRegister(uint32_t offset);
+    static bool Misaligned(uint32_t offset, unsigned width);
     static uint32_t WidthMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
     static uint32_t Apply(const Reg& r, uint32_t value) {
         return ((value | r.stuck_ones) & ~r.stuck_zeros) & WidthMask(r.width);
