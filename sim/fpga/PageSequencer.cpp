@@ -217,6 +217,8 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
     const uint32_t count = m_regs.Get(SM_COUNT);
     const uint32_t start = m_regs.Get(SM_START_ADDR);
     Run run;
+    run.address = std::move(m_address);  // its memory kept from run to run
+    run.address.clear();
     run.program = (start_bits & CTRL_START_PROGRAM) != 0;
     if ((count & COUNT_BUS_X16) != 0) {
         run.width = 16;
@@ -270,6 +272,7 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
     m_state = static_cast<uint8_t>((failed & 0xF) << 4);
     m_run_end = t;
     m_words = std::move(run.words);
+    m_address = std::move(run.address);
 }
 
 void PageSequencer::Address(const std::vector<std::array<uint8_t, 4>>& address, uint8_t duts, uint64_t& t) {

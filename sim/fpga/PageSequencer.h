@@ -166,6 +166,7 @@ private:
     // Buffers kept from run to run, so that a run allocates nothing.
     std::vector<uint16_t> m_words;
     std::vector<uint8_t> m_bytes;
+    std::vector<std::array<uint8_t, 4>> m_address;
     // What m_words holds when it holds a page read whole from block RAM, so
     // that a run over the same unchanged bytes (a blank check's erased
     // pattern) takes them as they are.
