@@ -22,10 +22,7 @@ void AddressMapBus::Unmap(uint32_t base) {
     m_last = nullptr;
 }
 
-const AddressMapBus::Entry* AddressMapBus::Decode(uint32_t addr, unsigned width) const {
-    const Entry* last = m_last;
-    if (last != nullptr && addr >= last->first && uint64_t{addr} + width <= uint64_t{last->first} + last->second.size)
-        return last;
+const AddressMapBus::Entry* AddressMapBus::DecodeMiss(uint32_t addr, unsigned width) const {
     const Entry* hit = DecodeLookup(addr, width);
     if (m_shortcut_on && hit != nullptr) m_last = hit;
     return hit;

@@ -112,7 +112,15 @@ private:
         std::string name;
     };
     using Entry = std::pair<const uint32_t, Region>;
-    const Entry* Decode(uint32_t addr, unsigned width) const;
+    // The last region hit, inline: nearly every access finds it there.
+    const Entry* Decode(uint32_t addr, unsigned width) const {
+        const Entry* last = m_last;
+        if (last != nullptr && addr >= last->first &&
+            uint64_t{addr} + width <= uint64_t{last->first} + last->second.size)
+            return last;
+        return DecodeMiss(addr, width);
+    }
+    const Entry* DecodeMiss(uint32_t addr, unsigned width) const;
     const Entry* DecodeLookup(uint32_t addr, unsigned width) const;
     // Reads that the device promises to answer as the one just made, the
     // next `step` after it and each `step` after that: how many of at most
