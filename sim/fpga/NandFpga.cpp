@@ -348,11 +348,15 @@ bool NandFpga::SingleReadRun(uint8_t* dst, uint32_t count, unsigned keep, uint64
     if (count == 0 || m_sequencer.Running(first_ns)) return false;
     const int dut = static_cast<int>(m_regs.Get(DUT_CTRL) >> DUT_CTRL_READ_DUT_SHIFT & 3);
     UpdateChipEnables();
-    std::vector<uint16_t>& words = m_run_words;
-    words.resize(count);
-    m_devices[dut]->DataOutBurst(words.data(), count, first_ns, step_ns);
+    // The device's page register where it hands the burst over as it holds it.
+    const uint16_t* words = m_devices[dut]->TakeDataOut(count, first_ns);
+    if (words == nullptr) {
+        m_run_words.resize(count);
+        m_devices[dut]->DataOutBurst(m_run_words.data(), count, first_ns, step_ns);
+        words = m_run_words.data();
+    }
     m_regs.Set(DUT_DATA0 + 2 * static_cast<uint32_t>(dut), words[count - 1]);
-    StoreWordsBE(dst, words.data(), count, keep);
+    StoreWordsBE(dst, words, count, keep);
     return true;
 }
 
