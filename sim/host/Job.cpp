@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -505,7 +506,8 @@ private:
     Layout m_layout{};
     uint32_t m_image_blocks = 0;  // blocks the image fills, the last one perhaps in part
     uint32_t m_list_blocks = 0;   // blocks of the host's lists: the device file's image or device blocks
-    std::vector<uint8_t> m_read_back;
+    LargePageArray<uint8_t> m_read_back;
+    size_t m_read_back_bytes = 0;
     bool m_read_ok = false;    // the last Read read every window
     std::string m_op_message;  // why the host failed the running operation
     std::vector<uint8_t> m_window;  // the window handed over, its memory kept from one to the next
@@ -656,10 +658,9 @@ int JobRunner::RunWindows(const std::string& name) {
         m_read_ok = false;
         if (!SelectReadSocket()) return ALG_READ_FAIL;
         if (keep_read_back) {
-            const size_t bytes = static_cast<size_t>(m_image_blocks) * block_bytes;
-            m_read_back.reserve(bytes);
-            AdviseLargePages(m_read_back.data(), bytes);  // before the bytes are first touched
-            m_read_back.assign(bytes, 0xFF);
+            // Untouched until each window is erased just before Read fills it.
+            m_read_back_bytes = static_cast<size_t>(m_image_blocks) * block_bytes;
+            m_read_back = MakeLargePageArray<uint8_t>(m_read_back_bytes);
         }
     }
     host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
@@ -673,7 +674,8 @@ int JobRunner::RunWindows(const std::string& name) {
         // the blocks of the image read back where it is kept.
         ImagePageInfo impi;
         if (keep_read_back) {
-            impi = WindowInfo(m_read_back.data() + offset, bytes, offset, first, blocks, m_job.stream);
+            std::memset(m_read_back.get() + offset, 0xFF, bytes);
+            impi = WindowInfo(m_read_back.get() + offset, bytes, offset, first, blocks, m_job.stream);
         } else if (name == "Read") {
             m_window.assign(bytes, 0xFF);
             impi = WindowInfo(m_window, offset, first, blocks, m_job.stream);
@@ -830,7 +832,7 @@ void JobRunner::WriteReadBack() const {
     if (m_options.read_file.empty() || !m_read_ok) return;
     std::ofstream out(m_options.read_file, std::ios::binary);
     if (!out) throw JobError("cannot write " + m_options.read_file);
-    out.write(reinterpret_cast<const char*>(m_read_back.data()), static_cast<std::streamsize>(m_read_back.size()));
+    out.write(reinterpret_cast<const char*>(m_read_back.get()), static_cast<std::streamsize>(m_read_back_bytes));
 }
 
 }  // namespace
