@@ -98,6 +98,8 @@ FpgaRegisters::Reg* FpgaRegisters::Containing(uint32_t offset, unsigned width) {
 }
 
 uint32_t FpgaRegisters::Read(uint32_t offset, unsigned width) {
+    if (Reg* whole = Whole(offset, width))  // a stored value has its stuck bits and width applied
+        return whole->has_read_hook ? Apply(*whole, HooksOf(*whole).on_read(whole->value)) : whole->value;
     auto* hit = Containing(offset, width);
     if (hit == nullptr || Misaligned(offset, width)) {
         m_bus.RecordAnomaly('R', FPGA_BASE + offset, 0, width, "no FPGA register of this width here");
@@ -149,6 +151,12 @@ bool FpgaRegisters::ReadPortBE(uint32_t offset, unsigned width, uint8_t* dst, ui
 }
 
 void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {
+    if (Reg* whole = Whole(offset, width)) {
+        const uint32_t previous = whole->value;
+        whole->value = Apply(*whole, (value & ~whole->readonly) | (previous & whole->readonly));
+        if (whole->has_write_hook) HooksOf(*whole).on_write(whole->value, previous);
+        return;
+    }
     auto* hit = Containing(offset, width);
     if (hit == nullptr || Misaligned(offset, width)) {
         m_bus.RecordAnomaly('W', FPGA_BASE + offset, value, width, "no FPGA register of this width here");

@@ -117,6 +117,14 @@ private:
     int SlotAt(uint32_t offset) const { return offset < m_slots.size() ? m_slots[offset] : -1; }
     // The register that holds [offset, offset + width), or null.
     Reg* Containing(uint32_t offset, unsigned width);
+    // The register at `offset` when the access is the whole of it (nearly
+    // every access), else null.
+    Reg* Whole(uint32_t offset, unsigned width) {
+        const int slot = SlotAt(offset);
+        if (slot < 0) return nullptr;
+        Reg& r = m_regs[slot];
+        return r.offset == offset && r.width == width ? &r : nullptr;
+    }
     // Model-side accesses come by the million: the lookup is inline, the error out of line.
     Reg& At(uint32_t offset) {
         const int slot = SlotAt(offset);
