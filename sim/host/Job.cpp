@@ -345,8 +345,15 @@ std::vector<uint8_t> GenerateImage(const JobImageSpec& spec, const Layout& layou
     std::vector<uint8_t> image;
     image.reserve(bytes);
     AdviseLargePages(image.data(), bytes);  // before the bytes are first touched
-    image.resize(bytes);
-    FillRandomBytes(image.data(), image.size(), spec.seed);
+    // Appended piece by piece from a buffer that stays in the cache, so that
+    // the image's memory is written once, not zeroed first.
+    RandomBytes random(spec.seed);
+    uint8_t piece[64 << 10];
+    while (image.size() < bytes) {
+        const size_t n = std::min(sizeof piece, bytes - image.size());
+        random.Fill(piece, n);
+        image.insert(image.end(), piece, piece + n);
+    }
     for (uint32_t b = 0; b < spec.blocks; ++b)
         for (uint32_t p = 0; p < 2 && p < layout.pages; ++p) {
             size_t at = (static_cast<size_t>(b) * layout.pages + p) * layout.page_bytes + layout.mark_byte;
