@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/ByteOrder.h"
 #include "frame/LM_Phapi.h"
 #include "frame/ModuleLoad.h"
 #include "nandapi/NandApiInternal.h"
@@ -40,13 +41,21 @@ constexpr uint32_t kSmAddrTestWords = 16;        // both address sets and what l
 constexpr uint32_t kBramPattern[8] = {0x12345678, 0x00000000, 0xFFFFFFFF, 0x55555555,
                                       0xAAAAAAAA, 0x55AA55AA, 0x00FF00FF, 0xFF00FF00};
 
-// Writes `count` words of `src` to `ram` and reads them back; true when all match.
-bool WriteAndCheck(HwPtr<uint32_t> ram, const uint32_t* src, uint32_t count) {
-    for (uint32_t j = 0; j < count; ++j) ram[j] = src[j];
-    for (uint32_t j = 0; j < count; ++j) {
-        if (ram[j].Read() != src[j]) return false;
-    }
-    return true;
+// The words values[0..count) as block RAM keeps them (most significant byte
+// first), the form in which runs of them go to the bus and are checked.
+void StoreWordsBE(uint8_t* bytes, const uint32_t* values, uint32_t count) {
+    for (uint32_t j = 0; j < count; ++j) StoreBE32(bytes + 4 * j, values[j]);
+}
+
+// The fill of round i: word j holds j * factor.
+void StoreFillBE(uint8_t* bytes, uint32_t factor, uint32_t count) {
+    for (uint32_t j = 0; j < count; ++j) StoreBE32(bytes + 4 * j, j * factor);
+}
+
+// Writes `count` words of `bytes` to `ram` and reads them back; true when all match.
+bool WriteAndCheck(HwPtr<uint32_t> ram, const uint8_t* bytes, uint32_t count) {
+    hw::CopyToBus(ram, bytes, count);
+    return hw::MatchingWords(ram, bytes, count) == count;
 }
 
 void ZeroWords(HwPtr<uint32_t> ram, uint32_t count) {
@@ -288,40 +297,49 @@ void NANDHardwareAPI::FPGATest_BRAM() {
     const bool second = !qz && m_FPGARevision >= 4;
     const uint32_t words = qz ? QZ_PAGE_RAM_SIZE / 4 : kBramPatternWords;
     auto* pattern = static_cast<uint32_t*>(m_flashapi_p->Malloc(words * 4));
-    if (pattern == nullptr) ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No enough memory FPGATest_BRAM");
+    // What each round writes and expects back, in block RAM's byte order: the
+    // first buffer's words, then (on the accelerated kinds) the second's.
+    auto* expected = static_cast<uint8_t*>(m_flashapi_p->Malloc(words * 4));
+    if (pattern == nullptr || expected == nullptr) {
+        if (pattern != nullptr) m_flashapi_p->Free(pattern);
+        if (expected != nullptr) m_flashapi_p->Free(expected);
+        ExceptionThrow(ERR_ALG_FAILURE, __LINE__, __FILE_NAME__, "No enough memory FPGATest_BRAM");
+    }
     for (uint32_t j = 0; j < words; ++j) pattern[j] = kBramPattern[j % 8];
+    uint8_t* const expected3 = expected + 4 * kBramTestWords;
 
     int code = 0;
     for (int i = 0; i < kBramFillRounds && code == 0; ++i) {
+        const auto factor = static_cast<uint32_t>(i);
         if (qz) {
-            for (uint32_t j = 0; j < words; ++j) m_FPGA_BRAM_p[j] = j * i;
-            for (uint32_t j = 0; j < words && code == 0; ++j)
-                if (m_FPGA_BRAM_p[j].Read() != j * i) code = 2;
+            StoreFillBE(expected, factor, words);
+            if (!WriteAndCheck(m_FPGA_BRAM_p, expected, words)) code = 2;
             continue;
         }
-        for (uint32_t j = 0; j < kBramTestWords; ++j) m_FPGA_BRAM_p[j] = j * i;
-        if (second)
-            for (uint32_t j = 0; j < kBramTestWords; ++j) m_FPGA_BRAM3_p[j] = j * (i + 1);
-        for (uint32_t j = 0; j < kBramTestWords && code == 0; ++j)
-            if (m_FPGA_BRAM_p[j].Read() != j * i) code = 1;
-        for (uint32_t j = 0; second && j < kBramTestWords && code == 0; ++j)
-            if (m_FPGA_BRAM3_p[j].Read() != j * (i + 1)) code = 2;
+        StoreFillBE(expected, factor, kBramTestWords);
+        hw::CopyToBus(m_FPGA_BRAM_p, expected, kBramTestWords);
+        if (second) {
+            StoreFillBE(expected3, factor + 1, kBramTestWords);
+            hw::CopyToBus(m_FPGA_BRAM3_p, expected3, kBramTestWords);
+        }
+        if (hw::MatchingWords(m_FPGA_BRAM_p, expected, kBramTestWords) != kBramTestWords) code = 1;
+        if (second && code == 0 && hw::MatchingWords(m_FPGA_BRAM3_p, expected3, kBramTestWords) != kBramTestWords)
+            code = 2;
     }
 
     for (int round = 0; round < kBramPatternRounds && code == 0; ++round) {
+        StoreWordsBE(expected, pattern, words);
         if (qz) {
-            if (!WriteAndCheck(m_FPGA_BRAM_p, pattern, words)) code = 3;
+            if (!WriteAndCheck(m_FPGA_BRAM_p, expected, words)) code = 3;
         } else {
-            for (uint32_t j = 0; j < kBramTestWords; ++j) m_FPGA_BRAM_p[j] = pattern[j];
-            for (uint32_t j = 0; j < kSmAddrTestWords; ++j) m_SM_NAND_ADDR_p[j] = pattern[j];
-            if (second)
-                for (uint32_t j = 0; j < kBramTestWords; ++j) m_FPGA_BRAM3_p[j] = pattern[kBramTestWords + j];
-            for (uint32_t j = 0; j < kBramTestWords && code == 0; ++j)
-                if (m_FPGA_BRAM_p[j].Read() != pattern[j]) code = 50;
-            for (uint32_t j = 0; j < kSmAddrTestWords && code == 0; ++j)
-                if (m_SM_NAND_ADDR_p[j].Read() != pattern[j]) code = 51;
-            for (uint32_t j = 0; second && j < kBramTestWords && code == 0; ++j)
-                if (m_FPGA_BRAM3_p[j].Read() != pattern[kBramTestWords + j]) code = 52;
+            hw::CopyToBus(m_FPGA_BRAM_p, expected, kBramTestWords);
+            hw::CopyToBus(m_SM_NAND_ADDR_p, expected, kSmAddrTestWords);
+            if (second) hw::CopyToBus(m_FPGA_BRAM3_p, expected3, kBramTestWords);
+            if (hw::MatchingWords(m_FPGA_BRAM_p, expected, kBramTestWords) != kBramTestWords) code = 50;
+            if (code == 0 && hw::MatchingWords(m_SM_NAND_ADDR_p, expected, kSmAddrTestWords) != kSmAddrTestWords)
+                code = 51;
+            if (second && code == 0 && hw::MatchingWords(m_FPGA_BRAM3_p, expected3, kBramTestWords) != kBramTestWords)
+                code = 52;
         }
         for (uint32_t j = 0; j < kBramPatternWords; ++j) pattern[j] += static_cast<uint32_t>(std::rand());
     }
@@ -334,6 +352,7 @@ void NANDHardwareAPI::FPGATest_BRAM() {
         if (second) ZeroWords(m_FPGA_BRAM3_p, kBramTestWords);
     }
     m_flashapi_p->Free(pattern);
+    m_flashapi_p->Free(expected);
 
     if (code != 0) {
         char text[64];

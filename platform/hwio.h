@@ -39,6 +39,18 @@ public:
             Write(addr + k * width, v, width);
         }
     }
+    // Reads of `width` bytes from addr, addr + width, ... while the k-th
+    // equals the value of expect[k * width ...] read most significant byte
+    // first, at most `count`: the number that matched (the read after them,
+    // if any, is the one that differed).
+    virtual uint32_t CompareRunBE(uint32_t addr, const uint8_t* expect, uint32_t count, unsigned width) {
+        for (uint32_t k = 0; k < count; ++k) {
+            uint32_t v = 0;
+            for (unsigned b = 0; b < width; ++b) v = v << 8 | expect[k * width + b];
+            if (Read(addr + k * width, width) != v) return k;
+        }
+        return count;
+    }
     // `count` reads of `width` bytes from the one address addr (a data port):
     // the low `keep` bytes (keep <= width) of the k-th value go to
     // dst[k * keep ...], most significant byte first.
@@ -105,6 +117,11 @@ class HwPtr;
 // byte first), for k < count: a copy of bytes into registers or block RAM.
 template <typename T>
 void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count);
+// Reads src[0], src[1], ... while each equals the k-th T of `expect` in the
+// target's memory order, at most `count`: how many matched before the first
+// that differs (count when all match).
+template <typename T>
+uint32_t MatchingWords(const HwPtr<T>& src, const uint8_t* expect, uint32_t count);
 // Reads `reg` count times; the low `keep` bytes of the k-th value go to
 // dst[k * keep ...] in the target's memory order (most significant byte
 // first): a copy of a data port into bytes.
@@ -211,6 +228,11 @@ private:
 template <typename T>
 void CopyToBus(const HwPtr<T>& dst, const uint8_t* src, uint32_t count) {
     g_bus->WriteRunBE(dst.Addr(), src, count, sizeof(T));
+}
+
+template <typename T>
+uint32_t MatchingWords(const HwPtr<T>& src, const uint8_t* expect, uint32_t count) {
+    return g_bus->CompareRunBE(src.Addr(), expect, count, sizeof(T));
 }
 
 template <typename T>

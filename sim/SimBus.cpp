@@ -22,10 +22,7 @@ void AddressMapBus::Unmap(uint32_t base) {
     m_last = nullptr;
 }
 
-const AddressMapBus::Entry* AddressMapBus::Decode(uint32_t addr, unsigned width) const {
-    const Entry* last = m_last;
-    if (last != nullptr && addr >= last->first && uint64_t{addr} + width <= uint64_t{last->first} + last->second.size)
-        return last;
+const AddressMapBus::Entry* AddressMapBus::DecodeMiss(uint32_t addr, unsigned width) const {
     const Entry* hit = DecodeLookup(addr, width);
     if (m_shortcut_on && hit != nullptr) m_last = hit;
     return hit;
@@ -75,6 +72,21 @@ void AddressMapBus::WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count
         return;
     }
     hw::Bus::WriteRunBE(addr, src, count, width);
+}
+
+// The reads made are those that matched and the one that differed, if any.
+uint32_t AddressMapBus::CompareRunBE(uint32_t addr, const uint8_t* expect, uint32_t count, unsigned width) {
+    const uint64_t bytes = uint64_t{count} * width;
+    const Entry* hit = bytes <= UINT32_MAX ? Decode(addr, static_cast<unsigned>(bytes)) : nullptr;
+    uint32_t matched = 0;
+    if (hit != nullptr && count != 0 &&
+        hit->second.device->CompareRunBE(addr - hit->first, expect, count, width, matched)) {
+        const uint64_t reads = matched < count ? uint64_t{matched} + 1 : count;
+        m_clock.AdvanceNs(reads * m_timing.bus_access_ns);
+        m_accesses += reads;
+        return matched;
+    }
+    return hw::Bus::CompareRunBE(addr, expect, count, width);
 }
 
 void AddressMapBus::ReadPortBE(uint32_t addr, unsigned width, uint8_t* dst, uint32_t count, unsigned keep) {

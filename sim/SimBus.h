@@ -28,6 +28,14 @@ public:
     virtual bool WriteRunBE(uint32_t /*offset*/, const uint8_t* /*src*/, uint32_t /*count*/, unsigned /*width*/) {
         return false;
     }
+    // A run of reads compared with big-endian bytes (see hw::Bus::CompareRunBE)
+    // served at once where the device's reads do not depend on the time and
+    // change nothing: the number that matched in `matched`; false, with
+    // nothing read, where it cannot serve them so.
+    virtual bool CompareRunBE(uint32_t /*offset*/, const uint8_t* /*expect*/, uint32_t /*count*/, unsigned /*width*/,
+                              uint32_t& /*matched*/) {
+        return false;
+    }
     // Whether reads of `offset` at any time before `until_ns` answer what a
     // read at `now` answers and change nothing (false: no such promise).
     virtual bool SteadyUntil(uint32_t /*offset*/, unsigned /*width*/, uint64_t /*now*/, uint64_t& /*until_ns*/) {
@@ -79,6 +87,7 @@ public:
     void Spin(uint32_t turns) override;
     // Served in one call by a device that can, each access still charged and counted.
     void WriteRunBE(uint32_t addr, const uint8_t* src, uint32_t count, unsigned width) override;
+    uint32_t CompareRunBE(uint32_t addr, const uint8_t* expect, uint32_t count, unsigned width) override;
     void ReadPortBE(uint32_t addr, unsigned width, uint8_t* dst, uint32_t count, unsigned keep) override;
     uint32_t ReadUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads) override;
     uint32_t PollUntil(uint32_t addr, unsigned width, uint32_t mask, uint32_t want, uint32_t max_reads,
@@ -103,7 +112,15 @@ private:
         std::string name;
     };
     using Entry = std::pair<const uint32_t, Region>;
-    const Entry* Decode(uint32_t addr, unsigned width) const;
+    // The last region hit, inline: nearly every access finds it there.
+    const Entry* Decode(uint32_t addr, unsigned width) const {
+        const Entry* last = m_last;
+        if (last != nullptr && addr >= last->first &&
+            uint64_t{addr} + width <= uint64_t{last->first} + last->second.size)
+            return last;
+        return DecodeMiss(addr, width);
+    }
+    const Entry* DecodeMiss(uint32_t addr, unsigned width) const;
     const Entry* DecodeLookup(uint32_t addr, unsigned width) const;
     // Reads that the device promises to answer as the one just made, the
     // next `step` after it and each `step` after that: how many of at most

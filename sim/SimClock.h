@@ -23,7 +23,11 @@ struct SimTiming {
 class SimClock {
 public:
     uint64_t NowNs() const { return m_ns.load(std::memory_order_relaxed); }
-    void AdvanceNs(uint64_t ns) { m_ns.fetch_add(ns, std::memory_order_relaxed); }
+    // One thread runs the simulation at a time (the kernel stand-in hands it
+    // from process to process under its lock), so advancing needs no locked
+    // add, which every bus access would pay; the clock stays atomic for the
+    // threads that read it.
+    void AdvanceNs(uint64_t ns) { m_ns.store(m_ns.load(std::memory_order_relaxed) + ns, std::memory_order_relaxed); }
     void AdvanceUs(uint64_t us) { AdvanceNs(us * 1000); }
     void AdvanceMs(uint64_t ms) { AdvanceNs(ms * 1000'000); }
     // The platform's 32-bit microsecond counter, wrapping as on the target.

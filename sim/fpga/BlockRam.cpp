@@ -45,9 +45,18 @@ const uint8_t* BlockRam::View(uint32_t off, uint32_t n) const {
     return m_mem.data() + first;
 }
 
+// The address sets and the bit-error records change with every run; the page
+// buffers only when a page is copied in, which the generation stands for.
+void BlockRam::Changed(uint32_t off, uint32_t n) {
+    auto within = [&](uint32_t start, uint32_t size) {
+        return off >= start && uint64_t{off} + n <= uint64_t{start} + size;
+    };
+    if (!within(SM_NAND_ADDR, ADDR_AREA_SIZE) && !within(ERR_REC, ERR_REC_WORDS * 4)) ++m_generation;
+}
+
 void BlockRam::SetByte(uint32_t off, uint8_t v) {
     m_mem[(off - WINDOW) % WINDOW_SIZE] = v;
-    ++m_generation;
+    Changed(off, 1);
 }
 
 uint32_t BlockRam::Word32(uint32_t off) const {
@@ -80,7 +89,7 @@ void BlockRam::Write(uint32_t offset, uint32_t value, unsigned width) {
         return;
     }
     StoreBE(m_mem.data() + offset, value, width);
-    ++m_generation;
+    Changed(off, width);
 }
 
 }  // namespace sim::fpga
@@ -94,7 +103,21 @@ bool BlockRam::WriteRunBE(uint32_t offset, const uint8_t* src, uint32_t count, u
     const uint64_t n = uint64_t{count} * width;
     if (n > WINDOW_SIZE || !Answers(KindOf(m_regs), off, static_cast<uint32_t>(n))) return false;
     std::copy(src, src + n, m_mem.begin() + offset);
-    ++m_generation;
+    Changed(off, static_cast<uint32_t>(n));
+    return true;
+}
+
+// Block RAM keeps its bytes in the order the expected bytes come in: the
+// first differing byte names the first differing word. Stuck bits, or a run
+// that leaves the areas of this kind, go access by access.
+bool BlockRam::CompareRunBE(uint32_t offset, const uint8_t* expect, uint32_t count, unsigned width,
+                            uint32_t& matched) {
+    const uint32_t off = WINDOW + offset;
+    const uint64_t n = uint64_t{count} * width;
+    if (n > WINDOW_SIZE || !m_stuck.empty() || !Answers(KindOf(m_regs), off, static_cast<uint32_t>(n))) return false;
+    const uint8_t* mem = m_mem.data() + offset;
+    const size_t first_differing = static_cast<size_t>(std::mismatch(mem, mem + n, expect).first - mem);
+    matched = static_cast<uint32_t>(first_differing / width);
     return true;
 }
 

@@ -52,8 +52,9 @@ public:
     // The same bytes where they lie, or null where no stretch of memory holds
     // them as a reader sees them (stuck bits, or past the window's end).
     const uint8_t* View(uint32_t offset_from_b, uint32_t n) const;
-    // Changes whenever what a reader sees may have changed: equal
-    // generations, equal contents.
+    // Changes whenever what a reader sees of the areas other than the address
+    // sets and the bit-error records may have changed: equal generations,
+    // equal page-buffer contents.
     uint64_t Generation() const { return m_generation; }
     // Whether the area holding [offset, offset + width) exists on the current kind.
     bool Answers(uint32_t offset_from_b, unsigned width) const;
@@ -62,8 +63,12 @@ public:
     uint32_t Read(uint32_t offset, unsigned width) override;
     void Write(uint32_t offset, uint32_t value, unsigned width) override;
     bool WriteRunBE(uint32_t offset, const uint8_t* src, uint32_t count, unsigned width) override;
+    bool CompareRunBE(uint32_t offset, const uint8_t* expect, uint32_t count, unsigned width,
+                      uint32_t& matched) override;
 
 private:
+    void Changed(uint32_t offset_from_b, uint32_t n);
+
     AddressMapBus& m_bus;
     const FpgaRegisters& m_regs;
     std::vector<uint8_t> m_mem;

@@ -32,30 +32,39 @@ void FpgaRegisters::Define(uint32_t offset, unsigned width, const std::string& n
     if (width != 2 && width != 4) throw std::logic_error("register " + name + ": width must be 2 or 4");
     if (offset % width != 0) throw std::logic_error("register " + name + ": misaligned");
     for (uint32_t b = offset; b < offset + width; ++b)
-        if (SlotAt(b) >= 0) throw std::logic_error("register " + name + " overlaps " + m_regs[SlotAt(b)].name);
+        if (SlotAt(b) >= 0) throw std::logic_error("register " + name + " overlaps " + m_hooks[SlotAt(b)].name);
     Reg r;
     r.offset = offset;
-    r.name = name;
     r.width = width;
     r.value = reset_value & WidthMask(width);
     r.reset_value = r.value;
     if (m_slots.size() < offset + width) m_slots.resize(offset + width, -1);
     for (uint32_t b = offset; b < offset + width; ++b) m_slots[b] = static_cast<int16_t>(m_regs.size());
-    m_regs.push_back(std::move(r));
+    m_regs.push_back(r);
+    m_hooks.push_back(RegHooks{name, {}, {}, {}, {}, {}});
 }
 
 void FpgaRegisters::NoRegister(uint32_t offset) {
     throw std::logic_error("no FPGA register at offset " + std::to_string(offset));
 }
 
-void FpgaRegisters::OnRead(uint32_t offset, ReadHook hook) { At(offset).on_read = std::move(hook); }
-void FpgaRegisters::OnWrite(uint32_t offset, WriteHook hook) { At(offset).on_write = std::move(hook); }
-void FpgaRegisters::OnSteady(uint32_t offset, SteadyHook hook) { At(offset).steady = std::move(hook); }
-void FpgaRegisters::OnRun(uint32_t offset, RunHook hook) { At(offset).run = std::move(hook); }
+void FpgaRegisters::OnRead(uint32_t offset, ReadHook hook) {
+    Reg& r = At(offset);
+    r.has_read_hook = static_cast<bool>(hook);
+    HooksOf(r).on_read = std::move(hook);
+}
+void FpgaRegisters::OnWrite(uint32_t offset, WriteHook hook) {
+    Reg& r = At(offset);
+    r.has_write_hook = static_cast<bool>(hook);
+    HooksOf(r).on_write = std::move(hook);
+}
+void FpgaRegisters::OnSteady(uint32_t offset, SteadyHook hook) { HooksOf(At(offset)).steady = std::move(hook); }
+void FpgaRegisters::OnRun(uint32_t offset, RunHook hook) { HooksOf(At(offset)).run = std::move(hook); }
 void FpgaRegisters::OnPortRun(uint32_t offset, PortHook hook) {
     Reg& r = At(offset);
-    if (r.width != 2) throw std::logic_error("register " + r.name + ": runs of port reads need a 16-bit register");
-    r.port_run = std::move(hook);
+    if (r.width != 2)
+        throw std::logic_error("register " + HooksOf(r).name + ": runs of port reads need a 16-bit register");
+    HooksOf(r).port_run = std::move(hook);
 }
 void FpgaRegisters::SetReadOnly(uint32_t offset, uint32_t mask) { At(offset).readonly = mask; }
 
@@ -75,6 +84,11 @@ void FpgaRegisters::Reset() {
     for (Reg& r : m_regs) r.value = Apply(r, r.reset_value);
 }
 
+// Bus widths are powers of two: a mask, not a division, on every access.
+bool FpgaRegisters::Misaligned(uint32_t offset, unsigned width) {
+    return (width & (width - 1)) == 0 ? (offset & (width - 1)) != 0 : offset % width != 0;
+}
+
 FpgaRegisters::Reg* FpgaRegisters::Containing(uint32_t offset, unsigned width) {
     const int slot = SlotAt(offset);
     if (slot < 0) return nullptr;
@@ -84,14 +98,16 @@ FpgaRegisters::Reg* FpgaRegisters::Containing(uint32_t offset, unsigned width) {
 }
 
 uint32_t FpgaRegisters::Read(uint32_t offset, unsigned width) {
+    if (Reg* whole = Whole(offset, width))  // a stored value has its stuck bits and width applied
+        return whole->has_read_hook ? Apply(*whole, HooksOf(*whole).on_read(whole->value)) : whole->value;
     auto* hit = Containing(offset, width);
-    if (hit == nullptr || offset % width != 0) {
+    if (hit == nullptr || Misaligned(offset, width)) {
         m_bus.RecordAnomaly('R', FPGA_BASE + offset, 0, width, "no FPGA register of this width here");
         return 0;
     }
     Reg& r = *hit;
     uint32_t stored = Apply(r, r.value);
-    uint32_t value = r.on_read ? Apply(r, r.on_read(stored)) : stored;
+    uint32_t value = r.has_read_hook ? Apply(r, HooksOf(r).on_read(stored)) : stored;
     if (width == r.width) return value;
     uint8_t bytes[4];
     StoreBE(bytes, value, r.width);
@@ -102,13 +118,14 @@ uint32_t FpgaRegisters::Read(uint32_t offset, unsigned width) {
 // only as long as its steady hook says.
 bool FpgaRegisters::SteadyUntil(uint32_t offset, unsigned width, uint64_t now, uint64_t& until_ns) {
     const Reg* r = Containing(offset, width);
-    if (r == nullptr || offset % width != 0) return false;
-    if (!r->on_read) {
+    if (r == nullptr || Misaligned(offset, width)) return false;
+    if (!r->has_read_hook) {
         until_ns = UINT64_MAX;
         return true;
     }
-    if (!r->steady) return false;
-    until_ns = r->steady(now);
+    const SteadyHook& steady = m_hooks[static_cast<size_t>(r - m_regs.data())].steady;
+    if (!steady) return false;
+    until_ns = steady(now);
     return true;
 }
 
@@ -117,25 +134,31 @@ bool FpgaRegisters::SteadyUntil(uint32_t offset, unsigned width, uint64_t now, u
 bool FpgaRegisters::ReadWhile(uint32_t offset, unsigned width, uint32_t mask, uint32_t same, uint32_t max_reads,
                               uint64_t first_ns, uint64_t step_ns, uint32_t& last, uint32_t& reads) {
     const Reg* r = Containing(offset, width);
-    if (r == nullptr || r->offset != offset || r->width != width || !r->run || r->stuck_ones != 0 ||
-        r->stuck_zeros != 0)
+    if (r == nullptr || r->offset != offset || r->width != width || r->stuck_ones != 0 || r->stuck_zeros != 0)
         return false;
-    return r->run(mask & WidthMask(width), same, max_reads, first_ns, step_ns, last, reads);
+    const RunHook& run = HooksOf(*r).run;
+    return run && run(mask & WidthMask(width), same, max_reads, first_ns, step_ns, last, reads);
 }
 
 // Whole-register reads of a register without stuck bits, as ReadWhile.
 bool FpgaRegisters::ReadPortBE(uint32_t offset, unsigned width, uint8_t* dst, uint32_t count, unsigned keep,
                                uint64_t first_ns, uint64_t step_ns) {
     const Reg* r = Containing(offset, width);
-    if (r == nullptr || r->offset != offset || r->width != width || !r->port_run || r->stuck_ones != 0 ||
-        r->stuck_zeros != 0)
+    if (r == nullptr || r->offset != offset || r->width != width || r->stuck_ones != 0 || r->stuck_zeros != 0)
         return false;
-    return r->port_run(dst, count, keep, first_ns, step_ns);
+    const PortHook& port_run = HooksOf(*r).port_run;
+    return port_run && port_run(dst, count, keep, first_ns, step_ns);
 }
 
 void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {
+    if (Reg* whole = Whole(offset, width)) {
+        const uint32_t previous = whole->value;
+        whole->value = Apply(*whole, (value & ~whole->readonly) | (previous & whole->readonly));
+        if (whole->has_write_hook) HooksOf(*whole).on_write(whole->value, previous);
+        return;
+    }
     auto* hit = Containing(offset, width);
-    if (hit == nullptr || offset % width != 0) {
+    if (hit == nullptr || Misaligned(offset, width)) {
         m_bus.RecordAnomaly('W', FPGA_BASE + offset, value, width, "no FPGA register of this width here");
         return;
     }
@@ -149,7 +172,7 @@ void FpgaRegisters::Write(uint32_t offset, uint32_t value, unsigned width) {
         written = LoadBE(bytes, r.width);
     }
     r.value = Apply(r, (written & ~r.readonly) | (previous & r.readonly));
-    if (r.on_write) r.on_write(r.value, previous);
+    if (r.has_write_hook) HooksOf(r).on_write(r.value, previous);
 }
 
 }  // namespace sim::fpga

@@ -91,15 +91,21 @@ public:
                     uint64_t step_ns) override;
 
 private:
+    // What every access reads, kept small so that the whole register file
+    // stays in the data cache; names and hooks lie apart, by the same slot.
     struct Reg {
         uint32_t offset;
-        std::string name;
         unsigned width;
         uint32_t value;
         uint32_t reset_value;
         uint32_t readonly = 0;
         uint32_t stuck_ones = 0;
         uint32_t stuck_zeros = 0;
+        bool has_read_hook = false;
+        bool has_write_hook = false;
+    };
+    struct RegHooks {
+        std::string name;
         ReadHook on_read;
         WriteHook on_write;
         SteadyHook steady;
@@ -111,21 +117,32 @@ private:
     int SlotAt(uint32_t offset) const { return offset < m_slots.size() ? m_slots[offset] : -1; }
     // The register that holds [offset, offset + width), or null.
     Reg* Containing(uint32_t offset, unsigned width);
+    // The register at `offset` when the access is the whole of it (nearly
+    // every access), else null.
+    Reg* Whole(uint32_t offset, unsigned width) {
+        const int slot = SlotAt(offset);
+        if (slot < 0) return nullptr;
+        Reg& r = m_regs[slot];
+        return r.offset == offset && r.width == width ? &r : nullptr;
+    }
     // Model-side accesses come by the million: the lookup is inline, the error out of line.
     Reg& At(uint32_t offset) {
         const int slot = SlotAt(offset);
         if (slot < 0 || m_regs[slot].offset != offset) NoRegister(offset);
         return m_regs[slot];
     }
+    RegHooks& HooksOf(const Reg& r) { return m_hooks[static_cast<size_t>(&r - m_regs.data())]; }
     const Reg& At(uint32_t offset) const { return const_cast<FpgaRegisters*>(this)->At(offset); }
     [[noreturn]] static void NoRegister(uint32_t offset);
+    static bool Misaligned(uint32_t offset, unsigned width);
     static uint32_t WidthMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
     static uint32_t Apply(const Reg& r, uint32_t value) {
         return ((value | r.stuck_ones) & ~r.stuck_zeros) & WidthMask(r.width);
     }
 
     AddressMapBus& m_bus;
-    std::vector<Reg> m_regs;      // in the order defined
+    std::vector<Reg> m_regs;        // in the order defined
+    std::vector<RegHooks> m_hooks;  // by the same index
     std::vector<int16_t> m_slots;  // by byte offset from B
     size_t m_version_slot = 0;
 };

@@ -177,6 +177,22 @@ void NandFpga::SampleData(uint8_t duts, uint16_t* const out[DUT_COUNT], size_t n
         if ((duts >> i & 1) != 0) m_devices[i]->DataOutBurst(out[i], n, t, step);
 }
 
+void NandFpga::SampleDataViews(uint8_t duts, uint16_t* const out[DUT_COUNT], const uint16_t* words[DUT_COUNT],
+                               size_t n, uint64_t t, uint64_t step) {
+    uint8_t copied = duts;
+    if (!m_config.single_cycles) {
+        UpdateChipEnables();
+        for (int i = 0; i < DUT_COUNT; ++i) {
+            if ((duts >> i & 1) == 0) continue;
+            words[i] = m_devices[i]->TakeDataOut(n, t);
+            if (words[i] != nullptr) copied &= static_cast<uint8_t>(~(1u << i));
+        }
+    }
+    SampleData(copied, out, n, t, step);
+    for (int i = 0; i < DUT_COUNT; ++i)
+        if ((copied >> i & 1) != 0) words[i] = out[i];
+}
+
 bool NandFpga::DataPinsOnly() const {
     return (m_regs.Get(ADDR_MODE) & ADDR_MODE_LEGACY) != 0 && (m_regs.Get(PIN_CTRL) & PIN_CTRL_DATA_PINS) != 0;
 }
@@ -332,11 +348,15 @@ bool NandFpga::SingleReadRun(uint8_t* dst, uint32_t count, unsigned keep, uint64
     if (count == 0 || m_sequencer.Running(first_ns)) return false;
     const int dut = static_cast<int>(m_regs.Get(DUT_CTRL) >> DUT_CTRL_READ_DUT_SHIFT & 3);
     UpdateChipEnables();
-    std::vector<uint16_t>& words = m_run_words;
-    words.resize(count);
-    m_devices[dut]->DataOutBurst(words.data(), count, first_ns, step_ns);
+    // The device's page register where it hands the burst over as it holds it.
+    const uint16_t* words = m_devices[dut]->TakeDataOut(count, first_ns);
+    if (words == nullptr) {
+        m_run_words.resize(count);
+        m_devices[dut]->DataOutBurst(m_run_words.data(), count, first_ns, step_ns);
+        words = m_run_words.data();
+    }
     m_regs.Set(DUT_DATA0 + 2 * static_cast<uint32_t>(dut), words[count - 1]);
-    StoreWordsBE(dst, words.data(), count, keep);
+    StoreWordsBE(dst, words, count, keep);
     return true;
 }
 

@@ -116,6 +116,11 @@ public:
     // (one cycle at a time with single_cycles).
     void DriveData(uint8_t duts, const uint16_t* words, size_t n, uint64_t t, uint64_t step);
     void SampleData(uint8_t duts, uint16_t* const out[DUT_COUNT], size_t n, uint64_t t, uint64_t step);
+    // The same read cycles, DUT i's words at words[i]: the device's own page
+    // register where it can hand the burst over as it holds it, else out[i]
+    // filled as SampleData fills it. Valid until the next cycle on the DUT.
+    void SampleDataViews(uint8_t duts, uint16_t* const out[DUT_COUNT], const uint16_t* words[DUT_COUNT], size_t n,
+                         uint64_t t, uint64_t step);
     bool SingleCycles() const { return m_config.single_cycles; }
 
     // Anomalies of every device that is present (for tests: enabled devices see none).

@@ -217,6 +217,8 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
     const uint32_t count = m_regs.Get(SM_COUNT);
     const uint32_t start = m_regs.Get(SM_START_ADDR);
     Run run;
+    run.address = std::move(m_address);  // its memory kept from run to run
+    run.address.clear();
     run.program = (start_bits & CTRL_START_PROGRAM) != 0;
     if ((count & COUNT_BUS_X16) != 0) {
         run.width = 16;
@@ -270,6 +272,7 @@ void PageSequencer::Start(uint32_t start_bits, uint64_t now) {
     m_state = static_cast<uint8_t>((failed & 0xF) << 4);
     m_run_end = t;
     m_words = std::move(run.words);
+    m_address = std::move(run.address);
 }
 
 void PageSequencer::Address(const std::vector<std::array<uint8_t, 4>>& address, uint8_t duts, uint64_t& t) {
@@ -320,11 +323,12 @@ uint8_t PageSequencer::ReadBack(const Run& run, uint8_t duts, uint64_t& t, PageW
     uint16_t* out[DUT_COUNT];
     for (int i = 0; i < DUT_COUNT; ++i) {
         // A live DUT's words are all sampled; the others read as 0.
-        if ((live >> i & 1) != 0) data[i].resize(run.words.size());
-        else data[i].assign(run.words.size(), 0);
-        out[i] = data[i].data();
+        if ((live >> i & 1) != 0) data.buffers[i].resize(run.words.size());
+        else data.buffers[i].assign(run.words.size(), 0);
+        out[i] = data.buffers[i].data();
+        data.words[i] = out[i];
     }
-    m_fpga.SampleData(live, out, run.words.size(), t, cyc);
+    m_fpga.SampleDataViews(live, out, data.words, run.words.size(), t, cyc);
     t += run.words.size() * cyc;
     return timed_out;
 }
@@ -338,13 +342,13 @@ uint8_t PageSequencer::Compare(const Run& run, uint8_t duts, const PageWords& da
     // A DUT that returned the page word for word adds nothing: only the others are walked.
     uint8_t differ = 0;
     for (int i = 0; i < DUT_COUNT; ++i)
-        if ((duts >> i & 1) != 0 && !std::equal(run.words.begin(), run.words.end(), data[i].begin()))
+        if ((duts >> i & 1) != 0 && !std::equal(run.words.begin(), run.words.end(), data.words[i]))
             differ |= static_cast<uint8_t>(1u << i);
     for (size_t k = 0; differ != 0 && k < run.words.size(); ++k) {
         uint32_t rec = 0;
         for (int i = 0; i < DUT_COUNT; ++i) {
             if ((differ >> i & 1) == 0) continue;
-            uint16_t diff = static_cast<uint16_t>((data[i][k] ^ run.words[k]) & mask);
+            uint16_t diff = static_cast<uint16_t>((data.words[i][k] ^ run.words[k]) & mask);
             if (diff == 0) continue;
             miscompare |= static_cast<uint8_t>(1u << i);
             unsigned n = Bits(diff);

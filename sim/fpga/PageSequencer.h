@@ -129,8 +129,12 @@ private:
         bool interleaved_verify;
     };
 
-    // What each DUT returned of a page, by DUT.
-    using PageWords = std::array<std::vector<uint16_t>, 4>;
+    // What each DUT returned of a page, by DUT: the words, in the DUT's own
+    // page register or in the buffer kept for it.
+    struct PageWords {
+        std::array<std::vector<uint16_t>, 4> buffers;
+        const uint16_t* words[4] = {};
+    };
 
     void DefineRegisters();
     void OnCtrlWrite(uint32_t value, uint32_t previous);
@@ -162,6 +166,7 @@ private:
     // Buffers kept from run to run, so that a run allocates nothing.
     std::vector<uint16_t> m_words;
     std::vector<uint8_t> m_bytes;
+    std::vector<std::array<uint8_t, 4>> m_address;
     // What m_words holds when it holds a page read whole from block RAM, so
     // that a run over the same unchanged bytes (a blank check's erased
     // pattern) takes them as they are.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -344,8 +345,15 @@ std::vector<uint8_t> GenerateImage(const JobImageSpec& spec, const Layout& layou
     std::vector<uint8_t> image;
     image.reserve(bytes);
     AdviseLargePages(image.data(), bytes);  // before the bytes are first touched
-    image.resize(bytes);
-    FillRandomBytes(image.data(), image.size(), spec.seed);
+    // Appended piece by piece from a buffer that stays in the cache, so that
+    // the image's memory is written once, not zeroed first.
+    RandomBytes random(spec.seed);
+    uint8_t piece[64 << 10];
+    while (image.size() < bytes) {
+        const size_t n = std::min(sizeof piece, bytes - image.size());
+        random.Fill(piece, n);
+        image.insert(image.end(), piece, piece + n);
+    }
     for (uint32_t b = 0; b < spec.blocks; ++b)
         for (uint32_t p = 0; p < 2 && p < layout.pages; ++p) {
             size_t at = (static_cast<size_t>(b) * layout.pages + p) * layout.page_bytes + layout.mark_byte;
@@ -505,7 +513,8 @@ private:
     Layout m_layout{};
     uint32_t m_image_blocks = 0;  // blocks the image fills, the last one perhaps in part
     uint32_t m_list_blocks = 0;   // blocks of the host's lists: the device file's image or device blocks
-    std::vector<uint8_t> m_read_back;
+    LargePageArray<uint8_t> m_read_back;
+    size_t m_read_back_bytes = 0;
     bool m_read_ok = false;    // the last Read read every window
     std::string m_op_message;  // why the host failed the running operation
     std::vector<uint8_t> m_window;  // the window handed over, its memory kept from one to the next
@@ -655,7 +664,11 @@ int JobRunner::RunWindows(const std::string& name) {
     if (name == "Read") {
         m_read_ok = false;
         if (!SelectReadSocket()) return ALG_READ_FAIL;
-        if (keep_read_back) m_read_back.assign(static_cast<size_t>(m_image_blocks) * block_bytes, 0xFF);
+        if (keep_read_back) {
+            // Untouched until each window is erased just before Read fills it.
+            m_read_back_bytes = static_cast<size_t>(m_image_blocks) * block_bytes;
+            m_read_back = MakeLargePageArray<uint8_t>(m_read_back_bytes);
+        }
     }
     host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
     uint32_t done = 0;
@@ -668,7 +681,8 @@ int JobRunner::RunWindows(const std::string& name) {
         // the blocks of the image read back where it is kept.
         ImagePageInfo impi;
         if (keep_read_back) {
-            impi = WindowInfo(m_read_back.data() + offset, bytes, offset, first, blocks, m_job.stream);
+            std::memset(m_read_back.get() + offset, 0xFF, bytes);
+            impi = WindowInfo(m_read_back.get() + offset, bytes, offset, first, blocks, m_job.stream);
         } else if (name == "Read") {
             m_window.assign(bytes, 0xFF);
             impi = WindowInfo(m_window, offset, first, blocks, m_job.stream);
@@ -825,7 +839,7 @@ void JobRunner::WriteReadBack() const {
     if (m_options.read_file.empty() || !m_read_ok) return;
     std::ofstream out(m_options.read_file, std::ios::binary);
     if (!out) throw JobError("cannot write " + m_options.read_file);
-    out.write(reinterpret_cast<const char*>(m_read_back.data()), static_cast<std::streamsize>(m_read_back.size()));
+    out.write(reinterpret_cast<const char*>(m_read_back.get()), static_cast<std::streamsize>(m_read_back_bytes));
 }
 
 }  // namespace

@@ -46,19 +46,24 @@ const std::array<uint64_t, RandomWords::STATE_WORDS>& RandomWords::NextBlock() {
     return m_out;
 }
 
-void FillRandomBytes(uint8_t* dst, size_t bytes, uint64_t seed) {
-    RandomWords rng(seed);
+void RandomBytes::Fill(uint8_t* dst, size_t bytes) {
     size_t at = 0;
     while (at < bytes) {
-        const auto& block = rng.NextBlock();
-        for (size_t i = 0; i < N && at < bytes; ++i, at += 8) {
+        if (m_next == N) {
+            m_block = &m_rng.NextBlock();
+            m_next = 0;
+        }
+        const auto& block = *m_block;
+        for (; m_next < N && at < bytes; ++m_next, at += 8) {
             if (bytes - at >= 8) {
-                StoreLE64(dst + at, block[i]);
+                StoreLE64(dst + at, block[m_next]);
                 continue;
             }
-            for (size_t k = 0; at + k < bytes; ++k) dst[at + k] = static_cast<uint8_t>(block[i] >> (8 * k));
+            for (size_t k = 0; at + k < bytes; ++k) dst[at + k] = static_cast<uint8_t>(block[m_next] >> (8 * k));
         }
     }
 }
+
+void FillRandomBytes(uint8_t* dst, size_t bytes, uint64_t seed) { RandomBytes(seed).Fill(dst, bytes); }
 
 }  // namespace sim

@@ -30,8 +30,22 @@ private:
     std::array<uint64_t, STATE_WORDS> m_out;
 };
 
-// `bytes` bytes of the draws from `seed`, eight bytes of each draw, its least
-// significant first (a last partial draw gives its low bytes).
+// The bytes of the draws from a seed, eight bytes of each draw, its least
+// significant first, handed out piece by piece: pieces of whole draws
+// continue one another; a last piece that is not gives the low bytes of its
+// last draw.
+class RandomBytes {
+public:
+    explicit RandomBytes(uint64_t seed) : m_rng(seed) {}
+    void Fill(uint8_t* dst, size_t bytes);
+
+private:
+    RandomWords m_rng;
+    const std::array<uint64_t, RandomWords::STATE_WORDS>* m_block = nullptr;
+    size_t m_next = RandomWords::STATE_WORDS;  // the next draw of m_block
+};
+
+// `bytes` bytes of the draws from `seed` (see RandomBytes).
 void FillRandomBytes(uint8_t* dst, size_t bytes, uint64_t seed);
 
 }  // namespace sim

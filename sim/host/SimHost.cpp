@@ -361,7 +361,10 @@ uint32_t SimHost::ImageBufGet(uint64_t offset, uint8_t** buf, uint32_t length) {
     return n;
 }
 
-void SimHost::SktAccessModeSet(int mode) { Notice("SktAccessModeSet(" + std::to_string(mode) + ")"); }
+void SimHost::SktAccessModeSet(int mode) {
+    m_access_mode = mode;
+    ++m_access_mode_sets;
+}
 
 uint32_t SimHost::RegAddrGet(HW_RES_ID_E id) {
     uint32_t addr = fpga::ResourceAddress(id);

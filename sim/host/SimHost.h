@@ -134,8 +134,12 @@ public:
     const std::vector<SupplyCall>& SupplyCalls() const { return m_supply_calls; }
     // The level a pin was last driven to by PinSet, or -1.
     int PinLevel(int pin) const;
-    // Notices in order: pins, pin modes, NAND pins, hardware settings, scan and power states, access modes.
+    // Notices in order: pins, pin modes, NAND pins, hardware settings, scan and power states.
     const std::vector<std::string>& Notices() const { return m_notices; }
+    // The socket access mode last set (-1 before any) and how often it was
+    // set: Read switches it twice a page, too often for a notice each.
+    int SktAccessMode() const { return m_access_mode; }
+    uint64_t SktAccessModeSets() const { return m_access_mode_sets; }
     const std::vector<QZStreamCall>& QZStreamCalls() const { return m_qz_calls; }
     uint64_t SysEvtChecks() const { return m_sys_evt_checks; }
     // Host heap blocks still allocated (text settings handed out are not counted).
@@ -251,6 +255,8 @@ private:
     size_t m_uncommitted = 0;
     std::vector<SupplyCall> m_supply_calls;
     std::vector<std::string> m_notices;
+    int m_access_mode = -1;
+    uint64_t m_access_mode_sets = 0;
     std::vector<QZStreamCall> m_qz_calls;
     std::vector<std::string> m_anomalies;
 

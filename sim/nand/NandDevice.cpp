@@ -83,6 +83,8 @@ NandDevice::NandDevice(const NandSocketConfig& config, const SimTiming& timing)
     for (uint32_t b : m_faults.fail_erase) m_fail_erase.insert(b);
     for (const NandPageRef& p : m_faults.fail_program) m_fail_program.insert(g.Row(p.block, p.page));
     m_register = ErasedPage();
+    m_erased = ErasedPage();
+    m_register_words = m_register.data();
     ApplyFactoryMarks();
 }
 
@@ -256,7 +258,10 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
             break;
         case PROGRAM:
             BeginAddressed(cmd, g.column_cycles + g.row_cycles);
-            std::fill(m_register.begin(), m_register.end(), g.WordMask());
+            // All ones but what data-in writes; filled in when the page is confirmed.
+            m_register_words = m_register.data();
+            m_register_ones_pending = true;
+            m_written_from = m_written_to = 0;
             m_page_loaded = false;
             m_output = Output::None;
             break;
@@ -381,15 +386,58 @@ void NandDevice::ConfirmRead(uint64_t now) {
 void NandDevice::LoadPage(uint32_t row, uint32_t column, uint64_t now) {
     if (!RowInRange(row, now)) return;
     const uint16_t* stored = Store().Find(row);
-    if (stored != nullptr) std::copy(stored, stored + Geometry().PageWords(), m_register.begin());
-    else std::fill(m_register.begin(), m_register.end(), Geometry().WordMask());
-    if (!m_otp_mode) ApplyReadFlips(row);
+    m_register_ones_pending = false;
+    if (!m_otp_mode && ReadFlipsApply(row)) {
+        if (stored != nullptr) std::copy(stored, stored + Geometry().PageWords(), m_register.begin());
+        else std::fill(m_register.begin(), m_register.end(), Geometry().WordMask());
+        ApplyReadFlips(row);
+        m_register_words = m_register.data();
+    } else {
+        m_register_words = stored != nullptr ? stored : m_erased.data();
+    }
     m_row = row;
     m_column = column;
     m_page_loaded = true;
     m_output = Output::Data;
     ++m_page_reads;
     StartBusy(now, m_timing.t_read_ns);
+}
+
+bool NandDevice::ReadFlipsApply(uint32_t row) const {
+    if (m_faults.random_flips_per_read != 0) return true;
+    const NandGeometry& g = Geometry();
+    return std::any_of(m_faults.bitflips.begin(), m_faults.bitflips.end(), [&](const NandBitFlip& f) {
+        return f.block < g.blocks && f.page < g.pages_per_block && g.Row(f.block, f.page) == row;
+    });
+}
+
+void NandDevice::DetachRegister() {
+    if (m_register_words == m_register.data()) return;
+    std::copy(m_register_words, m_register_words + Geometry().PageWords(), m_register.begin());
+    m_register_words = m_register.data();
+}
+
+// Data-in after 0x80 mostly fills the page from one column on in one run:
+// only the words around that run need the ones, once, when the page is
+// confirmed. Words written elsewhere fill the rest in at once.
+void NandDevice::NoteRegisterWrite(uint32_t column, size_t n) {
+    if (!m_register_ones_pending) return;
+    if (m_written_from == m_written_to) {
+        m_written_from = column;
+        m_written_to = column + static_cast<uint32_t>(n);
+    } else if (column == m_written_to) {
+        m_written_to += static_cast<uint32_t>(n);
+    } else {
+        FillRegisterOnes();
+    }
+}
+
+void NandDevice::FillRegisterOnes() {
+    if (!m_register_ones_pending) return;
+    m_register_ones_pending = false;
+    const uint16_t ones = Geometry().WordMask();
+    std::fill(m_register.begin(), m_register.begin() + m_written_from, ones);
+    std::fill(m_register.begin() + m_written_to, m_register.end(), ones);
 }
 
 void NandDevice::ApplyReadFlips(uint32_t row) {
@@ -418,7 +466,11 @@ void NandDevice::ConfirmProgram(uint64_t now) {
         return;
     }
     m_fail = !m_otp_mode && m_fail_program.count(m_row) != 0;
-    if (!m_fail) Store().Program(m_row, m_register.data());
+    if (!m_fail) {
+        DetachRegister();
+        FillRegisterOnes();
+        Store().Program(m_row, m_register.data());
+    }
     StartBusy(now, m_timing.t_prog_ns);
 }
 
@@ -443,8 +495,10 @@ void NandDevice::ConfirmErase(uint64_t now) {
     const NandGeometry& g = Geometry();
     uint32_t block = row / g.pages_per_block;
     m_fail = m_fail_erase.count(block) != 0;
-    if (!m_fail)
+    if (!m_fail) {
+        DetachRegister();
         for (uint32_t p = 0; p < g.pages_per_block; ++p) m_pages.Erase(g.Row(block, p));
+    }
     StartBusy(now, m_timing.t_erase_ns);
 }
 
@@ -469,21 +523,25 @@ void NandDevice::DataIn(uint16_t value, uint64_t now) {
     if (m_otp_mode && !m_desc.otp.prog_confirm) {
         std::vector<uint16_t> one(Geometry().PageWords(), Geometry().WordMask());
         one[m_column] = value;
+        DetachRegister();
         m_otp_pages.Program(m_row, one.data());
     } else {
+        NoteRegisterWrite(m_column, 1);
         m_register[m_column] = value;
     }
     ++m_column;
 }
 
+// 0x00 (0x50) without an address after a status read: back to the page data.
+void NandDevice::ResumeDataAfterStatus() {
+    if (!(m_cmd_pending && (m_cmd == READ || m_cmd == READ_SPARE) && m_addr.empty())) return;
+    m_cmd_pending = false;
+    m_output = m_page_loaded ? Output::Data : Output::None;
+}
+
 uint16_t NandDevice::DataOut(uint64_t now) {
     if (!Accepts("data-out", now)) return FLOATING_BUS;
-    if (m_cmd_pending && (m_cmd == READ || m_cmd == READ_SPARE) && m_addr.empty()) {
-        // 0x00 (0x50) without an address after a status read: back to the page data.
-        m_cmd_pending = false;
-        if (m_page_loaded) m_output = Output::Data;
-        else m_output = Output::None;
-    }
+    ResumeDataAfterStatus();
     uint16_t v = FLOATING_BUS;
     if (m_cmd_pending && !m_addr.empty()) {
         Anomaly(now, "data-out cycle inside an address sequence");
@@ -508,7 +566,7 @@ uint16_t NandDevice::DataOut(uint64_t now) {
                 } else if (m_column >= Geometry().PageWords()) {
                     Anomaly(now, "read past the page at column " + std::to_string(m_column));
                 } else {
-                    v = m_register[m_column++];
+                    v = m_register_words[m_column++];
                 }
                 break;
             case Output::None:
@@ -540,9 +598,11 @@ void NandDevice::DataInBurst(const uint16_t* values, size_t n, uint64_t now, uin
         now += step;
         --n;
     }
+    NoteRegisterWrite(m_column, n);
     uint16_t* reg = m_register.data() + m_column;
     const uint16_t mask = Geometry().WordMask();
-    for (size_t i = 0; i < n; ++i) reg[i] = static_cast<uint16_t>(values[i] & mask);
+    if (mask == 0xFFFF) std::copy(values, values + n, reg);
+    else for (size_t i = 0; i < n; ++i) reg[i] = static_cast<uint16_t>(values[i] & mask);
     m_column += static_cast<uint32_t>(n);
 }
 
@@ -550,8 +610,19 @@ bool NandDevice::PeekDataOut(size_t n, uint64_t now, const uint16_t*& words) con
     words = nullptr;
     if (m_faults.absent) return true;
     if (!(DataBurstPlain(n, now) && !m_cmd_pending && m_output == Output::Data)) return false;
-    words = m_register.data() + m_column;
+    words = m_register_words + m_column;
     return true;
+}
+
+// The first cycle after 0x00 resumes the page data before it reads; where
+// the burst is plain otherwise, that step is taken here as the cycle would.
+const uint16_t* NandDevice::TakeDataOut(size_t n, uint64_t now) {
+    if (m_faults.absent || !DataBurstPlain(n, now)) return nullptr;
+    ResumeDataAfterStatus();
+    if (m_cmd_pending || m_output != Output::Data) return nullptr;
+    const uint16_t* words = m_register_words + m_column;
+    m_column += static_cast<uint32_t>(n);
+    return words;
 }
 
 void NandDevice::DataOutBurst(uint16_t* out, size_t n, uint64_t now, uint64_t step) {
@@ -566,7 +637,7 @@ void NandDevice::DataOutBurst(uint16_t* out, size_t n, uint64_t now, uint64_t st
         now += step;
         --n;
     }
-    const uint16_t* reg = m_register.data() + m_column;
+    const uint16_t* reg = m_register_words + m_column;
     const uint16_t mask = Geometry().WordMask();
     if (mask == 0xFFFF) std::copy(reg, reg + n, out);
     else for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(reg[i] & mask);
@@ -624,6 +695,7 @@ void NandDevice::SetPageWords(uint32_t block, uint32_t page, const std::vector<u
     if (words.size() != g.PageWords()) throw std::invalid_argument("NAND page of the wrong length");
     std::vector<uint16_t> masked(words.size());
     for (size_t i = 0; i < words.size(); ++i) masked[i] = Word(words[i]);
+    DetachRegister();
     m_pages.Set(g.Row(block, page), masked.data());
 }
 

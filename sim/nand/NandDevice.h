@@ -78,6 +78,9 @@ public:
     enum class LogMode { Off, CommandsAndAddresses, All };
 
     NandDevice(const NandSocketConfig& config, const SimTiming& timing);
+    // The page register may point into the device's own storage.
+    NandDevice(const NandDevice&) = delete;
+    NandDevice& operator=(const NandDevice&) = delete;
 
     const NandDescription& Description() const { return m_desc; }
     const NandGeometry& Geometry() const { return m_desc.geometry; }
@@ -105,6 +108,11 @@ public:
     // can be taken as a burst (null words: an absent device's floating bus);
     // false where a single cycle could differ. Nothing is taken.
     bool PeekDataOut(size_t n, uint64_t now, const uint16_t*& words) const;
+    // The next n data-out cycles from `now` taken as a burst without a copy:
+    // the words they read, which stay valid until the next command; null,
+    // with nothing taken, where the burst cannot be taken so (a single cycle
+    // could differ, or the device is absent).
+    const uint16_t* TakeDataOut(size_t n, uint64_t now);
 
     // Until when data-out cycles from `now` on read what one at `now` reads
     // and change nothing (`now` itself: no such promise): status output of a
@@ -164,6 +172,7 @@ private:
     // The command that confirms a read or a program in the current mode; -1 when none is needed.
     int ReadConfirmCommand() const;
     int ProgramConfirmCommand() const;
+    void ResumeDataAfterStatus();
     void ConfirmRead(uint64_t now);
     void ConfirmProgram(uint64_t now);
     void ConfirmErase(uint64_t now);
@@ -173,7 +182,12 @@ private:
     uint32_t AddressRow() const;
     bool RowInRange(uint32_t row, uint64_t now);
     void LoadPage(uint32_t row, uint32_t column, uint64_t now);
+    bool ReadFlipsApply(uint32_t row) const;
     void ApplyReadFlips(uint32_t row);
+    // Before the array changes under a page the register shows where it lies.
+    void DetachRegister();
+    void NoteRegisterWrite(uint32_t column, size_t n);
+    void FillRegisterOnes();
     std::vector<uint16_t> ErasedPage() const;
     std::vector<uint16_t> StoredPage(const PageStore& store, uint32_t row) const;
     PageStore& Store() { return m_otp_mode ? m_otp_pages : m_pages; }
@@ -204,9 +218,18 @@ private:
     uint32_t m_area_offset = 0;    // 0x50 reads start in the spare area
 
     Output m_output = Output::None;
-    bool m_page_loaded = false;    // m_register holds a page read from the array
+    bool m_page_loaded = false;    // the register holds a page read from the array
     bool m_data_in = false;        // a program's data phase is open
     std::vector<uint16_t> m_register;
+    // The register's words as data-out reads them: m_register, or, while the
+    // register holds a page exactly as the array keeps it (no read flips),
+    // that page where it lies (or the erased page) instead of a copy.
+    const uint16_t* m_register_words = nullptr;
+    // After 0x80 the register is all ones but [m_written_from, m_written_to)
+    // while the ones are still to be filled in.
+    bool m_register_ones_pending = false;
+    uint32_t m_written_from = 0, m_written_to = 0;
+    std::vector<uint16_t> m_erased;
     uint32_t m_column = 0;
     uint32_t m_row = 0;
     size_t m_id_index = 0;

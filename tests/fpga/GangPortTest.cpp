@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "FpgaFixture.h"
+#include "base/ByteOrder.h"
 
 namespace simtest {
 namespace {
@@ -229,6 +230,54 @@ TEST_F(FpgaTest, StuckBlockRamBitReadsItsValue) {
     Build();
     W32(BRAM + 4, 0);
     EXPECT_EQ(R32(BRAM + 4), 0x00000100u);
+}
+
+// A compare of block-RAM words served in one call must stop where the reads
+// one by one stop (after the first word that differs), charge and count the
+// same reads, and leave runs it cannot take (stuck bits, past the buffer) to
+// the single reads.
+TEST_F(FpgaTest, BlockRamCompareRunEqualsItsSingleReads) {
+    struct Case {
+        const char* name;
+        uint32_t offset, count;
+        uint32_t in_area;         // words of the run that lie in block RAM
+        uint32_t differing_word;  // count: none written to differ
+        bool stuck;               // a stuck bit in word 2
+        uint32_t matched;
+    };
+    const Case cases[] = {{"AllMatch", BRAM, 64, 64, 64, false, 64},
+                          {"FirstDiffers", BRAM, 64, 64, 0, false, 0},
+                          {"LastDiffers", BRAM3, 64, 64, 63, false, 63},
+                          {"StuckBit", BRAM, 64, 64, 64, true, 2},
+                          {"PastTheArea", SM_NAND_ADDR + BlockRam::ADDR_AREA_SIZE - 8, 4, 2, 4, false, 2}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> expect(4 * c.count);
+        for (size_t k = 0; k < expect.size(); ++k) expect[k] = static_cast<uint8_t>(k * 7 + 1);
+        uint32_t matched[2] = {};
+        uint64_t ns[2] = {}, accesses[2] = {};
+        size_t anomalies[2] = {};
+        for (int single = 0; single < 2; ++single) {
+            config = NandFpgaConfig();
+            if (c.stuck) config.faults.bram_stuck_bits = {{c.offset + 9, 3, true}};
+            clock.Set(0);
+            Build();
+            SingleAccessBus one_by_one(*bus);
+            hw::Bus& b = single != 0 ? static_cast<hw::Bus&>(one_by_one) : *bus;
+            for (uint32_t k = 0; k < c.in_area; ++k) b.Write(Addr(c.offset + 4 * k), LoadBE32(&expect[4 * k]), 4);
+            if (c.differing_word < c.count) b.Write(Addr(c.offset + 4 * c.differing_word), 0xDEADBEEF, 4);
+            const uint64_t start_ns = clock.NowNs(), start_accesses = bus->Accesses();
+            matched[single] = b.CompareRunBE(Addr(c.offset), expect.data(), c.count, 4);
+            ns[single] = clock.NowNs() - start_ns;
+            accesses[single] = bus->Accesses() - start_accesses;
+            anomalies[single] = bus->Anomalies().size();
+        }
+        EXPECT_EQ(matched[0], c.matched) << c.name;
+        EXPECT_EQ(matched[1], c.matched) << c.name;
+        EXPECT_EQ(accesses[0], std::min(c.matched + 1, c.count)) << c.name;
+        EXPECT_EQ(accesses[1], accesses[0]) << c.name;
+        EXPECT_EQ(ns[1], ns[0]) << c.name;
+        EXPECT_EQ(anomalies[1], anomalies[0]) << c.name;
+    }
 }
 
 TEST_F(FpgaTest, StuckRegisterBitComesFromTheConfiguration) {

@@ -167,6 +167,34 @@ TEST_F(NandDeviceTest, ZeroWithoutAddressResumesDataAfterStatus) {
     ExpectNoAnomalies();
 }
 
+
+// Data-in from a column inside the page leaves every other word of the page
+// all ones, whatever the register held before the program command.
+TEST_F(NandDeviceTest, AProgramFromAColumnLeavesTheRestOfThePageErased) {
+    EXPECT_EQ(Program(5, 2, std::vector<uint16_t>(1056, 0x0000)), 0xC0);
+    EXPECT_EQ(Program(5, 3, {0x1234, 0x5678}, 100), 0xC0);
+    std::vector<uint16_t> expected(1056, 0xFFFF);
+    expected[100] = 0x1234;
+    expected[101] = 0x5678;
+    EXPECT_EQ(dev->PageWords(5, 3), expected);
+    EXPECT_EQ(Read(5, 3, 99, 4), (std::vector<uint16_t>{0xFFFF, 0x1234, 0x5678, 0xFFFF}));
+    ExpectNoAnomalies();
+}
+
+// The register shows a page read without flips where the array keeps it; the
+// array changing under it afterwards must not change what the register holds.
+TEST_F(NandDeviceTest, ThePageRegisterKeepsThePageItReadWhenTheArrayChanges) {
+    dev->SetPageWords(2, 0, std::vector<uint16_t>(1056, 0x1111));
+    EXPECT_EQ(Read(2, 0, 0, 1), std::vector<uint16_t>{0x1111});
+    EXPECT_EQ(Erase(2), 0xC0);
+    dev->SetPageWords(2, 0, std::vector<uint16_t>(1056, 0x2222));
+    C(0x00);
+    EXPECT_EQ(Out(), 0x1111) << "the register after the block was erased and rewritten";
+    EXPECT_EQ(Read(2, 0, 0, 1), std::vector<uint16_t>{0x2222});
+    dev->SetPageWords(2, 0, std::vector<uint16_t>(1056, 0x3333));
+    EXPECT_EQ(Out(), 0x2222) << "the register after its page was rewritten";
+    ExpectNoAnomalies();
+}
 TEST_F(NandDeviceTest, EraseBringsTheBlockBackToAllOnes) {
     Program(9, 0, {0});
     Program(9, 63, {0});

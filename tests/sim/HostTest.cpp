@@ -171,7 +171,10 @@ TEST_F(HostTest, DelaysStopRequestsAndNotices) {
     EXPECT_EQ(host.PinLevel(9), -1);
     host.PowerStateSet(1);
     host.NandPinsSet(16, 186, 187, 188, 189);
+    host.SktAccessModeSet(SKT_ACCESS_SINGLE);
     EXPECT_EQ(host.Notices(), (std::vector<std::string>{"PinSet(8,0,0,0)", "PowerStateSet(1)", "NandPinsSet(16,186,187,188,189)"}));
+    EXPECT_EQ(host.SktAccessMode(), SKT_ACCESS_SINGLE);
+    EXPECT_EQ(host.SktAccessModeSets(), 1u);
     EXPECT_EQ(host.CurrentOpGet()[0], HOST_OP_PROGRAM);
     EXPECT_EQ(host.JobTypeGet(), 1);
     void* space = nullptr;

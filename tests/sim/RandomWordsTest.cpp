@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -30,6 +31,20 @@ TEST(RandomWordsTest, BytesTakeEachDrawLeastSignificantFirstAndEndInAPartialDraw
         sim::FillRandomBytes(got.data(), bytes, 42);
         EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(bytes)), expected) << bytes;
         EXPECT_EQ(got[bytes], 0xA5) << "wrote past " << bytes;
+    }
+}
+
+// Pieces of whole draws continue one another across the generator's blocks
+// (2496 bytes each), whatever their sizes.
+TEST(RandomWordsTest, BytesInPiecesEqualTheBytesInOneFill) {
+    const size_t bytes = 2496 * 3 + 5;
+    std::vector<uint8_t> whole(bytes);
+    sim::FillRandomBytes(whole.data(), bytes, 7);
+    for (size_t piece : {size_t{8}, size_t{2496}, size_t{2504}, size_t{4096}}) {
+        sim::RandomBytes random(7);
+        std::vector<uint8_t> got(bytes);
+        for (size_t at = 0; at < bytes; at += piece) random.Fill(got.data() + at, std::min(piece, bytes - at));
+        EXPECT_EQ(got, whole) << "pieces of " << piece;
     }
 }
 
