@@ -108,12 +108,15 @@ Baseline CopyAndCompare() {
 // back costs several times a first touch of memory it still backs, and which
 // one a run gets depends on what ran before: the baseline, run after the job,
 // always got the memory the job had just given back. The bench first touches
-// and gives back as much as the job and the baseline take, in large pages as
+// and gives back more than the job and the baseline take, in large pages as
 // the device arrays take it, so that both start from backed memory and pay
-// the same first touch: the system's, of pages new to the process.
+// the same first touch: the system's, of pages new to the process. The job
+// takes about seven devices' worth (four arrays in whole slabs, the image,
+// the image read back and the page cache of its file); with only that much
+// backed, runs split between a fast and a slow first touch.
 void BackProcessMemory() {
     const sim::NandGeometry g;
-    const size_t bytes = size_t{SOCKETS + 3} * g.Rows() * PageBytes(g);
+    const size_t bytes = size_t{SOCKETS + 5} * g.Rows() * PageBytes(g);
     const sim::LargePageArray<uint8_t> memory = sim::MakeLargePageArray<uint8_t>(bytes);
     std::memset(memory.get(), 0, bytes);
     benchmark::DoNotOptimize(memory.get());
