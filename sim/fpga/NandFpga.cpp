@@ -116,15 +116,16 @@ uint8_t NandFpga::GangDuts() const {
     return static_cast<uint8_t>(m_regs.Get(DUT_ENABLE) & active & 0xF);
 }
 
+// Every cycle asks; the devices are told only when an enable changes.
 void NandFpga::UpdateChipEnables() {
     const bool legacy = (m_regs.Get(ADDR_MODE) & ADDR_MODE_LEGACY) != 0;
     const bool ext = (m_regs.Get(SKT_CTRL) & SKT_CTRL_EXT_PINS) != 0;
-    for (int i = 0; i < DUT_COUNT; ++i) {
-        bool asserted = m_ce_pin_low;
-        if (legacy) asserted = (m_regs.Get(NAND_CTRL) & (1u << i)) == 0;
-        else if (ext) asserted = (m_regs.Get(EXT_PIN) & (1u << (EXT_PIN_CE_SHIFT + i))) == 0;
-        m_devices[i]->SetChipEnable(asserted);
-    }
+    unsigned asserted = m_ce_pin_low ? 0xFu : 0u;
+    if (legacy) asserted = ~m_regs.Get(NAND_CTRL) & 0xFu;
+    else if (ext) asserted = ~(m_regs.Get(EXT_PIN) >> EXT_PIN_CE_SHIFT) & 0xFu;
+    if (asserted == m_chip_enables) return;
+    m_chip_enables = asserted;
+    for (int i = 0; i < DUT_COUNT; ++i) m_devices[i]->SetChipEnable((asserted >> i & 1) != 0);
 }
 
 void NandFpga::Drive(NandCycleKind kind, uint8_t duts, const uint16_t values[DUT_COUNT], uint64_t t) {

@@ -145,6 +145,7 @@ private:
     const SimTiming& m_timing;
     NandFpgaConfig m_config;
     std::array<std::unique_ptr<NandDevice>, DUT_COUNT> m_devices;
+    unsigned m_chip_enables = ~0u;  // the enables the devices were last told, by DUT bit
     BlockRam m_bram;
     StreamingUnit m_stream;
     TimerCounter m_timer;
