@@ -26,11 +26,7 @@ public:
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
     // The reserve line names the socket "DUTn".
-    static constexpr MultiPartitionRecord kSchemeRecord = [] {
-        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
-        record.reserve_socket = MultiPartitionRecord::ON_DUT;
-        return record;
-    }();
+    static constexpr MultiPartitionRecord kSchemeRecord = BBMgr_MultiPartition::kSchemeRecord.OnDut();
 
     // 552 "Wrong Block # Passed In" beyond the device; else each DUT's map entry.
     void BlockNumTranslate(uint32_t logical, uint32_t phys[MAX_SOCKET_NUM]) override;

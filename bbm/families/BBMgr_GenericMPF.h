@@ -17,11 +17,7 @@ public:
 
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
     // The reserve line names the socket "DUTn".
-    static constexpr MultiPartitionRecord kSchemeRecord = [] {
-        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
-        record.reserve_socket = MultiPartitionRecord::ON_DUT;
-        return record;
-    }();
+    static constexpr MultiPartitionRecord kSchemeRecord = BBMgr_MultiPartition::kSchemeRecord.OnDut();
 
     void Initialize() override;
     bool HasSpecialBBmark() override;

@@ -45,6 +45,19 @@ struct MultiPartitionRecord {
     // reserve failures leave no socket ends.
     bool strict_mapping = false;
     SocketWording reserve_socket = ON_SKT;
+
+    // A scheme's record from its base's, each field set by name:
+    //   kSchemeRecord = Base::kSchemeRecord.Strict().OnDut();
+    constexpr MultiPartitionRecord Strict() const {
+        MultiPartitionRecord record = *this;
+        record.strict_mapping = true;
+        return record;
+    }
+    constexpr MultiPartitionRecord OnDut() const {
+        MultiPartitionRecord record = *this;
+        record.reserve_socket = ON_DUT;
+        return record;
+    }
 };
 
 class BBMgr_MultiPartition : public BBMgr_Qualcomm {

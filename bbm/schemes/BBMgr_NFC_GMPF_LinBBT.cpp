@@ -39,12 +39,7 @@ class BBMgr_NFC_GMPF_LinBBT : public BBMgr_MultiPartition {
 public:
     // No unmapped entry is handed out, a reserve failure that leaves no socket
     // ends the power-up, and the reserve line names the socket "DUTn".
-    static constexpr MultiPartitionRecord kSchemeRecord = [] {
-        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
-        record.strict_mapping = true;
-        record.reserve_socket = MultiPartitionRecord::ON_DUT;
-        return record;
-    }();
+    static constexpr MultiPartitionRecord kSchemeRecord = BBMgr_MultiPartition::kSchemeRecord.Strict().OnDut();
 
     BBMgr_NFC_GMPF_LinBBT(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                           uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,

@@ -8,11 +8,7 @@ class BBMgr_QMP_BRCM_ECC : public BBMgr_QualcommMPF {
 public:
     using BBMgr_QualcommMPF::BBMgr_QualcommMPF;
     // No unmapped entry is handed out; a reserve failure that leaves no socket ends the power-up.
-    static constexpr MultiPartitionRecord kSchemeRecord = [] {
-        MultiPartitionRecord record = BBMgr_QualcommMPF::kSchemeRecord;
-        record.strict_mapping = true;
-        return record;
-    }();
+    static constexpr MultiPartitionRecord kSchemeRecord = BBMgr_QualcommMPF::kSchemeRecord.Strict();
 
     void Initialize() override {
         dbgprintf("BBMgr_QMP_BRCM_ECC Initialize()\n");

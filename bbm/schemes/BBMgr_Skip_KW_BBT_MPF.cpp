@@ -20,11 +20,7 @@ public:
     static constexpr uint32_t MARK_OFFSET = 48;
     static constexpr uint32_t TABLE_BLOCKS = KwBbtTable::COPIES;
     // The reserve line names the socket "DUTn".
-    static constexpr MultiPartitionRecord kSchemeRecord = [] {
-        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
-        record.reserve_socket = MultiPartitionRecord::ON_DUT;
-        return record;
-    }();
+    static constexpr MultiPartitionRecord kSchemeRecord = BBMgr_MultiPartition::kSchemeRecord.OnDut();
 
     BBMgr_KW_BBT_MPF(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                      uint32_t page_size, uint32_t spare_size, FlashProgAPI* flash_api, uint8_t data_width,

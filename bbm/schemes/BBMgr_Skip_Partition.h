@@ -18,12 +18,7 @@ public:
     using BBMgr_MultiPartition::BBMgr_MultiPartition;
     // No unmapped entry is handed out, a reserve failure that leaves no socket
     // ends the power-up, and the reserve line names the socket "DUTn".
-    static constexpr MultiPartitionRecord kSchemeRecord = [] {
-        MultiPartitionRecord record = BBMgr_MultiPartition::kSchemeRecord;
-        record.strict_mapping = true;
-        record.reserve_socket = MultiPartitionRecord::ON_DUT;
-        return record;
-    }();
+    static constexpr MultiPartitionRecord kSchemeRecord = BBMgr_MultiPartition::kSchemeRecord.Strict().OnDut();
 
     void Initialize() override;
     // A block without a map entry: inside a partition's data it has no home
