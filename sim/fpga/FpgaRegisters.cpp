@@ -123,7 +123,7 @@ bool FpgaRegisters::SteadyUntil(uint32_t offset, unsigned width, uint64_t now, u
         until_ns = UINT64_MAX;
         return true;
     }
-    const SteadyHook& steady = m_hooks[static_cast<size_t>(r - m_regs.data())].steady;
+    const SteadyHook& steady = HooksOf(*r).steady;
     if (!steady) return false;
     until_ns = steady(now);
     return true;

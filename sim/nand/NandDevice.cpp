@@ -258,7 +258,8 @@ void NandDevice::Command(uint8_t cmd, uint64_t now) {
             break;
         case PROGRAM:
             BeginAddressed(cmd, g.column_cycles + g.row_cycles);
-            // All ones but what data-in writes; filled in when the page is confirmed.
+            // All ones but what data-in writes; filled in when the page is
+            // confirmed. From here to the confirm the register is m_register.
             m_register_words = m_register.data();
             m_register_ones_pending = true;
             m_written_from = m_written_to = 0;
@@ -467,7 +468,6 @@ void NandDevice::ConfirmProgram(uint64_t now) {
     }
     m_fail = !m_otp_mode && m_fail_program.count(m_row) != 0;
     if (!m_fail) {
-        DetachRegister();
         FillRegisterOnes();
         Store().Program(m_row, m_register.data());
     }
@@ -523,7 +523,6 @@ void NandDevice::DataIn(uint16_t value, uint64_t now) {
     if (m_otp_mode && !m_desc.otp.prog_confirm) {
         std::vector<uint16_t> one(Geometry().PageWords(), Geometry().WordMask());
         one[m_column] = value;
-        DetachRegister();
         m_otp_pages.Program(m_row, one.data());
     } else {
         NoteRegisterWrite(m_column, 1);
@@ -619,8 +618,8 @@ bool NandDevice::PeekDataOut(size_t n, uint64_t now, const uint16_t*& words) con
 const uint16_t* NandDevice::TakeDataOut(size_t n, uint64_t now) {
     if (m_faults.absent || !DataBurstPlain(n, now)) return nullptr;
     ResumeDataAfterStatus();
-    if (m_cmd_pending || m_output != Output::Data) return nullptr;
-    const uint16_t* words = m_register_words + m_column;
+    const uint16_t* words = nullptr;
+    if (!PeekDataOut(n, now, words)) return nullptr;
     m_column += static_cast<uint32_t>(n);
     return words;
 }
