@@ -1,5 +1,8 @@
 #include "sim/host/RandomWords.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/ByteOrder.h"
 
 namespace sim {
@@ -46,22 +49,44 @@ const std::array<uint64_t, RandomWords::STATE_WORDS>& RandomWords::NextBlock() {
     return m_out;
 }
 
+namespace {
+
+// Draws laid out as bytes, least significant first: on a host that keeps
+// them so, a plain copy, which the compiler makes far better than the
+// byte-by-byte assembly.
+void StoreDrawsLE(uint8_t* dst, const uint64_t* draws, size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(dst, draws, n * 8);
+#else
+    for (size_t i = 0; i < n; ++i) StoreLE64(dst + 8 * i, draws[i]);
+#endif
+}
+
+}  // namespace
+
+// The position is kept in locals while bytes are stored: the compiler cannot
+// know that the stores leave the members alone.
 void RandomBytes::Fill(uint8_t* dst, size_t bytes) {
     size_t at = 0;
+    size_t next = m_next;
     while (at < bytes) {
-        if (m_next == N) {
+        if (next == N) {
             m_block = &m_rng.NextBlock();
-            m_next = 0;
+            next = 0;
         }
-        const auto& block = *m_block;
-        for (; m_next < N && at < bytes; ++m_next, at += 8) {
-            if (bytes - at >= 8) {
-                StoreLE64(dst + at, block[m_next]);
-                continue;
-            }
-            for (size_t k = 0; at + k < bytes; ++k) dst[at + k] = static_cast<uint8_t>(block[m_next] >> (8 * k));
+        const uint64_t* block = m_block->data();
+        const size_t whole = std::min(N - next, (bytes - at) / 8);
+        StoreDrawsLE(dst + at, block + next, whole);
+        next += whole;
+        at += whole * 8;
+        if (at < bytes && next < N && bytes - at < 8) {
+            // A last piece short of a draw: that draw's low bytes.
+            for (size_t k = 0; at + k < bytes; ++k) dst[at + k] = static_cast<uint8_t>(block[next] >> (8 * k));
+            ++next;
+            at = bytes;
         }
     }
+    m_next = next;
 }
 
 void FillRandomBytes(uint8_t* dst, size_t bytes, uint64_t seed) { RandomBytes(seed).Fill(dst, bytes); }
