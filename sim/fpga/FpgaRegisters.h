@@ -55,11 +55,9 @@ public:
         return slot >= 0 && m_regs[slot].offset == offset;
     }
 
-    // Model-side access: no bus time, no hooks, stuck bits applied on Set.
-    uint32_t Get(uint32_t offset) const {
-        const Reg& r = At(offset);
-        return Apply(r, r.value);
-    }
+    // Model-side access: no bus time, no hooks, stuck bits applied on Set (a
+    // stored value always has its stuck bits and width applied).
+    uint32_t Get(uint32_t offset) const { return At(offset).value; }
     void Set(uint32_t offset, uint32_t value) {
         Reg& r = At(offset);
         r.value = Apply(r, value);
