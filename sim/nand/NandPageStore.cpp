@@ -29,6 +29,17 @@ bool NandPageStore::AllOnes(const uint16_t* data) const {
     return std::all_of(data, data + m_page_words, [this](uint16_t w) { return w == m_ones; });
 }
 
+// Copies and checks in one pass; the words of a page left all ones are never
+// read, as it stays a flag.
+bool NandPageStore::CopyUnlessAllOnes(const uint16_t* data, uint16_t* words) const {
+    uint16_t zeros = 0;
+    for (uint32_t i = 0; i < m_page_words; ++i) {
+        words[i] = data[i];
+        zeros |= static_cast<uint16_t>(data[i] ^ m_ones);
+    }
+    return zeros != 0;
+}
+
 uint16_t* NandPageStore::Words(uint32_t row) {
     const size_t index = row / m_rows_per_slab;
     LargePageArray<uint16_t>& slab = m_slabs[index];
@@ -51,8 +62,12 @@ void NandPageStore::Program(uint32_t row, const uint16_t* data) {
         for (uint32_t i = 0; i < m_page_words; ++i) words[i] &= data[i];
         return;
     }
-    if (AllOnes(data)) return;
-    std::copy(data, data + m_page_words, Words(row));
+    if (!m_slabs[row / m_rows_per_slab]) {
+        if (AllOnes(data)) return;  // no slab is taken for a page that stays erased
+        std::copy(data, data + m_page_words, Words(row));
+    } else if (!CopyUnlessAllOnes(data, Words(row))) {
+        return;
+    }
     m_stored[row] = 1;
     ++m_count;
 }

@@ -7,8 +7,8 @@
 // system has them: a whole device then costs the kernel far less to touch
 // and give back, while a device programmed here and there keeps the small
 // pages that only its programmed pages take.
-// A page that is erased is only a flag: its words are never touched, so a
-// device that is mostly erased costs little memory and no time. Programming
+// A page that is erased is only a flag: its words are never read, and a
+// device that is mostly erased takes few slabs and no time. Programming
 // ANDs the data into the page where it lies (bits only go from 1 to 0); an
 // erased page that a program leaves all ones stays erased.
 #pragma once
@@ -41,6 +41,8 @@ public:
 
 private:
     bool AllOnes(const uint16_t* data) const;
+    // Copies `data` to `words`; false when it is all ones.
+    bool CopyUnlessAllOnes(const uint16_t* data, uint16_t* words) const;
     uint16_t* Words(uint32_t row);
 
     uint32_t m_page_words;
