@@ -16,6 +16,7 @@
 #include "sim/host/DeviceModels.h"
 #include "sim/host/ImageWindow.h"
 #include "sim/host/RandomWords.h"
+#include "sim/host/ReadBackFile.h"
 #include "sim/host/SimProgrammer.h"
 #include "stdnand/StdNand.h"
 
@@ -513,8 +514,7 @@ private:
     Layout m_layout{};
     uint32_t m_image_blocks = 0;  // blocks the image fills, the last one perhaps in part
     uint32_t m_list_blocks = 0;   // blocks of the host's lists: the device file's image or device blocks
-    LargePageArray<uint8_t> m_read_back;
-    size_t m_read_back_bytes = 0;
+    std::unique_ptr<ReadBackFile> m_read_back;  // where the image read back goes, with --read
     bool m_read_ok = false;    // the last Read read every window
     std::string m_op_message;  // why the host failed the running operation
     std::vector<uint8_t> m_window;  // the window handed over, its memory kept from one to the next
@@ -664,11 +664,9 @@ int JobRunner::RunWindows(const std::string& name) {
     if (name == "Read") {
         m_read_ok = false;
         if (!SelectReadSocket()) return ALG_READ_FAIL;
-        if (keep_read_back) {
-            // Untouched until each window is erased just before Read fills it.
-            m_read_back_bytes = static_cast<size_t>(m_image_blocks) * block_bytes;
-            m_read_back = MakeLargePageArray<uint8_t>(m_read_back_bytes);
-        }
+        m_read_back.reset();
+        if (keep_read_back)
+            m_read_back = std::make_unique<ReadBackFile>(m_options.read_file, size_t{m_image_blocks} * block_bytes);
     }
     host.SetCurrentOp(name == "Program" ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
     uint32_t done = 0;
@@ -677,12 +675,10 @@ int JobRunner::RunWindows(const std::string& name) {
         const size_t offset = static_cast<size_t>(first) * block_bytes;
         const size_t bytes = static_cast<size_t>(blocks) * block_bytes;
         // The window holds whole blocks; past the image's end it holds erased
-        // bytes. Read's windows are erased until Read stores its pages there:
-        // the blocks of the image read back where it is kept.
+        // bytes. Read's windows are erased until Read stores its pages there.
         ImagePageInfo impi;
         if (keep_read_back) {
-            std::memset(m_read_back.get() + offset, 0xFF, bytes);
-            impi = WindowInfo(m_read_back.get() + offset, bytes, offset, first, blocks, m_job.stream);
+            impi = WindowInfo(m_read_back->Window(offset, bytes), bytes, offset, first, blocks, m_job.stream);
         } else if (name == "Read") {
             m_window.assign(bytes, 0xFF);
             impi = WindowInfo(m_window, offset, first, blocks, m_job.stream);
@@ -694,6 +690,7 @@ int JobRunner::RunWindows(const std::string& name) {
         if (name == "Program") result = alg->Program(impi);
         else if (name == "Verify") result = alg->Verify(impi);
         else result = alg->Read(impi);
+        if (keep_read_back && result == ALG_OK) m_read_back->Filled();
         done += blocks;
         Progress(name, done, total);
         if (result != ALG_OK) return result;
@@ -836,10 +833,8 @@ void JobRunner::WriteDump() const {
 }
 
 void JobRunner::WriteReadBack() const {
-    if (m_options.read_file.empty() || !m_read_ok) return;
-    std::ofstream out(m_options.read_file, std::ios::binary);
-    if (!out) throw JobError("cannot write " + m_options.read_file);
-    out.write(reinterpret_cast<const char*>(m_read_back.get()), static_cast<std::streamsize>(m_read_back_bytes));
+    if (m_read_back == nullptr || !m_read_ok) return;
+    if (!m_read_back->Commit()) throw JobError("cannot write " + m_options.read_file);
 }
 
 }  // namespace
