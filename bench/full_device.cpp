@@ -11,8 +11,8 @@
 // beside a baseline that the bench runs itself: a plain copy of the device's
 // bytes into four buffers, a compare of each back and a copy of one of them
 // out into a buffer that is written to a file, once on buffers touched for
-// the first time and once on the same buffers warm. The job's CPU time is
-// best read against the first.
+// the first time and once on the same buffers warm, each the best of three
+// runs. The job's CPU time is best read against the first.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -124,26 +124,56 @@ void BackProcessMemory() {
 
 double Ratio(uint64_t a, uint64_t b) { return b != 0 ? static_cast<double>(a) / static_cast<double>(b) : 0.0; }
 
+// The host CPU time of a job and of the baseline on this machine varies by a
+// tenth from one run to the next (other work on the machine, memory the
+// hypervisor backs or not): the bench runs both several times and compares
+// the best of each, as a benchmark takes the best of its repetitions.
+constexpr int RUNS = 3;
+
+struct JobRun {
+    sim::JobResult result;
+    std::map<std::string, double> cpu;  // host CPU time per operation
+    double cpu_s = 0;
+};
+
+JobRun RunWholeDeviceJob() {
+    BackProcessMemory();
+    // Host CPU time per operation, from the runner's progress calls around each one.
+    JobRun run;
+    std::map<std::string, double> started;
+    sim::JobRunOptions options;
+    options.read_file = ReadBackPath();
+    options.progress = [&](const std::string& name, uint32_t done, uint32_t total) {
+        if (done == 0) started[name] = CpuSeconds();
+        if (done == total) run.cpu[name] = CpuSeconds() - started[name];
+    };
+    const double start = CpuSeconds();
+    run.result = sim::RunJob(WholeDeviceJob(), options);
+    run.cpu_s = CpuSeconds() - start;
+    std::remove(options.read_file.c_str());
+    return run;
+}
+
 void BM_FullDevice(benchmark::State& state) {
     for (auto _ : state) {
-        BackProcessMemory();
-        // Host CPU time per operation, from the runner's progress calls around each one.
-        std::map<std::string, double> started, cpu;
-        sim::JobRunOptions options;
-        options.read_file = ReadBackPath();
-        options.progress = [&](const std::string& name, uint32_t done, uint32_t total) {
-            if (done == 0) started[name] = CpuSeconds();
-            if (done == total) cpu[name] = CpuSeconds() - started[name];
-        };
-        const double job_start = CpuSeconds();
-        sim::JobResult r = sim::RunJob(WholeDeviceJob(), options);
-        const double job_cpu = CpuSeconds() - job_start;
-        std::remove(options.read_file.c_str());
-        if (!r.ran || r.ExitStatus() != 0) {
-            state.SkipWithError(("the job did not pass: " + r.failure).c_str());
-            return;
+        JobRun best;
+        Baseline base;
+        std::vector<double> job_runs, base_runs;
+        for (int n = 0; n < RUNS; ++n) {
+            JobRun run = RunWholeDeviceJob();
+            const sim::JobResult& r = run.result;
+            if (!r.ran || r.ExitStatus() != 0) {
+                state.SkipWithError(("the job did not pass: " + r.failure).c_str());
+                return;
+            }
+            const Baseline b = CopyAndCompare();
+            job_runs.push_back(run.cpu_s);
+            base_runs.push_back(b.first_touch_s);
+            if (n == 0 || run.cpu_s < best.cpu_s) best = std::move(run);
+            if (n == 0 || b.first_touch_s < base.first_touch_s) base.first_touch_s = b.first_touch_s;
+            if (n == 0 || b.warm_s < base.warm_s) base.warm_s = b.warm_s;
         }
-        const Baseline base = CopyAndCompare();
+        const sim::JobResult& r = best.result;
         std::printf("\n%-11s %13s %13s %7s %15s %7s %11s\n", "operation", "simulated ms", "devices ms", "ratio",
                     "programmer ms", "ratio", "host CPU s");
         for (const sim::OperationResult& op : r.operations) {
@@ -151,23 +181,27 @@ void BM_FullDevice(benchmark::State& state) {
             std::printf("%-11s %13.1f %13.1f %7.3f %15.1f %7.3f %11.2f\n", op.name.c_str(), sim_ms,
                         static_cast<double>(op.limit_ns) * 1e-6, Ratio(op.sim_ns, op.limit_ns),
                         static_cast<double>(op.programmer_limit_ns) * 1e-6, Ratio(op.sim_ns, op.programmer_limit_ns),
-                        cpu[op.name]);
+                        best.cpu[op.name]);
             if (op.limit_ns != 0) {
                 state.counters[op.name + "_sim_ms"] = sim_ms;
                 state.counters[op.name + "_ratio"] = Ratio(op.sim_ns, op.limit_ns);
                 state.counters[op.name + "_programmer_ratio"] = Ratio(op.sim_ns, op.programmer_limit_ns);
             }
         }
-        std::printf("whole job: %.1f simulated s, %.2f host CPU s\n", static_cast<double>(r.total_ns) * 1e-9, job_cpu);
-        std::printf("baseline, copy and compare of the same bytes on %d buffers and a copy out to a file: %.2f s first "
-                    "touch, %.2f s warm\n",
-                    SOCKETS, base.first_touch_s, base.warm_s);
-        std::printf("job / baseline: %.1fx first touch, %.1fx warm\n", job_cpu / base.first_touch_s,
-                    job_cpu / base.warm_s);
-        state.counters["job_cpu_s"] = job_cpu;
+        std::printf("whole job: %.1f simulated s, %.2f host CPU s (best of %d:", static_cast<double>(r.total_ns) * 1e-9,
+                    best.cpu_s, RUNS);
+        for (double s : job_runs) std::printf(" %.2f", s);
+        std::printf(")\nbaseline, copy and compare of the same bytes on %d buffers and a copy out to a file: %.2f s first "
+                    "touch (best of %d:",
+                    SOCKETS, base.first_touch_s, RUNS);
+        for (double s : base_runs) std::printf(" %.2f", s);
+        std::printf("), %.2f s warm\n", base.warm_s);
+        std::printf("job / baseline: %.1fx first touch, %.1fx warm\n", best.cpu_s / base.first_touch_s,
+                    best.cpu_s / base.warm_s);
+        state.counters["job_cpu_s"] = best.cpu_s;
         state.counters["baseline_first_touch_s"] = base.first_touch_s;
         state.counters["baseline_warm_s"] = base.warm_s;
-        state.counters["job_per_baseline"] = job_cpu / base.first_touch_s;
+        state.counters["job_per_baseline"] = best.cpu_s / base.first_touch_s;
     }
 }
 
