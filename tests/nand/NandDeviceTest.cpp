@@ -210,6 +210,16 @@ TEST_F(NandDeviceTest, EraseBringsTheBlockBackToAllOnes) {
 TEST_F(NandDeviceTest, ProgrammingAllOnesStoresNothing) {
     Program(3, 3, std::vector<uint16_t>(1056, 0xFFFF));
     EXPECT_EQ(dev->StoredPages(), 0u);
+    // Beside a page that holds data, where the array's memory is already taken.
+    Program(3, 0, {0});
+    Program(3, 4, std::vector<uint16_t>(1056, 0xFFFF));
+    EXPECT_EQ(dev->StoredPages(), 1u);
+    EXPECT_TRUE(dev->PageErased(3, 4));
+    std::vector<uint16_t> last_word_zero(1056, 0xFFFF);
+    last_word_zero.back() = 0xFFFE;
+    Program(3, 5, last_word_zero);
+    EXPECT_EQ(dev->StoredPages(), 2u);
+    EXPECT_EQ(dev->PageWords(3, 5), last_word_zero);
 }
 
 NandFaults FailProgram() {
