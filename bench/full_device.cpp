@@ -111,9 +111,9 @@ Baseline CopyAndCompare() {
 // and gives back more than the job and the baseline take, in large pages as
 // the device arrays take it, so that both start from backed memory and pay
 // the same first touch: the system's, of pages new to the process. The job
-// takes about seven devices' worth (four arrays in whole slabs, the image,
-// the image read back and the page cache of its file); with only that much
-// backed, runs split between a fast and a slow first touch.
+// takes about six devices' worth (four arrays in whole slabs, the image and
+// the page cache of the file read back); with only about that much backed,
+// runs split between a fast and a slow first touch.
 void BackProcessMemory() {
     const sim::NandGeometry g;
     const size_t bytes = size_t{SOCKETS + 5} * g.Rows() * PageBytes(g);

@@ -79,8 +79,8 @@ void RandomBytes::Fill(uint8_t* dst, size_t bytes) {
         StoreDrawsLE(dst + at, block + next, whole);
         next += whole;
         at += whole * 8;
-        if (at < bytes && next < N && bytes - at < 8) {
-            // A last piece short of a draw: that draw's low bytes.
+        if (at < bytes && next < N) {
+            // Short of a draw with draws left: the piece ends in that draw's low bytes.
             for (size_t k = 0; at + k < bytes; ++k) dst[at + k] = static_cast<uint8_t>(block[next] >> (8 * k));
             ++next;
             at = bytes;
